@@ -1,0 +1,59 @@
+#include "tests/support/clips.h"
+
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+
+#include <sstream>
+
+namespace Tollerwyn::Test {
+
+namespace {
+constexpr int kNumberBits = 16;
+}
+
+std::filesystem::path makeClip(const std::string& name, const std::string& arguments)
+{
+    const std::filesystem::path folder =
+        buildDirectory().parent_path() / "clips" / std::to_string(std::hash<std::string>{}(arguments));
+    std::filesystem::path clip = folder / std::u8string(name.begin(), name.end());
+    if (!std::filesystem::exists(clip)) {
+        // Tests run side by side: the lock lets one of them make the clip, and the rename publishes it whole.
+        std::filesystem::create_directories(folder / "partial");
+        const std::string whole = shellWord(clip);
+        const std::string partial = shellWord(folder / "partial" / clip.filename());
+        outputOf("exec 9<" + shellWord(folder) + "; flock 9; test -e " + whole + " || { ffmpeg -v error -y " +
+                 arguments + " " + partial + " && mv " + partial + " " + whole + "; }");
+    }
+    return clip;
+}
+
+std::filesystem::path makeClip(const NumberedClip& clip)
+{
+    std::ostringstream arguments;
+    arguments << "-filter_complex \"testsrc2=s=" << clip.width << "x" << clip.height << ":r=" << clip.rate
+              << "[picture];nullsrc=s=" << kNumberBits << "x2:r=" << clip.rate
+              << ",format=yuv444p,geq=cb=128:cr=128:lum='16+219*mod(floor((N+" << clip.firstNumber
+              << ")/pow(2,X)),2)',scale=" << clip.width << ":" << clip.height / 8
+              << ":flags=neighbor[number];[picture][number]overlay,trim=end_frame=" << clip.frames;
+    if (!clip.sound.empty()) {
+        const size_t slash = clip.rate.find('/');
+        const double rate = std::stod(clip.rate) / (slash == std::string::npos ? 1 : std::stod(&clip.rate[slash + 1]));
+        arguments << ";" << clip.sound << ",atrim=duration=" << clip.frames / rate;
+    }
+    arguments << "\" -r " << clip.rate << " " << clip.codec;
+    return makeClip(clip.name, arguments.str());
+}
+
+int readFrameNumber(int width, int height, const std::function<int(int x, int y)>& brightness)
+{
+    int number = 0;
+    for (int bit = 0; bit < kNumberBits; ++bit) {
+        const int level = brightness((2 * bit + 1) * width / (2 * kNumberBits), height / 16);
+        if (level > 90 && level < 160)
+            return -1;
+        number |= (level >= 160) << bit;
+    }
+    return number;
+}
+
+} // namespace Tollerwyn::Test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace Tollerwyn::Test {
+
+/// Makes a file with `ffmpeg <arguments> <name>`, or finds it from an earlier run of any build. Do not change it.
+std::filesystem::path makeClip(const std::string& name, const std::string& arguments);
+
+/// A moving test picture whose top eighth shows the frame's number as 16 black or white cells, lowest bit first.
+struct NumberedClip {
+    std::string name = "numbered.mp4";
+    std::string codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12"; ///< ffmpeg's output options.
+    int width = 320;
+    int height = 180;
+    int frames = 50;
+    std::string rate = "25";
+    int firstNumber = 0;
+    std::string sound; ///< A libavfilter source, such as "sine=440:r=48000"; empty for none.
+};
+
+std::filesystem::path makeClip(const NumberedClip& clip);
+
+/// The number in a picture of a NumberedClip, at whatever size; -1 if a cell is neither black nor white.
+/// `brightness` answers a pixel's luma or green, from 0 to 255.
+int readFrameNumber(int width, int height, const std::function<int(int x, int y)>& brightness);
+
+} // namespace Tollerwyn::Test
