@@ -1,0 +1,18 @@
+#pragma once
+
+// Direct3D 11: the system's on Windows; on Linux a device that works on the processor.
+#include "platform/com.h"
+
+#ifdef _WIN32
+#include <d3d11.h>
+#else
+#include "platform/linux/standins/direct3d_api.h"
+
+MORVELT_COM_ID(ID3D10Multithread, "9B7E4E00-342C-4106-A19F-4F2704F689F0");
+MORVELT_COM_ID(ID3D11Buffer, "48570B85-D1EE-4FCD-A250-EB350722B037");
+MORVELT_COM_ID(ID3D11ComputeShader, "4F5B196E-C2BD-495E-BD01-1FDED38E4969");
+MORVELT_COM_ID(ID3D11Device, "DB6F6DDB-AC77-4E88-8253-819DF9BBF140");
+MORVELT_COM_ID(ID3D11ShaderResourceView, "B0E06FE0-8192-4E1A-B1CA-36D7414710B2");
+MORVELT_COM_ID(ID3D11Texture2D, "6F15AAF2-D208-4E89-9AB4-489535D34F9C");
+MORVELT_COM_ID(ID3D11UnorderedAccessView, "28ACF509-7F5C-48F6-8611-F316010A6380");
+#endif
