@@ -1,0 +1,67 @@
+#pragma once
+
+#include "base/lock.h"
+#include "base/semaphore.h"
+#include "platform/thread.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace Tollerwyn::Base::Thread {
+
+/// These two and ThreadCondition may also be plain members.
+using ThreadMutex = FLock;
+using ThreadSemaphore = Semaphore;
+
+/// Wakes its waiters in the order they came. All of them use one mutex, which also guards the queue.
+class ThreadCondition {
+public:
+    /// Call it WITHOUT the mutex. It takes the mutex to ask `mustWait`, waits once, and returns without the mutex.
+    /// True if it waited.
+    bool wait(ThreadMutex& mutex, const std::function<bool()>& mustWait);
+    /// The same, but false after the time-out as well.
+    bool waitFor(int64_t timeoutMs, ThreadMutex& mutex, const std::function<bool()>& mustWait);
+
+    /// Call both WITH the mutex. They answer whether, and how many, waiters were woken.
+    bool notifyOne();
+    uint32_t notifyAll();
+
+private:
+    std::deque<std::shared_ptr<ThreadSemaphore>> waiters_;
+};
+
+enum class WorkerPriority : uint32_t { Lowest = 0, Normal = 1, AboveNormal = 2 };
+
+/// A named thread that runs one callable with COM initialised. Join it before destroying it.
+class WorkerThread {
+public:
+    /// Returns once the thread runs.
+    void start();
+    /// Returns at once if the thread was never started.
+    void join();
+    void setPriority(WorkerPriority priority);
+    /// Pins the thread to that processor (modulo 64), if the process may run on it.
+    void setAffinity(uint32_t processorIndex);
+
+private:
+    friend struct ThreadFactory;
+
+    std::unique_ptr<Platform::NativeThread> thread_;
+    Semaphore begun_;
+    bool started_ = false;
+};
+
+/// Makes the objects of this header.
+struct ThreadFactory {
+    /// A thread that waits for start(), or null if the system refuses it.
+    static std::unique_ptr<WorkerThread> createThread(std::string_view name, std::function<void()> body);
+    static std::unique_ptr<ThreadSemaphore> createSemaphore(uint32_t initialCount);
+    static std::unique_ptr<ThreadMutex> createMutex();
+    static std::unique_ptr<ThreadCondition> createCondition();
+    /// The time is taken modulo 2^32, and 0xFFFFFFFF is for ever.
+    static void sleep(uint64_t milliseconds);
+};
+
+} // namespace Tollerwyn::Base::Thread
