@@ -1,0 +1,58 @@
+#include "engine/source/codecs/mp4/box.h"
+
+namespace Tollerwyn::Video::Mp4 {
+
+std::optional<BoxHeader> readBoxHeader(Bytes start, uint64_t room)
+{
+    constexpr uint32_t kToTheEnd = 0;
+    constexpr uint32_t kLargeSizeFollows = 1;
+
+    ByteReader reader(start);
+    uint64_t size = reader.u32();
+    const uint32_t type = reader.u32();
+    if (size == kLargeSizeFollows)
+        size = reader.u64();
+    else if (size == kToTheEnd)
+        size = room;
+    const auto headerSize = static_cast<uint32_t>(start.size() - reader.rest().size());
+    if (!reader.ok() || size < headerSize || size > room)
+        return std::nullopt;
+    return BoxHeader{type, headerSize, size - headerSize};
+}
+
+std::optional<Box> takeBox(Bytes& boxes)
+{
+    const auto header = readBoxHeader(boxes, boxes.size());
+    if (!header)
+        return std::nullopt;
+    ByteReader reader(boxes);
+    reader.skip(header->size);
+    const Box box{header->type, reader.bytes(header->payloadSize)};
+    boxes = reader.rest();
+    return box;
+}
+
+Bytes findBox(Bytes boxes, std::string_view path)
+{
+    const uint32_t type = fourCc({path[0], path[1], path[2], path[3]});
+    while (const auto box = takeBox(boxes)) {
+        if (box->type == type)
+            return path.size() > 4 ? findBox(box->payload, path.substr(5)) : box->payload;
+    }
+    return {};
+}
+
+uint8_t readVersion(ByteReader& reader)
+{
+    return static_cast<uint8_t>(reader.u32() >> 24);
+}
+
+std::optional<uint32_t> readEntryCount(ByteReader& reader, uint32_t bitsPerEntry)
+{
+    const uint32_t count = reader.u32();
+    if (!reader.ok() || (uint64_t{count} * bitsPerEntry + 7) / 8 > reader.rest().size())
+        return std::nullopt;
+    return count;
+}
+
+} // namespace Tollerwyn::Video::Mp4

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/source/codecs/byte_reader.h"
+
+#include <optional>
+#include <vector>
+
+namespace Tollerwyn::Video::Mp4 {
+
+/// What an MPEG-4 elementary-stream descriptor (ISO/IEC 14496-1) tells a decoder.
+struct EsDescriptor {
+    static constexpr uint8_t kMpeg4Audio = 0x40;
+
+    uint8_t objectType = 0;
+    uint8_t streamType = 0;
+    uint32_t bufferSize = 0;
+    uint32_t maxBitRate = 0;
+    uint32_t averageBitRate = 0;
+    std::vector<uint8_t> decoderSpecificInfo;
+
+    /// `bytes` begin with the descriptor's tag. None without a decoder configuration.
+    static std::optional<EsDescriptor> parse(ByteReader::Bytes bytes);
+
+    /// The whole descriptor, for stream 0 and without optional fields.
+    std::vector<uint8_t> serialize() const;
+};
+
+} // namespace Tollerwyn::Video::Mp4

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/source/codecs/mp4/sample_description.h"
+#include "engine/source/codecs/mp4/sample_table.h"
+#include "platform/input_file.h"
+
+namespace Tollerwyn::Video::Mp4 {
+
+/// One entry of an edit list.
+struct Edit {
+    uint64_t duration = 0; ///< In units of the movie's time scale.
+    int64_t mediaTime = 0; ///< In units of the track's. Negative for an empty edit.
+};
+
+/// What video and sound tracks have in common. Whatever is missing or damaged is zero or none.
+struct Track {
+    uint64_t duration = 0; ///< In units of the movie's time scale.
+    uint32_t timeScale = 0;
+    uint32_t displayWidth = 0;
+    uint32_t displayHeight = 0;
+    std::vector<Edit> edits;
+    std::optional<SampleTable> samples;
+};
+
+/// A track with the handler 'vide', and its first sample description.
+struct VideoTrack : Track {
+    std::optional<VideoDescription> description;
+};
+
+/// A track with the handler 'soun', and its first sample description.
+struct SoundTrack : Track {
+    std::optional<SoundDescription> description;
+};
+
+/// An open MP4 or QuickTime file and its parsed movie box. Fragments are not read.
+///
+/// It never changes, so the readers of its tracks share it across threads.
+struct Movie {
+    std::unique_ptr<Platform::InputFile> file;
+    uint32_t timeScale = 0;
+    std::vector<VideoTrack> videoTracks;
+    std::vector<SoundTrack> soundTracks;
+
+    /// Null if the file cannot be read or has no whole movie box.
+    static std::shared_ptr<const Movie> open(const std::u16string& path);
+};
+
+} // namespace Tollerwyn::Video::Mp4

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/source/codecs/mp4/box.h"
+
+#include <vector>
+
+namespace Tollerwyn::Video::Mp4 {
+
+/// Where a sample lies and when it plays. Times are in units of the track's time scale.
+struct Sample {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+    uint64_t decodeTime = 0;
+    uint32_t duration = 0;
+    int32_t compositionOffset = 0; ///< Presentation time minus decode time.
+    bool isSync = false;
+};
+
+/// A sample's place in its chunk, whose samples lie back to back in the file.
+struct ChunkPosition {
+    uint64_t chunkOffset = 0;
+    uint32_t samplesBefore = 0;
+    uint32_t samplesLeft = 0; ///< Counts the sample itself.
+};
+
+/// The samples of a track, in decode order.
+///
+/// Runs stay runs, as the file has them: an hour of PCM is 173 million samples, but costs memory only per chunk.
+/// Lookups are logarithmic. Offsets and sizes are the file's claims; check them before allocating.
+class SampleTable {
+public:
+    /// Parses the children of 'stbl'. None if a table is missing or cut short.
+    static std::optional<SampleTable> parse(Bytes boxes, uint64_t fileSize);
+
+    uint32_t count() const { return count_; }
+
+    /// Both answer none beyond count(), and for a sample that one of the tables leaves out.
+    std::optional<Sample> sample(uint64_t index) const;
+    std::optional<ChunkPosition> chunkPosition(uint64_t index) const;
+
+private:
+    struct Run {
+        uint64_t firstSample;
+        uint64_t endSample;
+    };
+    struct TimeRun : Run {
+        uint64_t decodeTime;
+        uint32_t duration;
+    };
+    struct CompositionRun : Run {
+        int32_t offset;
+    };
+    struct ChunkRun : Run {
+        uint32_t firstChunk;
+        uint32_t samplesPerChunk;
+    };
+
+    bool parseSizes(Bytes boxes, uint64_t fileSize);
+    bool parseChunkOffsets(Bytes boxes);
+    bool parseChunkRuns(Bytes payload);
+    bool parseTimes(Bytes payload);
+    bool parseCompositionOffsets(Bytes payload);
+    bool parseSyncSamples(Bytes payload);
+
+    /// The summed size of the samples before `index`.
+    uint64_t bytesBefore(uint64_t index) const;
+
+    uint32_t count_ = 0;
+    uint32_t commonSize_ = 0;
+    std::vector<uint64_t> bytesBefore_; ///< count_ + 1 entries, unless there is a common size.
+    std::vector<uint64_t> chunkOffsets_;
+    std::vector<ChunkRun> chunkRuns_;
+    std::vector<TimeRun> timeRuns_;
+    std::vector<CompositionRun> compositionRuns_;
+    std::optional<std::vector<uint32_t>> syncNumbers_; ///< Sorted, counted from 1. None: every sample is one.
+};
+
+} // namespace Tollerwyn::Video::Mp4
