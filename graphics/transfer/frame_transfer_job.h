@@ -1,0 +1,38 @@
+#pragma once
+
+#include "graphics/transfer/parallel_transfer.h"
+
+#include <atomic>
+#include <memory>
+
+namespace Tollerwyn::Video {
+
+/// Converts the aperture of one image into that of another, in horizontal slices.
+class FrameTransferJob final : public ParallelJob {
+public:
+    /// The size only decides the number of slices.
+    static std::unique_ptr<FrameTransferJob> create(Size sourceSize);
+    explicit FrameTransferJob(Size sourceSize);
+
+    /// Call it before every run. The images are borrowed, and must be locked while the job runs.
+    /// False if one is null or there is no transfer between their formats.
+    Result prepare(IVideoImage* source, IVideoImage* destination);
+
+    bool run(uint32_t index) override;
+    int32_t count() const override { return sliceCount_; }
+
+    /// Whether a slice has failed since prepare().
+    bool hasFailed() const { return failed_; }
+
+private:
+    const int32_t sliceCount_;
+    IVideoImage* source_ = nullptr;
+    IVideoImage* destination_ = nullptr;
+    TransferFunction transfer_;
+    std::atomic<bool> failed_{false};
+};
+
+/// Locks both images and converts one into the other. False if any step or slice fails.
+bool convertFrame(IVideoImage& source, IVideoImage& destination, IParallelExecutor& executor);
+
+} // namespace Tollerwyn::Video
