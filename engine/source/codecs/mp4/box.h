@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/source/codecs/byte_reader.h"
+#include "base/byte_reader.h"
 #include "engine/source/codecs/four_cc.h"
 
 #include <optional>

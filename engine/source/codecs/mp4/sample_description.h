@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/source/codecs/mp4/box.h"
-#include "engine/source/codecs/mp4/es_descriptor.h"
+#include "engine/source/frameworks/mpeg4/es_descriptor.h"
 
 namespace Tollerwyn::Video::Mp4 {
 

@@ -1,10 +1,10 @@
-#include "engine/source/codecs/mp4/aac_config.h"
+#include "engine/source/frameworks/mpeg4/aac_config.h"
 
-#include "engine/source/codecs/byte_reader.h"
+#include "base/byte_reader.h"
 
 #include <array>
 
-namespace Tollerwyn::Video::Mp4 {
+namespace Tollerwyn::Video {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::optional<AacConfig> AacConfig::parse(std::span<const uint8_t> bytes)
                      frameLength * (extensions.replicatedRate ? 2 : 1)};
 }
 
-} // namespace Tollerwyn::Video::Mp4
+} // namespace Tollerwyn::Video

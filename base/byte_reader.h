@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-namespace Tollerwyn::Video {
+namespace Tollerwyn {
 
 /// Reads big-endian fields from bytes that cannot be trusted.
 ///
@@ -51,4 +51,4 @@ private:
     bool ok_ = true;
 };
 
-} // namespace Tollerwyn::Video
+} // namespace Tollerwyn

@@ -1,6 +1,6 @@
-#include "engine/source/codecs/mp4/es_descriptor.h"
+#include "engine/source/frameworks/mpeg4/es_descriptor.h"
 
-namespace Tollerwyn::Video::Mp4 {
+namespace Tollerwyn::Video {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::vector<uint8_t> EsDescriptor::serialize() const
     return whole;
 }
 
-} // namespace Tollerwyn::Video::Mp4
+} // namespace Tollerwyn::Video

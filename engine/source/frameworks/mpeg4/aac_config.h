@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-namespace Tollerwyn::Video::Mp4 {
+namespace Tollerwyn::Video {
 
 /// What an AudioSpecificConfig (ISO/IEC 14496-3) says of the decoded sound.
 struct AacConfig {
@@ -17,4 +17,4 @@ struct AacConfig {
     static std::optional<AacConfig> parse(std::span<const uint8_t> bytes);
 };
 
-} // namespace Tollerwyn::Video::Mp4
+} // namespace Tollerwyn::Video

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/source/codecs/byte_reader.h"
+#include "base/byte_reader.h"
 
 #include <optional>
 #include <vector>
 
-namespace Tollerwyn::Video::Mp4 {
+namespace Tollerwyn::Video {
 
 /// What an MPEG-4 elementary-stream descriptor (ISO/IEC 14496-1) tells a decoder.
 struct EsDescriptor {
@@ -25,4 +25,4 @@ struct EsDescriptor {
     std::vector<uint8_t> serialize() const;
 };
 
-} // namespace Tollerwyn::Video::Mp4
+} // namespace Tollerwyn::Video
