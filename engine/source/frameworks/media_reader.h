@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/source/common/lockable_buffer.h"
+#include "core/source/common/media_sample.h"
+#include "morvelt/media_attributes.h"
+
+// What a reader framework makes. Every pointer that an operation answers is owned, or null.
+
+namespace Tollerwyn::Video {
+
+/// How a read from a stream went.
+enum class StreamStatus : uint32_t {
+    Ok = 0,
+    Failed = 1,
+    /// Video: no sample at that index. Sound: the block delivered is the last.
+    End = 3,
+    /// Sound: the position lies outside the track.
+    OutOfRange = 4,
+    /// Sound: a host's reader gave nothing for the position.
+    Exhausted = 5,
+};
+
+struct StreamSampleResult {
+    IPtr<IMediaSample> sample;
+    StreamStatus status = StreamStatus::End;
+};
+
+/// The compressed samples of a video track, by their index in decode order.
+struct IVideoStreamReader : IUnknown {
+    static constexpr InterfaceId<IVideoStreamReader> iid{"05A43C67-A031-8641-0B5B-FBBB0712832C"};
+
+    /// One set for all users of the stream; hold the reader's lock while using it.
+    virtual IMediaAttributes* getMediaInfo() = 0;
+    /// The timing alone.
+    virtual StreamSampleResult getSampleInfo(int64_t index) = 0;
+    virtual StreamSampleResult readSample(int64_t index) = 0;
+    /// Holds the reader for the calling thread across several calls. The lock is recursive.
+    virtual void lockReader(bool lock) = 0;
+};
+
+/// The packets of a sound track, read in order from a position.
+struct IAudioPacketStream : IUnknown {
+    static constexpr InterfaceId<IAudioPacketStream> iid{"00F122C9-5E8A-DD4F-AD16-AB48B6B4C718"};
+
+    virtual IMediaAttributes* getMediaInfo() = 0;
+    /// Answers the packet reached.
+    virtual int64_t setPosition(int64_t packet) = 0;
+    /// As many packets as the container keeps together.
+    virtual IBufferImage* read(StreamStatus* status) = 0;
+};
+
+/// An opened file.
+struct IMediaReader : IUnknown {
+    virtual IVideoStreamReader* getVideoStream(uint32_t index) = 0;
+    /// A new stream, with a position of its own, at each call.
+    virtual IAudioPacketStream* getAudioStream(uint32_t index) = 0;
+    virtual IMediaAttributes* getMediaInfo() = 0;
+};
+
+/// A file that is opened on first use.
+struct IReaderHandle : IUnknown {
+    virtual IMediaReader* getReader() = 0;
+};
+
+} // namespace Tollerwyn::Video

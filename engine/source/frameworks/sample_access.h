@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/source/frameworks/media_reader.h"
+#include "engine/source/frameworks/video_decoder.h"
+
+// How a decode task gets from a frame's number to the samples that it must feed. Samples and frames that an operation
+// answers are owned, or null.
+
+namespace Tollerwyn::Video {
+
+/// One task's walk over a stream. It answers ISyncFrameCursor or IGopFrameCursor.
+struct IFrameCursor : IUnknown {
+    static constexpr InterfaceId<IFrameCursor> iid{"40DC0E75-088C-4EF0-ABD9-A7C6264FAE07"};
+
+    /// Gives up the reader's lock, which the cursor takes when it reads.
+    virtual void releaseReader() = 0;
+};
+
+/// For a stream in which every sample decodes on its own.
+struct ISyncFrameCursor : IFrameCursor {
+    static constexpr InterfaceId<ISyncFrameCursor, IFrameCursor> iid{"8DC5678F-886A-4C1F-A43C-085846A3B6F0"};
+
+    virtual IMediaSample* sampleAt(int64_t decodeIndex) = 0;
+};
+
+/// For a stream of groups of pictures.
+struct IGopFrameCursor : IFrameCursor {
+    static constexpr InterfaceId<IGopFrameCursor, IFrameCursor> iid{"8C526D8F-0F7A-4B13-95D4-F18FE193F2CB"};
+
+    /// Plans the run of samples that leads to a frame.
+    virtual int64_t prepare(int64_t frameIndex, int64_t followingFrameIndex) = 0;
+    /// Moves the run's start to the group before.
+    virtual bool stepBack() = 0;
+    virtual IMediaSample* next() = 0;
+};
+
+/// A stream together with its decoder, and the frames that were decoded ahead of their request.
+struct IVideoSampleAccess : IUnknown {
+    static constexpr InterfaceId<IVideoSampleAccess> iid{"5C8CAF17-2E64-441A-8D14-33ED4B4ACE6D"};
+
+    virtual Result createCursor(IFrameCursor** cursor) = 0;
+    virtual Result getDecoder(IVideoDecoder** decoder) = 0;
+    /// Of the frame with that number in display order; -1 when it is not known.
+    virtual int64_t presentationTimeOf(int64_t frameIndex) = 0;
+    /// Takes over the caller's reference.
+    virtual void stashFrame(IMediaSample* frame, int64_t presentationTime) = 0;
+    /// Also drops the stashed frames before that time.
+    virtual IMediaSample* takeFrame(int64_t presentationTime) = 0;
+    virtual void clearStash() = 0;
+    virtual Result setDecoder(IVideoDecoder* decoder) = 0;
+};
+
+/// A stream that plans its own runs, as those of a host's reader do.
+struct ISampleAccessProvider : IVideoStreamReader {
+    static constexpr InterfaceId<ISampleAccessProvider, IVideoStreamReader> iid{"D21FA76E-CCC3-42D8-A6ED-DB1F2C0D9A40"};
+
+    virtual Result createSampleAccess(IVideoDecoder* decoder, IVideoSampleAccess** access) = 0;
+};
+
+} // namespace Tollerwyn::Video

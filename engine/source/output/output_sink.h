@@ -1,0 +1,45 @@
+#pragma once
+
+#include "sample/source/video/texture_interfaces.h"
+
+namespace Tollerwyn::Video {
+
+class VideoFrameRenderer;
+struct IEmbeddedView;
+struct IOutputSink;
+
+/// What a sink tells about itself, with none of its locks held.
+struct IOutputWorkerListener {
+    virtual void onAttached(IOutputSink& /*sink*/) {}
+    virtual void onChanged(IOutputSink& /*sink*/) {}
+    virtual void onDetached(IOutputSink& /*sink*/) {}
+    virtual void onOffsetChanged(IOutputSink& /*sink*/, double /*milliseconds*/) {}
+    virtual void onSizeChanged(IOutputSink& /*sink*/, Size /*size*/) {}
+
+protected:
+    ~IOutputWorkerListener() = default;
+};
+
+/// Where an output's pictures go: a window, or a worker that renders into memory.
+struct IOutputSink : IUnknown, ITextureStreamOwner {
+    /// Borrowed; null for a sink without a window.
+    virtual IEmbeddedView* getPlugView() = 0;
+    virtual Size getSize() = 0;
+    virtual PixelFormat getFormat() = 0;
+    virtual IPtr<VideoFrameRenderer> getRenderer() = 0;
+    virtual uint64_t getOutputId() = 0;
+    virtual double getMilliSecondOffset() = 0;
+    virtual void setOutputId(uint64_t id) = 0;
+    virtual void setMilliSecondOffset(double milliseconds) = 0;
+    virtual void addListener(IOutputWorkerListener* listener) = 0;
+    virtual void removeListener(IOutputWorkerListener* listener) = 0;
+    /// Asks for a new picture, and answers whether the sink presents on request.
+    virtual bool invalidate() = 0;
+    /// Null goes back to the default. Answers whether it was taken.
+    virtual bool setColourDescription(const ColorCodes* codes) = 0;
+    virtual ColorCodes getColourDescription() = 0;
+    /// Told whether the output is enabled: a window presents on vertical blanks only then.
+    virtual bool setVsync(bool enabled) = 0;
+};
+
+} // namespace Tollerwyn::Video

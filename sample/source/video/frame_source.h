@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/source/common/media_sample.h"
+#include "morvelt/draw_handler.h"
+#include "morvelt/iptr.h"
+
+namespace Tollerwyn::Video {
+
+/// When a frame is shown. It serves every timeline time t with start <= t < end.
+struct FrameTiming {
+    double mappedStart = 0;
+    double start = 0;
+    double mappedEnd = 0;
+    double end = 0;
+};
+
+/// A frame that was found may still be null: the timeline has no picture there.
+struct SourceFrame {
+    bool found = false;
+    IPtr<IMediaSample> frame;
+    FrameTiming timing;
+};
+
+/// Where the texture manager gets decoded frames.
+struct IFrameSource {
+    static constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
+
+    virtual ~IFrameSource() = default;
+    /// The frame at the request's second position, waiting while a preload of the same serial covers it.
+    virtual SourceFrame read(const FrameRef& request, uint32_t timeoutMs) = 0;
+};
+
+} // namespace Tollerwyn::Video
