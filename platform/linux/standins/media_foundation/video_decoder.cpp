@@ -1,0 +1,219 @@
+#include "platform/linux/standins/media_foundation/decoder_transform.h"
+#include "platform/linux/standins/media_foundation/transform_classes.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+
+namespace Tollerwyn::Platform::StandIn {
+
+namespace {
+
+struct VideoCodec {
+    GUID input;
+    AVCodecID id;
+    GUID output;
+    AVPixelFormat layout;
+};
+
+constexpr VideoCodec kCodecs[] = {
+    {MFVideoFormat_H264, AV_CODEC_ID_H264, MFVideoFormat_NV12, AV_PIX_FMT_NV12},
+    {MFVideoFormat_MP4V, AV_CODEC_ID_MPEG4, MFVideoFormat_NV12, AV_PIX_FMT_NV12},
+    {MFVideoFormat_H263, AV_CODEC_ID_H263, MFVideoFormat_NV12, AV_PIX_FMT_NV12},
+    {MFVideoFormat_MJPG, AV_CODEC_ID_MJPEG, MFVideoFormat_YUY2, AV_PIX_FMT_YUYV422},
+};
+
+/// The size of an output buffer's picture, and the part of it that is not padding.
+struct Geometry {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    int shownWidth = 0;
+    int shownHeight = 0;
+
+    static Geometry of(int width, int height) { return {width + width % 2, height + height % 2, 0, 0, width, height}; }
+
+    static Geometry of(const AVFrame& frame)
+    {
+        Geometry geometry = of(frame.width, frame.height);
+        geometry.left = static_cast<int>(frame.crop_left);
+        geometry.top = static_cast<int>(frame.crop_top);
+        geometry.shownWidth -= static_cast<int>(frame.crop_left + frame.crop_right);
+        geometry.shownHeight -= static_cast<int>(frame.crop_top + frame.crop_bottom);
+        return geometry;
+    }
+
+    friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+class VideoDecoder final : public DecoderTransform {
+public:
+    explicit VideoDecoder(const VideoCodec& codec)
+        : DecoderTransform(codec.id, {MFMediaType_Video, codec.input}, {codec.output}), codec_(codec)
+    {}
+
+private:
+    bool configure(IMFMediaType& input, std::vector<uint8_t>&, AVCodecContext& decoder) override
+    {
+        UINT32 width = 0;
+        UINT32 height = 0;
+        MFGetAttributeSize(&input, MF_MT_FRAME_SIZE, &width, &height);
+        if (av_image_check_size(width, height, AV_LOG_TRACE, nullptr) < 0)
+            return false;
+        geometry_ = Geometry::of(static_cast<int>(width), static_cast<int>(height));
+        if (codec_.id != AV_CODEC_ID_H264) {
+            decoder.width = geometry_.shownWidth;
+            decoder.height = geometry_.shownHeight;
+        }
+        decoder.thread_count = videoDecoderThreads();
+        // Windows delivers whole macroblocks too, such as 1088 rows for 1080.
+        decoder.apply_cropping = 0;
+        return true;
+    }
+
+    void describeOutput(IMFMediaType& type, REFGUID) const override
+    {
+        MFSetAttributeSize(&type, MF_MT_FRAME_SIZE, static_cast<UINT32>(geometry_.width),
+                           static_cast<UINT32>(geometry_.height));
+        const MFVideoArea shown{{0, static_cast<short>(geometry_.left)},
+                                {0, static_cast<short>(geometry_.top)},
+                                {geometry_.shownWidth, geometry_.shownHeight}};
+        type.SetBlob(MF_MT_MINIMUM_DISPLAY_APERTURE, reinterpret_cast<const UINT8*>(&shown), sizeof shown);
+    }
+
+    DWORD outputBufferSize() const override
+    {
+        return static_cast<DWORD>(
+            std::max(0, av_image_get_buffer_size(codec_.layout, geometry_.width, geometry_.height, 1)));
+    }
+
+    bool adoptFormat(const AVFrame& frame) override
+    {
+        const Geometry previous = std::exchange(geometry_, Geometry::of(frame));
+        return previous != geometry_;
+    }
+
+    size_t write(const AVFrame& frame, std::span<uint8_t> target) override
+    {
+        const size_t size = outputBufferSize();
+        uint8_t* planes[4];
+        int rowBytes[4];
+        if (av_image_fill_arrays(planes, rowBytes, target.data(), codec_.layout, geometry_.width, geometry_.height, 1) <
+            0)
+            return 0;
+        const auto layout = static_cast<AVPixelFormat>(frame.format);
+        if (codec_.layout == AV_PIX_FMT_NV12 && (layout == AV_PIX_FMT_YUV420P || layout == AV_PIX_FMT_YUVJ420P)) {
+            writeNv12(frame, planes);
+            return size;
+        }
+        return convert(frame, planes, rowBytes) ? size : 0;
+    }
+
+    /// The usual case: no value changes, whatever the range.
+    void writeNv12(const AVFrame& frame, uint8_t* const planes[]) const
+    {
+        const ptrdiff_t width = geometry_.width;
+        for (ptrdiff_t y = 0; y < geometry_.height; ++y)
+            std::copy_n(frame.data[0] + std::min<ptrdiff_t>(y, frame.height - 1) * frame.linesize[0], width,
+                        planes[0] + y * width);
+        for (ptrdiff_t y = 0; y < geometry_.height / 2; ++y)
+            interleave(frame.data[1] + y * frame.linesize[1], frame.data[2] + y * frame.linesize[2],
+                       planes[1] + y * width, width / 2);
+    }
+
+    static void interleave(const uint8_t* __restrict cb, const uint8_t* __restrict cr, uint8_t* __restrict pairs,
+                           ptrdiff_t count)
+    {
+        const auto run = [&](ptrdiff_t start, ptrdiff_t length) {
+            for (ptrdiff_t i = 0; i < length; ++i) {
+                pairs[2 * (start + i)] = cb[start + i];
+                pairs[2 * (start + i) + 1] = cr[start + i];
+            }
+        };
+        // Runs of a fixed length are what the compiler turns into vector code.
+        constexpr ptrdiff_t kRun = 16;
+        ptrdiff_t done = 0;
+        for (; done + kRun <= count; done += kRun)
+            run(done, kRun);
+        run(done, count - done);
+    }
+
+    /// JPEG comes out in video range. The library's vector code writes past the end of a row, so it gets a picture of
+    /// its own.
+    bool convert(const AVFrame& frame, uint8_t* planes[], int rowBytes[])
+    {
+        if (!converted_ || converted_->width != geometry_.width || converted_->height != geometry_.height) {
+            converted_.reset(av_frame_alloc());
+            if (!converted_)
+                return false;
+            converted_->format = codec_.layout;
+            converted_->width = geometry_.width;
+            converted_->height = geometry_.height;
+        }
+        const auto [layout, isFullRange] = withoutRange(static_cast<AVPixelFormat>(frame.format));
+        if (!scaler_ || scalerKey_ != std::tuple(frame.width, frame.height, frame.format)) {
+            scaler_.reset(makeScaler(frame, layout, isFullRange && codec_.id == AV_CODEC_ID_MJPEG));
+            scalerKey_ = {frame.width, frame.height, frame.format};
+        }
+        if (!scaler_ || sws_scale_frame(scaler_.get(), converted_.get(), &frame) < 0)
+            return false;
+        av_image_copy(planes, rowBytes, const_cast<const uint8_t**>(converted_->data), converted_->linesize,
+                      codec_.layout, geometry_.width, geometry_.height);
+        return true;
+    }
+
+    SwsContext* makeScaler(const AVFrame& frame, AVPixelFormat layout, bool fromFullRange) const
+    {
+        AvPtr<SwsContext> scaler(sws_alloc_context());
+        if (!scaler)
+            return nullptr;
+        const std::pair<const char*, int> options[] = {{"srcw", frame.width},         {"srch", frame.height},
+                                                       {"src_format", layout},        {"src_range", fromFullRange},
+                                                       {"dstw", geometry_.width},     {"dsth", geometry_.height},
+                                                       {"dst_format", codec_.layout}, {"sws_flags", SWS_POINT}};
+        for (const auto& [name, value] : options)
+            av_opt_set_int(scaler.get(), name, value, 0);
+        return sws_init_context(scaler.get(), nullptr, nullptr) < 0 ? nullptr : scaler.release();
+    }
+
+    /// The scaler prints a warning for each layout whose name implies the full range.
+    static std::pair<AVPixelFormat, bool> withoutRange(AVPixelFormat layout)
+    {
+        constexpr std::pair<AVPixelFormat, AVPixelFormat> kTwins[] = {{AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P},
+                                                                      {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                                                                      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                                                                      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                                                                      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P}};
+        for (const auto& [full, plain] : kTwins) {
+            if (layout == full)
+                return {plain, true};
+        }
+        return {layout, false};
+    }
+
+    const VideoCodec& codec_;
+    Geometry geometry_;
+    AvPtr<SwsContext> scaler_;
+    std::tuple<int, int, int> scalerKey_;
+    AvPtr<AVFrame> converted_;
+};
+
+} // namespace
+
+std::vector<TransformClass> videoDecoderClasses()
+{
+    std::vector<TransformClass> classes;
+    for (const VideoCodec& codec : kCodecs) {
+        classes.push_back({MFT_CATEGORY_VIDEO_DECODER,
+                           {{MFMediaType_Video, codec.input}},
+                           {{MFMediaType_Video, codec.output}},
+                           [&codec] { return makeComObject<VideoDecoder>(codec); }});
+    }
+    return classes;
+}
+
+} // namespace Tollerwyn::Platform::StandIn
