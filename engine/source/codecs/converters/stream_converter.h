@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/source/common/allocator_interfaces.h"
+#include "morvelt/implements.h"
+
+namespace Tollerwyn::Video {
+
+/// Brings a compressed sample into the form that a codec wants. It keeps nothing between calls.
+struct IElementaryStreamConverter : IUnknown {
+    static constexpr InterfaceId<IElementaryStreamConverter> iid{"B8359F5F-569B-984C-B5BC-8FEA1E01B464"};
+
+    /// An owned sample with the same timing object, or null. New samples come from `allocator`.
+    virtual IMediaSample* convert(IMediaSample* sample, IMediaAttributes* target, IImageAllocator* allocator) = 0;
+};
+
+/// What a converter does.
+enum class ConverterKind : uint32_t {
+    PassThrough = 1,
+    /// Into new memory, aligned as the target's "VideoBufferAlignment" says.
+    Copy = 2,
+    /// To the target's "VideoByteStreamFormat", with the parameter sets of its "VideoAvcCAtom" before each key frame.
+    /// A sample that is marked as a key frame but is no IDR picture loses the mark.
+    H264 = 3,
+};
+
+/// What a framework's context answers for making converters.
+struct IElementaryStreamConverterFactory : IUnknown {
+    static constexpr InterfaceId<IElementaryStreamConverterFactory> iid{"AA5944BF-C846-4389-9D3C-11FDB5658FD8"};
+
+    /// Owned; null for an unknown kind.
+    virtual IElementaryStreamConverter* create(ConverterKind kind) = 0;
+};
+
+/// Makes the converters of every kind.
+class ElementaryStreamConverterFactory final : public Implements<IElementaryStreamConverterFactory> {
+public:
+    IElementaryStreamConverter* create(ConverterKind kind) override;
+};
+
+} // namespace Tollerwyn::Video
