@@ -72,6 +72,11 @@ Result setIfKnown(MediaAttr::Setter<T> setter, AttributeSetRef set, std::optiona
 
 } // namespace
 
+std::optional<PixelFormat> mfSubtypeToPixelFormat(const GUID& subtype)
+{
+    return lookUp(kPixelFormats, subtype);
+}
+
 std::optional<CodecId> mfSubtypeToCodecId(const GUID& subtype)
 {
     return lookUp(kCodecIds, subtype);
@@ -84,7 +89,7 @@ std::optional<CodecType> mfSubtypeToCodecType(const GUID& subtype)
 
 Result setVideoPixelFormat(AttributeSetRef set, const GUID& subtype)
 {
-    return setIfKnown(MediaAttr::setVideoPixelFormat, set, lookUp(kPixelFormats, subtype));
+    return setIfKnown(MediaAttr::setVideoPixelFormat, set, mfSubtypeToPixelFormat(subtype));
 }
 
 Result setVideoCodecFourCC(AttributeSetRef set, const GUID& subtype)

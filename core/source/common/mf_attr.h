@@ -6,6 +6,7 @@
 /// Writes keys from the values of a Media Foundation media type. An unknown subtype writes nothing and answers False.
 namespace Tollerwyn::Video::MfAttr {
 
+std::optional<PixelFormat> mfSubtypeToPixelFormat(const GUID& subtype);
 std::optional<CodecId> mfSubtypeToCodecId(const GUID& subtype);
 std::optional<CodecType> mfSubtypeToCodecType(const GUID& subtype);
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "morvelt/geometry.h"
+#include "morvelt/pixel_format.h"
+#include "platform/media_foundation.h"
+
+#include <optional>
+
+// Reads a Media Foundation media type. Each answer is empty if the type lacks the key.
+namespace Tollerwyn::Video {
+
+std::optional<GUID> readOutputSubtype(IMFMediaType& type);
+std::optional<Size> readFrameSize(IMFMediaType& type);
+std::optional<Size> readGeometricApertureSize(IMFMediaType& type);
+/// The whole frame for a type that has a frame size but no aperture.
+std::optional<Rect> readMinimumDisplayAperture(IMFMediaType& type);
+ColorCodes readColorCodes(IMFMediaType& type);
+
+} // namespace Tollerwyn::Video
