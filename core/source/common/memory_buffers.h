@@ -47,6 +47,13 @@ public:
     ~LockedBufferView() override;
 
     std::span<uint8_t> bytes() const { return {data, size}; }
+    /// Shows only that range of what it showed, or nothing if the range is not inside it.
+    void narrow(uint64_t offset, uint64_t length)
+    {
+        const bool isInside = offset <= size && length <= size - offset;
+        data = isInside ? data + offset : nullptr;
+        size = isInside ? length : 0;
+    }
 
     /// The bytes in use; null and 0 for a null buffer and for a refused lock.
     uint8_t* data = nullptr;

@@ -59,6 +59,9 @@ struct PcmLayout {
     uint32_t bytesPerFrame = 0;
     uint32_t framesPerPacket = 0;
     uint32_t flags = 0;
+
+    /// The size of a sample, whatever the sample table says: old files give it as 1.
+    uint64_t bytesPerPacket() const { return uint64_t{framesPerPacket} * bytesPerFrame; }
 };
 
 /// The sample entry of a sound track, in any of its three versions.

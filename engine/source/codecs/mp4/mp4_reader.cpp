@@ -1,0 +1,59 @@
+#include "engine/source/codecs/mp4/mp4_reader.h"
+
+#include "core/source/common/media_attr.h"
+#include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/mp4_audio_track_reader.h"
+#include "engine/source/codecs/mp4/mp4_video_track_reader.h"
+#include "engine/source/codecs/mp4/track_format.h"
+#include "morvelt/media_source.h"
+
+namespace Tollerwyn::Video {
+
+IPtr<IMediaReader> Mp4Reader::open(IMediaSource& source)
+{
+    // The last unit is beyond the host's reach, so the text ends whatever the call does.
+    char16_t path[kPathBufferUnits + 1]{};
+    source.getPath(path);
+    auto movie = Mp4::Movie::open(path);
+    if (!movie)
+        return nullptr;
+    const auto reader = makeObject<Mp4Reader>(std::move(movie));
+    return reader->buildMediaInfo(source) ? reader : nullptr;
+}
+
+Mp4Reader::Mp4Reader(std::shared_ptr<const Mp4::Movie> movie) : movie_(std::move(movie))
+{
+    for (const Mp4::VideoTrack& track : movie_->videoTracks)
+        videoReaders_.push_back(track.samples ? makeObject<Mp4VideoTrackReader>(movie_, track) : nullptr);
+}
+
+IVideoStreamReader* Mp4Reader::getVideoStream(uint32_t index)
+{
+    return index < videoReaders_.size() ? retained(videoReaders_[index]) : nullptr;
+}
+
+IAudioPacketStream* Mp4Reader::getAudioStream(uint32_t index)
+{
+    if (index >= movie_->soundTracks.size())
+        return nullptr;
+    return createMp4AudioTrackReader(movie_, movie_->soundTracks[index]).take();
+}
+
+bool Mp4Reader::buildMediaInfo(IMediaSource& source)
+{
+    const auto videoFormats = makeObject<MediaTrackList>();
+    for (const IPtr<IVideoStreamReader>& reader : videoReaders_) {
+        if (const auto format = adopt(reader ? reader->getMediaInfo() : nullptr))
+            videoFormats->append(format.get());
+    }
+    info_ = createComponentInfoAttributes(Mp4::kComponentInfo);
+    using namespace MediaAttr;
+    // The audio list stays empty: each audio stream describes itself when it is opened.
+    return allStored({setVideoTrackList(info_, videoFormats.get()),
+                      setVideoStreamCount(info_, static_cast<int32_t>(movie_->videoTracks.size())),
+                      setAudioTrackList(info_, makeObject<MediaTrackList>().get()),
+                      setAudioStreamCount(info_, static_cast<int32_t>(movie_->soundTracks.size())),
+                      setVideoStreamFile(info_, &source)});
+}
+
+} // namespace Tollerwyn::Video

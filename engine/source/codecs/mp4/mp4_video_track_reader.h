@@ -1,0 +1,29 @@
+#pragma once
+
+#include "base/lock.h"
+#include "core/source/common/memory_block_allocator.h"
+#include "engine/source/codecs/mp4/movie.h"
+#include "engine/source/frameworks/media_reader.h"
+
+namespace Tollerwyn::Video {
+
+/// Reads the samples of one video track. It shares the movie, so it may outlive the Mp4Reader that made it.
+class Mp4VideoTrackReader final : public Implements<IVideoStreamReader> {
+public:
+    /// `track` is one of the movie's, and has a sample table.
+    Mp4VideoTrackReader(std::shared_ptr<const Mp4::Movie> movie, const Mp4::VideoTrack& track);
+
+    IMediaAttributes* getMediaInfo() override { return retained(format_); }
+    StreamSampleResult getSampleInfo(int64_t index) override;
+    StreamSampleResult readSample(int64_t index) override;
+    void lockReader(bool lock) override;
+
+private:
+    FLock lock_;
+    const std::shared_ptr<const Mp4::Movie> movie_;
+    const Mp4::SampleTable& samples_;
+    const IPtr<IMediaAttributes> format_; ///< Null for a track that cannot be described.
+    MemoryBlockAllocator allocator_;
+};
+
+} // namespace Tollerwyn::Video

@@ -1,0 +1,105 @@
+#include "core/source/common/media_attr.h"
+#include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/track_format.h"
+#include "engine/source/frameworks/mpeg4/aac_config.h"
+
+#include <algorithm>
+
+namespace Tollerwyn::Video::Mp4 {
+
+namespace {
+
+using namespace MediaAttr;
+
+/// What the edit list makes of the decoded frames.
+struct Presentation {
+    uint32_t priming = 0;
+    uint32_t silence = 0;
+    uint64_t frameCount = 0;
+};
+
+/// Only the first real edit counts, after the empty ones that delay it. None if their times make no sense.
+std::optional<Presentation> applyEdits(const Movie& movie, const Track& track, uint64_t decodedFrames)
+{
+    const auto toFrames = [&](double duration) { return duration / movie.timeScale * track.timeScale; };
+    double emptyDuration = 0;
+    for (const Edit& edit : track.edits) {
+        if (edit.mediaTime < 0) {
+            emptyDuration += static_cast<double>(edit.duration);
+            continue;
+        }
+        const uint64_t priming = static_cast<uint64_t>(edit.mediaTime) <= decodedFrames ? edit.mediaTime : 0;
+        if (movie.timeScale == 0 || priming > UINT32_MAX || toFrames(emptyDuration) > UINT32_MAX)
+            return std::nullopt;
+        const auto silence = static_cast<uint32_t>(toFrames(emptyDuration));
+        const double length =
+            std::min(toFrames(static_cast<double>(edit.duration)), static_cast<double>(decodedFrames - priming));
+        return Presentation{static_cast<uint32_t>(priming), silence, static_cast<uint64_t>(length) + silence};
+    }
+    return Presentation{.frameCount = decodedFrames};
+}
+
+bool writeAacFormat(AttributeSetRef format, const Movie& movie, const SoundTrack& track)
+{
+    const SoundDescription& description = *track.description;
+    const std::optional<EsDescriptor>& esds = description.esds;
+    if (description.code != fourCc("mp4a") || !esds || esds->objectType != EsDescriptor::kMpeg4Audio)
+        return false;
+    const auto config = AacConfig::parse(esds->decoderSpecificInfo);
+    if (!config)
+        return false;
+    const uint32_t channels = config->channels != 0 ? config->channels : description.channels;
+    const uint32_t rate = config->sampleRate != 0 ? config->sampleRate : description.sampleRate;
+    const auto presentation = applyEdits(movie, track, uint64_t{track.samples->count()} * config->packetFrames);
+    return channels != 0 && rate != 0 && presentation &&
+           allStored({setAudioMagicCookie(format, makeObject<DataBlob>(esds->serialize()).get()),
+                      setAudioFormat(format, AudioCoding::Aac), setAudioChannels(format, channels),
+                      setAudioSampleRate(format, static_cast<float>(rate)),
+                      setAudioFramesPerPacket(format, config->frameLength),
+                      setAudioFrameFormat(format, AudioFrameFormat::Interleaved),
+                      setAudioSampleFormat(format, AudioSampleFormat::Unsigned), setAudioSampleSize(format, 0),
+                      setAudioFrameSize(format, 0), setAudioBitRate(format, 0),
+                      setAudioPrimingSamplesDelay(format, presentation->priming),
+                      setAudioSilencePrefix(format, presentation->silence),
+                      setMediaFrameCount(format, static_cast<int64_t>(presentation->frameCount)),
+                      setAudioByteOrder(format, AudioByteOrder::LittleEndian)});
+}
+
+AudioSampleFormat sampleFormatOf(const PcmLayout& pcm)
+{
+    if (pcm.flags & PcmLayout::kFloat)
+        return AudioSampleFormat::Float;
+    return pcm.flags & PcmLayout::kSigned ? AudioSampleFormat::Signed : AudioSampleFormat::Unsigned;
+}
+
+bool writePcmFormat(AttributeSetRef format, const SoundTrack& track)
+{
+    const uint32_t channels = track.description->channels;
+    const uint32_t rate = track.description->sampleRate;
+    const PcmLayout& pcm = *track.description->pcm;
+    const bool isPlanar = pcm.flags & PcmLayout::kNonInterleaved;
+    const bool isBigEndian = pcm.flags & PcmLayout::kBigEndian;
+    return channels != 0 && rate != 0 && pcm.bytesPerPacket() != 0 && pcm.bytesPerPacket() <= INT32_MAX &&
+           allStored(
+               {setAudioFormat(format, AudioCoding::Pcm), setAudioChannels(format, channels),
+                setAudioSampleRate(format, static_cast<float>(rate)), setAudioSampleSize(format, pcm.bitsPerChannel),
+                setAudioFrameSize(format, pcm.bytesPerFrame), setAudioFramesPerPacket(format, pcm.framesPerPacket),
+                setAudioFrameFormat(format, isPlanar ? AudioFrameFormat::Planar : AudioFrameFormat::Interleaved),
+                setAudioSampleFormat(format, sampleFormatOf(pcm)),
+                write(format, MediaKey::kAudioBitRate, 1.0 * channels * rate * pcm.bitsPerChannel),
+                setMediaFrameCount(format, int64_t{track.samples->count()} * pcm.framesPerPacket),
+                setAudioByteOrder(format, isBigEndian ? AudioByteOrder::BigEndian : AudioByteOrder::LittleEndian)});
+}
+
+} // namespace
+
+IPtr<IMediaAttributes> buildSoundFormat(const Movie& movie, const SoundTrack& track)
+{
+    const IPtr<IMediaAttributes> format = createComponentInfoAttributes(kComponentInfo);
+    if (!format || !track.description || !track.samples)
+        return nullptr;
+    const bool complete = track.description->pcm ? writePcmFormat(format, track) : writeAacFormat(format, movie, track);
+    return complete ? format : nullptr;
+}
+
+} // namespace Tollerwyn::Video::Mp4

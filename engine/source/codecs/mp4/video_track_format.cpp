@@ -1,0 +1,168 @@
+#include "core/source/common/color_matrix.h"
+#include "core/source/common/media_attr.h"
+#include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/track_format.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Tollerwyn::Video::Mp4 {
+
+namespace {
+
+using namespace MediaAttr;
+
+struct Codec {
+    uint32_t code;
+    CodecId id;
+    CodecType type;
+};
+
+constexpr Codec kCodecs[] = {
+    {fourCc("AVdh"), CodecId::DnxHr, CodecType::DnxHd},
+    {fourCc("AVdn"), CodecId::DnxHd, CodecType::DnxHd},
+    {fourCc("ap4h"), CodecId::ProRes4444, CodecType::ProRes},
+    {fourCc("ap4x"), CodecId::ProRes4444Xq, CodecType::ProRes},
+    {fourCc("apch"), CodecId::ProRes422Hq, CodecType::ProRes},
+    {fourCc("apcn"), CodecId::ProRes422, CodecType::ProRes},
+    {fourCc("apco"), CodecId::ProRes422Proxy, CodecType::ProRes},
+    {fourCc("apcs"), CodecId::ProRes422Lt, CodecType::ProRes},
+    {fourCc("avc1"), CodecId::Avc1, CodecType::H264},
+    {fourCc("dmb1"), CodecId::Dmb1, CodecType::MotionJpeg},
+    {fourCc("dv5n"), CodecId::Dv5n, CodecType::Dv},
+    {fourCc("dv5p"), CodecId::Dv5p, CodecType::Dv},
+    {fourCc("dvc "), CodecId::DvNtsc, CodecType::Dv},
+    {fourCc("dvcp"), CodecId::Dvcp, CodecType::Dv},
+    {fourCc("dvh2"), CodecId::Dvh2, CodecType::Dv},
+    {fourCc("dvh3"), CodecId::Dvh3, CodecType::Dv},
+    {fourCc("dvh5"), CodecId::Dvh5, CodecType::Dv},
+    {fourCc("dvh6"), CodecId::Dvh6, CodecType::Dv},
+    {fourCc("dvhp"), CodecId::Dvhp, CodecType::Dv},
+    {fourCc("dvhq"), CodecId::Dvhq, CodecType::Dv},
+    {fourCc("dvpp"), CodecId::Dvpp, CodecType::Dv},
+    {fourCc("h263"), CodecId::H263, CodecType::H263},
+    {fourCc("hvc1"), CodecId::Hvc1, CodecType::Hevc},
+    {fourCc("jpeg"), CodecId::Jpeg, CodecType::MotionJpeg},
+    {fourCc("mjpa"), CodecId::Mjpa, CodecType::MotionJpeg},
+    {fourCc("mp4v"), CodecId::Mp4v, CodecType::Mpeg4},
+};
+
+bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
+{
+    const uint32_t count = track.samples->count();
+    const auto last = track.samples->sample(uint64_t{count} - 1);
+    const uint64_t end = last ? last->decodeTime + last->duration : 0;
+    if (end == 0 || track.timeScale == 0 || movie.timeScale == 0)
+        return false;
+    const FrameRate rate = frameRateToFraction(count / (static_cast<double>(end) / track.timeScale));
+    return rate.numerator != 0 && rate.denominator != 0 &&
+           allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
+                      setMediaDuration(format, static_cast<double>(track.duration) / movie.timeScale)});
+}
+
+/// The whole picture, unless 'clap' names a part of it.
+Rect cleanAperture(const std::optional<ClapAtom>& clap, Size coded)
+{
+    if (!clap)
+        return Rect::of(coded);
+    const auto narrow = [](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, -1, INT32_MAX)); };
+    const Rect aperture{narrow(clap->hOffset + (coded.width - clap->width + 1) / 2),
+                        narrow(clap->vOffset + (coded.height - clap->height + 1) / 2), narrow(clap->width),
+                        narrow(clap->height)};
+    return aperture.isInside(coded) ? aperture : Rect::of(coded);
+}
+
+Size displaySize(const VideoTrack& track, const Rect& aperture)
+{
+    const std::optional<PaspAtom>& pasp = track.description->pasp;
+    if (!pasp)
+        return {static_cast<int32_t>(track.displayWidth), static_cast<int32_t>(track.displayHeight)};
+    auto width = static_cast<uint32_t>(aperture.width);
+    scaleByRatioEven(width, {pasp->hSpacing, pasp->vSpacing}); // A useless spacing leaves the pixels square.
+    return {static_cast<int32_t>(width), aperture.height};
+}
+
+ColorCodes colorCodes(const VideoDescription& description, Size coded)
+{
+    const std::optional<ColrAtom>& colr = description.colr;
+    if (!colr)
+        return defaultColorCodes(coded);
+    const ColorCodes codes{static_cast<ColorPrimaries>(colr->primaries), static_cast<ColorTransfer>(colr->transfer),
+                           static_cast<ColorMatrixCode>(colr->matrix),
+                           colr->fullRange ? ColorRange::Full : ColorRange::Limited};
+    if (codes.transfer == ColorTransfer::Unspecified && description.gamma)
+        return colorCodesFromGamma(codes, *description.gamma);
+    return codes;
+}
+
+bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
+{
+    const VideoDescription& description = *track.description;
+    const Size coded{description.width, description.height};
+    const Rect aperture = cleanAperture(description.clap, coded);
+    const Size display = displaySize(track, aperture);
+    AspectRatio aspect;
+    return !coded.isEmpty() && display != Size{} && calcDisplayAspectRatio(aspect, display) == Result::Ok &&
+           allStored({setImgSize(format, coded), setCleanAperture(format, aperture), setImgDisplaySize(format, display),
+                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded))});
+}
+
+bool writeBlob(AttributeSetRef format, Setter<IDataBlob*> setter, Bytes bytes)
+{
+    return setter(format, makeObject<DataBlob>(bytes).get()) == Result::Ok;
+}
+
+bool writeMpegRecords(AttributeSetRef format, const EsDescriptor& esds)
+{
+    // The object types that the MP4 registration authority had assigned.
+    const uint8_t type = esds.objectType;
+    const bool isKnown = type == 1 || type == 2 || type == 8 || type == 32 || type == 64 ||
+                         (type >= 96 && type <= 110) || (type >= 160 && type <= 172) || type == 225;
+    return isKnown && setVideoMp4ObjTypeId(format, type) == Result::Ok &&
+           (esds.decoderSpecificInfo.empty() || writeBlob(format, setVideoEsdsAtom, esds.decoderSpecificInfo));
+}
+
+/// What a decoder needs before the first sample.
+bool writeCodecRecords(AttributeSetRef format, CodecType type, const Movie& movie, const VideoTrack& track)
+{
+    const VideoDescription& description = *track.description;
+    switch (type) {
+    case CodecType::Mpeg4:
+        return description.esds && writeMpegRecords(format, *description.esds);
+    case CodecType::H264:
+        return !description.avcC.empty() && writeBlob(format, setVideoAvcCAtom, description.avcC);
+    case CodecType::DnxHd: {
+        // Only a frame's own header tells the variant.
+        std::array<uint8_t, 80> header{};
+        const auto first = track.samples->sample(0);
+        return first && movie.file->read(first->offset, header) && writeBlob(format, setVideoDataBuffer, header);
+    }
+    default:
+        return true;
+    }
+}
+
+bool writeCodec(AttributeSetRef format, const Movie& movie, const VideoTrack& track)
+{
+    const Codec* codec = std::ranges::find(kCodecs, track.description->code, &Codec::code);
+    if (codec == std::end(kCodecs))
+        return false;
+    // In spite of its name, the key is set for the codecs that predict between frames.
+    const bool independent = codec->type == CodecType::H263 || codec->type == CodecType::H264 ||
+                             codec->type == CodecType::Hevc || codec->type == CodecType::Mpeg4;
+    return allStored({setVideoCodecID(format, codec->type), setVideoCodecFourCC(format, codec->id),
+                      setVideoSampleIndependent(format, independent)}) &&
+           writeCodecRecords(format, codec->type, movie, track);
+}
+
+} // namespace
+
+IPtr<IMediaAttributes> buildVideoFormat(const Movie& movie, const VideoTrack& track)
+{
+    const IPtr<IMediaAttributes> format = createComponentInfoAttributes(kComponentInfo);
+    const bool complete = format && track.description && track.samples && writeTiming(format, movie, track) &&
+                          writeGeometry(format, track) && writeCodec(format, movie, track);
+    return complete ? format : nullptr;
+}
+
+} // namespace Tollerwyn::Video::Mp4
