@@ -17,9 +17,9 @@ struct EntryHandle {
 
     /// Null unless the object is of that interface.
     template <class Interface>
-    Interface* as() const
+    Interface* as(const char* expected = Interface::kTypeName) const
     {
-        const bool matches = typeName && std::string_view(typeName) == Interface::kTypeName;
+        const bool matches = typeName && std::string_view(typeName) == expected;
         return matches ? static_cast<Interface*>(object) : nullptr;
     }
 };
@@ -49,17 +49,16 @@ public:
 
     /// `DomainHandle::owning<IPlayback>(std::make_unique<PlaybackEngine>())`
     template <class Interface>
-    static DomainHandle owning(std::unique_ptr<Interface> object)
+    static DomainHandle owning(std::unique_ptr<Interface> object, const char* typeName = Interface::kTypeName)
     {
-        return {Interface::kTypeName, object.release(),
+        return {typeName, object.release(),
                 [](void* owned) { std::default_delete<Interface>()(static_cast<Interface*>(owned)); }};
     }
 
     template <class Interface>
-    static DomainHandle sharing(IPtr<Interface> object)
+    static DomainHandle owning(IPtr<Interface> object, const char* typeName = Interface::kTypeName)
     {
-        return {Interface::kTypeName, object.take(),
-                [](void* owned) { adopt(static_cast<Interface*>(owned)).reset(); }};
+        return {typeName, object.take(), [](void* owned) { adopt(static_cast<Interface*>(owned)).reset(); }};
     }
 
     template <class Interface>
@@ -71,11 +70,11 @@ public:
     const char* typeName() const { return entry_.typeName; }
     EntryHandle entry() const { return entry_.object ? entry_ : EntryHandle{}; }
 
-    /// Takes the object out if it is of that interface: as an IPtr from sharing(), as a unique_ptr from owning().
+    /// Takes the object out if it is of that interface: a component object as an IPtr, another as a unique_ptr.
     template <class Interface>
-    auto take()
+    auto take(const char* typeName = Interface::kTypeName)
     {
-        Interface* object = entry_.as<Interface>();
+        Interface* object = entry_.as<Interface>(typeName);
         if (object)
             entry_ = {};
         if constexpr (std::is_base_of_v<IUnknown, Interface>)

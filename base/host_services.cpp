@@ -1,6 +1,7 @@
 #include "base/host_services.h"
 
 #include "base/host_logging.h"
+#include "morvelt/host_graphics.h"
 
 namespace Tollerwyn {
 
@@ -19,10 +20,10 @@ IPtr<IHostClassRegistry> HostServices::getClassRegistry() const
     return locate<IHostClassRegistry>();
 }
 
-IPtr<IUnknown> HostServices::getHostService() const
+IPtr<Video::IHostGraphics> HostServices::getHostService() const
 {
     const auto maker = locate<IHostGraphicsMaker>();
-    return adopt<IUnknown>(maker ? maker->makeGraphics(0) : nullptr);
+    return adopt(maker ? maker->makeGraphics(0) : nullptr);
 }
 
 IPtr<IHostTransport> HostServices::createNotifier() const

@@ -15,8 +15,7 @@ public:
     explicit HostServices(IUnknown* context) : context_(context) {}
 
     IPtr<IHostClassRegistry> getClassRegistry() const;
-    /// The host's IHostGraphics.
-    IPtr<IUnknown> getHostService() const;
+    IPtr<Video::IHostGraphics> getHostService() const;
     IPtr<IHostTransport> createNotifier() const;
     IPtr<ILogTarget> createLogger() const;
 

@@ -17,12 +17,12 @@ bool isTerminated();
 /// Has the function called at the teardown; does nothing after it.
 void registerInstance(void (*releaseInstance)());
 
-/// The one borrowed T; null after the teardown, or if it cannot be made.
+/// The one borrowed T; null after the teardown, or if it cannot or is not to be made.
 template <class T>
-T* instance()
+T* instance(bool create = true)
 {
     static std::atomic<T*> slot{nullptr};
-    if (T* existing = slot; existing || isTerminated())
+    if (T* existing = slot; existing || !create || isTerminated())
         return existing;
     lockRegister();
     guarded([] {

@@ -4,6 +4,10 @@
 
 namespace Tollerwyn {
 
+namespace Video {
+struct IHostGraphics;
+}
+
 /// What the module asks the host's context for. Every other facility of the host comes through it.
 struct IHostServiceLocator : IUnknown {
     static constexpr InterfaceId<IHostServiceLocator> iid{"EEC89683-80DB-4336-9177-273E138A763B"};
@@ -29,8 +33,8 @@ struct IHostClassRegistry : IUnknown {
 struct IHostGraphicsMaker : IUnknown {
     static constexpr InterfaceId<IHostGraphicsMaker> iid{"C0812C28-40FB-484D-ADE7-2AC670588BEC"};
 
-    /// The owned IHostGraphics, or null. The module passes 0.
-    virtual IUnknown* makeGraphics(int32_t flags) = 0;
+    /// Owned, or null. The module passes 0.
+    virtual Video::IHostGraphics* makeGraphics(int32_t flags) = 0;
 };
 
 } // namespace Tollerwyn
