@@ -59,24 +59,25 @@ FilterPlan planImageFilters(AttributeSetRef source, AttributeSetRef target)
     MediaAttr::getVideoPixelFormat(target, plan.targetFormat);
     fitDisplayAspect(plan, source, target);
     if (plan.targetSize != plan.sourceDisplaySize || plan.scalingMode != 0)
-        plan.filterBits |= FilterType::kScaling;
+        plan.filterBits = plan.filterBits | ImageFilterType::Scaling;
     if (plan.targetFormat != PixelFormat{} && plan.targetFormat != plan.sourceFormat)
-        plan.filterBits |= FilterType::kConversion;
+        plan.filterBits = plan.filterBits | ImageFilterType::Conversion;
     if (plan.scalingMode == kScalingModeFit && plan.targetSize != plan.canvasSize)
-        plan.filterBits |= FilterType::kFit;
+        plan.filterBits = plan.filterBits | ImageFilterType::Fit;
     return plan;
 }
 
-Result makeFilterStepFormats(const FilterPlan& plan, uint32_t types, AttributeSetRef input, AttributeSetRef output)
+Result makeFilterStepFormats(const FilterPlan& plan, ImageFilterType types, AttributeSetRef input,
+                             AttributeSetRef output)
 {
     bool stored = true;
     const auto store = [&](Result result) { stored &= result == Result::Ok; };
 
     store(MediaAttr::setImageFilterTypes(input, static_cast<int32_t>(types)));
-    const bool converts = types & FilterType::kConversion;
-    const bool scales = types & FilterType::kScaling;
+    const bool converts = includes(types, ImageFilterType::Conversion);
+    const bool scales = includes(types, ImageFilterType::Scaling);
     if (converts || scales) {
-        const bool scaledBefore = !scales && (plan.filterBits & FilterType::kScaling);
+        const bool scaledBefore = !scales && includes(plan.filterBits, ImageFilterType::Scaling);
         store(MediaAttr::setVideoPixelFormat(input, plan.sourceFormat));
         if (!converts || plan.sourceDisplaySize != Size{})
             store(MediaAttr::setImgDisplaySize(input, scaledBefore ? plan.targetSize : plan.sourceDisplaySize));
@@ -85,7 +86,7 @@ Result makeFilterStepFormats(const FilterPlan& plan, uint32_t types, AttributeSe
         store(MediaAttr::setVideoPixelFormat(output, plan.targetFormat));
     if (scales)
         store(MediaAttr::setImgDisplaySize(output, plan.targetSize));
-    if (types & FilterType::kFit) {
+    if (includes(types, ImageFilterType::Fit)) {
         store(MediaAttr::setVideoPixelFormat(input, plan.targetFormat));
         store(MediaAttr::setImgDisplaySize(input, plan.targetSize));
         store(MediaAttr::setImgDisplaySize(output, plan.canvasSize));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/source/common/attribute_set.h"
-#include "graphics/filter/image_filter.h"
+#include "graphics/filter/image_filter_type.h"
 #include "morvelt/geometry.h"
 #include "morvelt/pixel_format.h"
 
@@ -11,7 +11,8 @@ namespace Tollerwyn::Video {
 inline constexpr uint8_t kScalingModeFit = 3;
 
 /// The order in which the steps run when no one filter does them all.
-inline constexpr uint32_t kImageFilterTypeOrder[] = {FilterType::kScaling, FilterType::kConversion, FilterType::kFit};
+inline constexpr ImageFilterType kImageFilterTypeOrder[] = {ImageFilterType::Scaling, ImageFilterType::Conversion,
+                                                            ImageFilterType::Fit};
 
 /// What it takes to turn frames of one description into those of another. A missing attribute leaves its field 0.
 struct FilterPlan {
@@ -23,7 +24,7 @@ struct FilterPlan {
     PixelFormat targetFormat{};
     Size targetSize;
     uint8_t scalingMode = 0;
-    uint32_t filterBits = 0; ///< FilterType bits; 0 if the frames will do as they are.
+    ImageFilterType filterBits = ImageFilterType::None;
 };
 
 FilterPlan planImageFilters(AttributeSetRef source, AttributeSetRef target);
@@ -32,6 +33,7 @@ FilterPlan planImageFilters(AttributeSetRef source, AttributeSetRef target);
 void fitDisplayAspect(FilterPlan& plan, AttributeSetRef source, AttributeSetRef target);
 
 /// Describes what goes into, and comes out of, the step that does those filter types. False if a write fails.
-Result makeFilterStepFormats(const FilterPlan& plan, uint32_t types, AttributeSetRef input, AttributeSetRef output);
+Result makeFilterStepFormats(const FilterPlan& plan, ImageFilterType types, AttributeSetRef input,
+                             AttributeSetRef output);
 
 } // namespace Tollerwyn::Video

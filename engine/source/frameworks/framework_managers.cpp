@@ -21,7 +21,7 @@ std::string extensionOf(IMediaSource* source)
     const auto path = query<IHostPath>(source);
     if (!path || path->getExtension(buffer) != Result::Ok)
         return {};
-    std::string extension = TOUTF8(buffer);
+    std::string extension = wideCStringToUtf8(buffer);
     for (char& c : extension)
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return extension;
@@ -79,13 +79,17 @@ IPtr<IReaderHandle> ReaderFrameworkManager::openReader(IMediaSource* source) con
 
 IMediaWriter* WriterFrameworkManager::createWriter(const ExportSettings& settings) const
 {
-    return firstMade(frameworks_, [&](IWriterFramework& framework) { return framework.createWriter(context_, settings); });
+    return firstMade(frameworks_,
+                     [&](IWriterFramework& framework) { return framework.createWriter(context_, settings); });
 }
 
-IPtr<IVideoDecoder> VideoDecoderFrameworkManager::createDecoder(IMediaAttributes* format, IMediaAttributes* output, StringObject* message) const
+IPtr<IVideoDecoder> VideoDecoderFrameworkManager::createDecoder(IMediaAttributes* format, IMediaAttributes* output,
+                                                                StringObject* message) const
 {
     const auto accepting = candidates(format, output);
-    auto decoder = adopt(firstMade(accepting, [&](IVideoDecoderFramework& framework) { return framework.createDecoder(context_, format, output); }));
+    auto decoder = adopt(firstMade(accepting, [&](IVideoDecoderFramework& framework) {
+        return framework.createDecoder(context_, format, output);
+    }));
     if (decoder || accepting.empty())
         return decoder;
     if (const auto report = Tollerwyn::query<IDecoderFailureReport>(accepting.front())) {
@@ -95,38 +99,45 @@ IPtr<IVideoDecoder> VideoDecoderFrameworkManager::createDecoder(IMediaAttributes
     return nullptr;
 }
 
-IPtr<IVideoDecoder> VideoDecoderFrameworkManager::createBuiltInDecoder(IMediaAttributes* format, IMediaAttributes* output, StringObject* message) const
+IPtr<IVideoDecoder> VideoDecoderFrameworkManager::createBuiltInDecoder(IMediaAttributes* format,
+                                                                       IMediaAttributes* output,
+                                                                       StringObject* message) const
 {
     return makeBuiltIn_ ? makeBuiltIn_(context_, message, format, output) : nullptr;
 }
 
 IPtr<IAudioDecoder> AudioDecoderFrameworkManager::createDecoder(IMediaAttributes* input, IMediaAttributes* output) const
 {
-    return adopt(firstMade(candidates(input, output), [&](IAudioDecoderFramework& framework) { return framework.createDecoder(context_, input, output); }));
+    return adopt(firstMade(candidates(input, output), [&](IAudioDecoderFramework& framework) {
+        return framework.createDecoder(context_, input, output);
+    }));
 }
 
-std::vector<IPtr<IImageFilter>> FilterFrameworkManager::createFilter(IMediaAttributes* source, IMediaAttributes* target) const
+std::vector<IPtr<IImageFilter>> FilterFrameworkManager::createFilter(IMediaAttributes* source,
+                                                                     IMediaAttributes* target) const
 {
     const FilterPlan plan = planImageFilters(source, target);
-    if (plan.filterBits == 0)
+    if (plan.filterBits == ImageFilterType::None)
         return {};
     if (auto allInOne = createFilterStep(plan, plan.filterBits))
         return {allInOne};
     std::vector<IPtr<IImageFilter>> filters;
-    for (const uint32_t type : kImageFilterTypeOrder) {
-        if ((plan.filterBits & type) && !filters.emplace_back(createFilterStep(plan, type)))
+    for (const ImageFilterType type : kImageFilterTypeOrder) {
+        if (includes(plan.filterBits, type) && !filters.emplace_back(createFilterStep(plan, type)))
             return {};
     }
     return filters;
 }
 
-IPtr<IImageFilter> FilterFrameworkManager::createFilterStep(const FilterPlan& plan, uint32_t types) const
+IPtr<IImageFilter> FilterFrameworkManager::createFilterStep(const FilterPlan& plan, ImageFilterType types) const
 {
     const auto input = createComponentInfoAttributes(kOwnComponent);
     const auto output = createComponentInfoAttributes(kOwnComponent);
     if (makeFilterStepFormats(plan, types, input, output) != Result::Ok)
         return nullptr;
-    return adopt(firstMade(candidates(input.get(), output.get()), [&](IFilterFramework& framework) { return framework.createFilter(context_, input.get(), output.get()); }));
+    return adopt(firstMade(candidates(input.get(), output.get()), [&](IFilterFramework& framework) {
+        return framework.createFilter(context_, input.get(), output.get());
+    }));
 }
 
 } // namespace Tollerwyn::Video

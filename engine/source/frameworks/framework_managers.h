@@ -6,6 +6,7 @@
 #include "engine/source/frameworks/video_decoder.h"
 #include "engine/source/module/services/service_provider.h"
 #include "graphics/filter/image_filter.h"
+#include "graphics/filter/image_filter_type.h"
 
 #include <functional>
 
@@ -75,7 +76,8 @@ struct IDecoderFailureReport : IUnknown {
 };
 
 /// Makes the decoder whose every frame shows a message.
-using BuiltInDecoderMaker = std::function<IPtr<IVideoDecoder>(IUnknown* context, StringObject* message, IMediaAttributes* format, IMediaAttributes* output)>;
+using BuiltInDecoderMaker = std::function<IPtr<IVideoDecoder>(IUnknown* context, StringObject* message,
+                                                              IMediaAttributes* format, IMediaAttributes* output)>;
 
 class VideoDecoderFrameworkManager final : public FrameworkManager<IVideoDecoderFramework> {
 public:
@@ -87,7 +89,8 @@ public:
 
     /// On failure `message` may receive the reason.
     IPtr<IVideoDecoder> createDecoder(IMediaAttributes* format, IMediaAttributes* output, StringObject* message) const;
-    IPtr<IVideoDecoder> createBuiltInDecoder(IMediaAttributes* format, IMediaAttributes* output, StringObject* message) const;
+    IPtr<IVideoDecoder> createBuiltInDecoder(IMediaAttributes* format, IMediaAttributes* output,
+                                             StringObject* message) const;
 
 private:
     BuiltInDecoderMaker makeBuiltIn_;
@@ -112,7 +115,7 @@ public:
     std::vector<IPtr<IImageFilter>> createFilter(IMediaAttributes* source, IMediaAttributes* target) const;
 
 private:
-    IPtr<IImageFilter> createFilterStep(const FilterPlan& plan, uint32_t types) const;
+    IPtr<IImageFilter> createFilterStep(const FilterPlan& plan, ImageFilterType types) const;
 };
 
 } // namespace Tollerwyn::Video

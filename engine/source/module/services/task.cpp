@@ -16,7 +16,8 @@ public:
         // A stop is noticed much sooner than idleness, because another thread may be waiting for this one.
         constexpr uint32_t kIdlePollMs = 1000;
         constexpr uint32_t kStopPollMs = 20;
-        for (uint32_t waited = 0; TaskControl::getState() != TaskState::Stop; waited = (waited + kStopPollMs) % kIdlePollMs) {
+        for (uint32_t waited = 0; TaskControl::getState() != TaskState::Stop;
+             waited = (waited + kStopPollMs) % kIdlePollMs) {
             const ActivityState* activity = ActivityState::instance();
             if (waited == 0 && (!activity || activity->isIdle()))
                 return TaskState::GoOn;
@@ -33,8 +34,8 @@ std::unique_ptr<ITaskControl> makeTaskControl(TaskControlKind kind, const std::a
     switch (kind) {
     case TaskControlKind::WhenIdle:
         return std::make_unique<IdleWaitTaskControl>(stopFlag);
-    case TaskControlKind::Playback:
-    case TaskControlKind::Locating:
+    case TaskControlKind::Preload:
+    case TaskControlKind::Plain:
     case TaskControlKind::Immediate:
         return std::make_unique<TaskControl>(stopFlag);
     }

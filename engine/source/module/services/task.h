@@ -38,8 +38,8 @@ private:
 /// The last three behave alike.
 enum class TaskControlKind : uint32_t {
     WhenIdle = 1, ///< getState() blocks while video is playing or scrubbing, and looks again each second.
-    Playback = 2,
-    Locating = 3,
+    Preload = 2,
+    Plain = 3,
     Immediate = 4,
 };
 
