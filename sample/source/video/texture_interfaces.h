@@ -17,11 +17,14 @@ struct ITextureFactory {
     virtual Result describeTexture(Size size, PixelRow row, TextureDesc& description) = 0;
     virtual Result createTexture(const TextureDesc& description, IPtr<IPlaneImage>& texture) = 0;
     /// Ends at the first texture that cannot be made.
-    virtual Result createTextures(const TextureDesc& description, uint32_t count, ITextureSink& sink) = 0;
+    virtual Result createTextures(const TextureDesc& description, uint32_t count, ITextureSink& sink);
 
 protected:
     ~ITextureFactory() = default;
 };
+
+/// A value for DrawContext::deviceHandle that no other device has had. It is never 0.
+uint64_t newDeviceHandle();
 
 /// The output that a texture stream serves.
 struct ITextureStreamOwner {
@@ -49,6 +52,8 @@ struct ITextureStream : IUnknown {
 
 /// Turns the frames of its sources into textures, and caches them for each output. A stream's key is its output's id.
 struct IVideoTextureManager {
+    static constexpr const char* kTypeName = "Video::IVideoTextureManager";
+
     virtual ~IVideoTextureManager() = default;
 
     virtual IPtr<ITextureStream> getStream(uint64_t sourceId, uint64_t key) = 0;
