@@ -35,16 +35,10 @@ struct Geometry {
     int shownWidth = 0;
     int shownHeight = 0;
 
-    static Geometry of(int width, int height) { return {width + width % 2, height + height % 2, 0, 0, width, height}; }
-
     static Geometry of(const AVFrame& frame)
     {
-        Geometry geometry = of(frame.width, frame.height);
-        geometry.left = static_cast<int>(frame.crop_left);
-        geometry.top = static_cast<int>(frame.crop_top);
-        geometry.shownWidth -= static_cast<int>(frame.crop_left + frame.crop_right);
-        geometry.shownHeight -= static_cast<int>(frame.crop_top + frame.crop_bottom);
-        return geometry;
+        return {frame.width + frame.width % 2, frame.height + frame.height % 2, static_cast<int>(frame.crop_left), static_cast<int>(frame.crop_top),
+                frame.width - static_cast<int>(frame.crop_left + frame.crop_right), frame.height - static_cast<int>(frame.crop_top + frame.crop_bottom)};
     }
 
     friend bool operator==(const Geometry&, const Geometry&) = default;
@@ -64,7 +58,9 @@ private:
         MFGetAttributeSize(&input, MF_MT_FRAME_SIZE, &width, &height);
         if (av_image_check_size(width, height, AV_LOG_TRACE, nullptr) < 0)
             return false;
-        geometry_ = Geometry::of(static_cast<int>(width), static_cast<int>(height));
+        geometry_ = {};
+        geometry_.width = geometry_.shownWidth = static_cast<int>(width);
+        geometry_.height = geometry_.shownHeight = static_cast<int>(height);
         if (codec_.id != AV_CODEC_ID_H264) {
             decoder.width = geometry_.shownWidth;
             decoder.height = geometry_.shownHeight;
