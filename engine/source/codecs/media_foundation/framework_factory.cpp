@@ -1,0 +1,45 @@
+#include "engine/source/codecs/media_foundation/framework_factory.h"
+
+#include "engine/source/codecs/media_foundation/video_decoder_framework.h"
+#include "engine/source/module/services/lazy_objects.h"
+#include "platform/media_foundation.h"
+
+namespace Tollerwyn::Video {
+
+namespace {
+
+class MediaFoundationFrameworkFactory final : public Implements<IFrameworkFactory> {
+public:
+    MediaFoundationFrameworkFactory()
+    {
+        const bool hasCom = SUCCEEDED(apartment_.result()) || apartment_.result() == RPC_E_CHANGED_MODE;
+        started_ = hasCom && SUCCEEDED(MFStartup(MF_VERSION, MFSTARTUP_FULL));
+    }
+
+    ~MediaFoundationFrameworkFactory() override
+    {
+        if (started_)
+            MFShutdown();
+    }
+
+    Result createFramework(const Uid& kind, void** framework) override
+    {
+        return started_ ? frameworks_->createFramework(kind, framework) : Result::Unexpected;
+    }
+
+private:
+    const Platform::ComApartment apartment_;
+    const IPtr<IFrameworkFactory> frameworks_ = createFrameworkFactory({
+        lazyObject<IVideoDecoderFramework, MediaFoundationVideoDecoderFramework>(),
+    });
+    bool started_ = false;
+};
+
+} // namespace
+
+IPtr<IFrameworkFactory> createMediaFoundationFrameworkFactory()
+{
+    return makeObject<MediaFoundationFrameworkFactory>();
+}
+
+} // namespace Tollerwyn::Video
