@@ -15,7 +15,8 @@ public:
     explicit FrameTransferJob(Size sourceSize);
 
     /// Call it before every run. The images are borrowed, and must be locked while the job runs.
-    /// False if one is null or there is no transfer between their formats.
+    /// False if one is null or there is no transfer between their formats. The transfer, with its colour matrix,
+    /// is kept for as long as the formats stay the same.
     Result prepare(IVideoImage* source, IVideoImage* destination);
 
     bool run(uint32_t index) override;
@@ -29,6 +30,7 @@ private:
     IVideoImage* source_ = nullptr;
     IVideoImage* destination_ = nullptr;
     TransferFunction transfer_;
+    std::pair<PixelFormat, PixelFormat> preparedFormats_{};
     std::atomic<bool> failed_{false};
 };
 

@@ -1,6 +1,6 @@
 #include "core/source/common/image_fill.h"
 
-#include "core/source/common/video_image.h"
+#include "core/source/common/frame_lock.h"
 
 #include <algorithm>
 
@@ -33,12 +33,11 @@ Result fillImageBlack(IImageSource& image)
 
 Result fillImagePlanes(IImageSource& image, const FillPlanes& description, const FillPattern& pattern)
 {
-    if (image.lock() != Result::Ok)
+    const FrameLock lock(&image);
+    if (!lock)
         return Result::False;
     const Graphics::MemPlaneList planes = Graphics::makeMemPlaneList(image, Graphics::PlaneAccess::Write);
-    const bool filled = fillPlanesWithPattern(planes, description, Rect::of(planes[0].size()), pattern);
-    image.unlock();
-    return okIf(filled);
+    return okIf(fillPlanesWithPattern(planes, description, Rect::of(planes[0].size()), pattern));
 }
 
 bool fillPlanesWithPattern(const Graphics::MemPlaneList& planes, const FillPlanes& description, const Rect& rect,
