@@ -116,11 +116,11 @@ struct IHostDrawTarget : IUnknown {
 struct IHostImageDrawing : IUnknown {
     static constexpr InterfaceId<IHostImageDrawing> iid{"E10BD6A9-B2E7-49E6-9B58-CE4F6474872C"};
 
-    using Completion = void (*)(void* context);
+    using Completion = void (*)(ITextureSample* sample);
 
-    /// On Ok the host calls `done` once, at the latest when it has finished with the texture; else never.
+    /// On Ok the host calls `done` with the texture's sample once it has finished with the texture; else never.
     virtual Result drawImage(IPlaneImage* texture, const RectF* source, const RectF* destination, double opacity,
-                             Completion done, void* context) = 0;
+                             Completion done, ITextureSample* sample) = 0;
     /// As in IHostDeviceCapabilities.
     virtual Result describeTexture(int32_t width, int32_t height, PixelRow row, uint32_t flags,
                                    TextureDesc* description) = 0;

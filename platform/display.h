@@ -1,0 +1,43 @@
+#pragma once
+
+#include "morvelt/pixel_format.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace Tollerwyn::Platform {
+
+/// The graphics adapter's output that drives a monitor.
+struct MonitorOutputInfo {
+    uint64_t adapterLuid = 0;
+    /// In Hz; 0 when unknown.
+    double refreshRate = 0;
+    Video::ColorCodes colorCodes;
+};
+
+/// `monitor` is an HMONITOR. Empty when no output drives it.
+std::optional<MonitorOutputInfo> findOutputForMonitor(void* monitor);
+
+/// The rhythm of the vertical blanks, for one thread. Times are ticks of the performance counter.
+class TimingSource {
+public:
+    virtual ~TimingSource() = default;
+
+    /// Blocks until the blank that was coming has passed.
+    virtual bool flush() = 0;
+    /// Takes the reading that the next two report.
+    virtual bool readTiming() = 0;
+    /// The coming blank.
+    virtual uint64_t vblankTicks() const = 0;
+    /// 0 when unknown.
+    virtual uint64_t refreshPeriodTicks() const = 0;
+};
+
+/// The compositor's blanks where its flush blocks, else a timer's. Finding out may take four refresh periods.
+std::unique_ptr<TimingSource> createTimingSource(double refreshRate);
+
+/// Evenly spaced blanks at that rate, or at 60 Hz if it is not positive.
+std::unique_ptr<TimingSource> createTimerTimingSource(double refreshRate);
+
+} // namespace Tollerwyn::Platform
