@@ -1,5 +1,6 @@
 #include "engine/source/codecs/media_foundation/framework_factory.h"
 
+#include "engine/source/codecs/media_foundation/audio_decoder_framework.h"
 #include "engine/source/codecs/media_foundation/video_decoder_framework.h"
 #include "engine/source/module/services/lazy_objects.h"
 #include "platform/media_foundation.h"
@@ -31,6 +32,7 @@ private:
     const Platform::ComApartment apartment_;
     const IPtr<IFrameworkFactory> frameworks_ = createFrameworkFactory({
         lazyObject<IVideoDecoderFramework, MediaFoundationVideoDecoderFramework>(),
+        lazyObject<IAudioDecoderFramework, MediaFoundationAudioDecoderFramework>(),
     });
     bool started_ = false;
 };
