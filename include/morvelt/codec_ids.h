@@ -54,6 +54,7 @@ enum class CodecId : int32_t {
     H263 = 29,
     H264 = 30,
     Avc1 = 31,
+    HostHevc = 32, ///< HEVC as a reader of the host reports it.
     Hevc = 33,
     Hevs = 34,
     Hvc1 = 35,

@@ -35,11 +35,11 @@ void appendNumber(std::vector<uint8_t>& out, uint32_t value, int width)
         out.push_back(static_cast<uint8_t>(value >> 8 * width));
 }
 
-void appendDescriptor(std::vector<uint8_t>& out, Tag tag, Bytes payload)
+void appendDescriptor(std::vector<uint8_t>& out, Tag tag, Bytes payload, EsDescriptor::Form form)
 {
     out.push_back(static_cast<uint8_t>(tag));
     for (int shift = 7 * (kLengthBytes - 1); shift > 0; shift -= 7) {
-        if (payload.size() >> shift)
+        if (form == EsDescriptor::Form::FixedSize || payload.size() >> shift)
             out.push_back(static_cast<uint8_t>(payload.size() >> shift | kMoreLength));
     }
     out.push_back(static_cast<uint8_t>(payload.size() & ~kMoreLength));
@@ -71,7 +71,7 @@ std::optional<EsDescriptor> EsDescriptor::parse(Bytes bytes)
     return descriptor;
 }
 
-std::vector<uint8_t> EsDescriptor::serialize() const
+std::vector<uint8_t> EsDescriptor::serialize(Form form) const
 {
     constexpr uint8_t kReservedBit = 1;
     constexpr uint8_t kSyncLayerOfMp4[] = {2};
@@ -81,14 +81,15 @@ std::vector<uint8_t> EsDescriptor::serialize() const
     appendNumber(config, maxBitRate, 4);
     appendNumber(config, averageBitRate, 4);
     if (!decoderSpecificInfo.empty())
-        appendDescriptor(config, Tag::DecoderSpecificInfo, decoderSpecificInfo);
+        appendDescriptor(config, Tag::DecoderSpecificInfo, decoderSpecificInfo, form);
 
     std::vector<uint8_t> stream(3); // Id and flags.
-    appendDescriptor(stream, Tag::DecoderConfig, config);
-    appendDescriptor(stream, Tag::SyncLayerConfig, kSyncLayerOfMp4);
+    appendDescriptor(stream, Tag::DecoderConfig, config, form);
+    if (form == Form::Compact)
+        appendDescriptor(stream, Tag::SyncLayerConfig, kSyncLayerOfMp4, form);
 
     std::vector<uint8_t> whole;
-    appendDescriptor(whole, Tag::Stream, stream);
+    appendDescriptor(whole, Tag::Stream, stream, form);
     return whole;
 }
 

@@ -11,6 +11,11 @@ namespace Tollerwyn::Video {
 struct EsDescriptor {
     static constexpr uint8_t kMpeg4Audio = 0x40;
 
+    enum class Form {
+        Compact,   ///< The shortest lengths, and the sync layer's configuration at the end.
+        FixedSize, ///< Lengths of four bytes, and nothing after the decoder's configuration.
+    };
+
     uint8_t objectType = 0;
     uint8_t streamType = 0;
     uint32_t bufferSize = 0;
@@ -22,7 +27,7 @@ struct EsDescriptor {
     static std::optional<EsDescriptor> parse(ByteReader::Bytes bytes);
 
     /// The whole descriptor, for stream 0 and without optional fields.
-    std::vector<uint8_t> serialize() const;
+    std::vector<uint8_t> serialize(Form form = Form::Compact) const;
 };
 
 } // namespace Tollerwyn::Video

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/source/common/mem_plane.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Tollerwyn::Video {
+
+/// Decodes JPEG pictures to YUY2 in video range, and keeps its working memory from one to the next.
+class JpegPictureDecoder {
+public:
+    /// False unless the picture is sound, 4:2:2 or 4:2:0, and of the destination's size.
+    bool decode(std::span<const uint8_t> jpeg, Graphics::MemPlane destination);
+
+private:
+    struct HandleDeleter {
+        void operator()(void* handle) const;
+    };
+
+    bool decodeToPlanes(std::span<const uint8_t> jpeg, Size size);
+
+    std::unique_ptr<void, HandleDeleter> handle_;
+    std::vector<uint8_t> memory_;
+    std::array<Graphics::MemPlane, 3> planes_;
+    uint32_t rowsPerChromaRow_ = 1;
+};
+
+} // namespace Tollerwyn::Video
