@@ -72,14 +72,13 @@ void* threadMain(void* argument)
     const struct Life {
         ~Life()
         {
-            CoUninitialize();
             shared->enter(Phase::Ended);
         }
         std::shared_ptr<Shared> shared;
     } life{*static_cast<std::shared_ptr<Shared>*>(argument)};
 
     Shared& shared = *life.shared;
-    CoInitialize(nullptr);
+    const ComApartment apartment(COINIT_APARTMENTTHREADED);
     pthread_setname_np(pthread_self(), shared.name.substr(0, kLongestName).c_str());
     shared.id = gettid();
     shared.enter(Phase::Suspended);

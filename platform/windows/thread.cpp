@@ -1,11 +1,12 @@
 #include "platform/thread.h"
 
+#include "platform/com.h"
+
 #include <algorithm>
 #include <atomic>
 
 #include <windows.h>
 
-#include <objbase.h>
 #include <tlhelp32.h>
 
 namespace Tollerwyn::Platform {
@@ -39,16 +40,13 @@ DWORD WINAPI threadMain(void* argument)
     const std::shared_ptr<Shared> shared = std::move(static_cast<Shared*>(argument)->threadsReference);
     if (!shared->resumed)
         return 0;
-    const bool hasCom = SUCCEEDED(CoInitialize(nullptr));
-    uint32_t exitCode = 0;
+    const ComApartment apartment(COINIT_APARTMENTTHREADED);
     try {
         nameCurrentThread(shared->name);
-        exitCode = shared->body();
+        return shared->body();
     } catch (...) {
+        return 0;
     }
-    if (hasCom)
-        CoUninitialize();
-    return exitCode;
 }
 
 class WindowsThread final : public NativeThread {

@@ -1,18 +1,24 @@
+#include "engine/source/module/entry/module.h"
+#include "engine/source/module/entry/plugin_factory.h"
+#include "engine/source/module/entry/wiring.h"
+
+using namespace Tollerwyn;
+
 #pragma GCC visibility push(default)
 
 extern "C" bool InitDll()
 {
-    return false;
+    return guarded(false, Video::enterModule);
 }
 
 extern "C" bool ExitDll()
 {
-    return false;
+    return guarded(false, Video::leaveModule);
 }
 
-extern "C" void* GetPluginFactory()
+extern "C" IPluginFactory* GetPluginFactory()
 {
-    return nullptr;
+    return guarded<IPluginFactory*>(nullptr, [] { return Video::PluginFactory::shared(Video::describeFactory).take(); });
 }
 
 #pragma GCC visibility pop

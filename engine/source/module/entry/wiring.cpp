@@ -1,0 +1,55 @@
+#include "engine/source/module/entry/wiring.h"
+
+#include "engine/source/codecs/converters/stream_converter.h"
+#include "engine/source/codecs/media_foundation/framework_factory.h"
+#include "engine/source/codecs/mp4/mp4_reader_framework.h"
+#include "engine/source/frameworks/image_filter_framework.h"
+#include "engine/source/module/entry/class_infos.h"
+#include "engine/source/module/entry/module.h"
+#include "engine/source/module/entry/plugin_factory.h"
+#include "engine/source/module/entry/video_file_handler.h"
+#include "engine/source/module/services/service_params.h"
+#include "engine/source/output/environment.h"
+#include "sample/source/video/video_texture_manager.h"
+
+namespace Tollerwyn::Video {
+
+void describeFactory(PluginFactory& factory)
+{
+    factory.setFactoryInfo(ClassInfos::kFactory);
+    factory.registerClass(ClassInfos::kVideoFileHandler, [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
+}
+
+void initializeVideoDomain(Core::Registry& domain)
+{
+    using namespace ServiceParams;
+    // The context's environment is made from the domain's params, so those come first.
+    Core::EntryMap& services = startDomainContext(domain).getEntryMap();
+    kTextureManager.add(services, [](bool) { return VideoTextureManager::create(); });
+}
+
+MediaSetup moduleMediaSetup()
+{
+    MediaSetup setup;
+    // Equal scores are tried in this order: ProRes, MP4, image filter, Media Foundation, JPEG, host readers, host decoders.
+    setup.factories = {
+        createFrameworkFactory({lazyObject<IReaderFramework, Mp4ReaderFramework>()}),
+        createFrameworkFactory({lazyObject<IFilterFramework, ImageFilterFramework>()}),
+        createMediaFoundationFrameworkFactory(),
+    };
+    setup.sharedObjects = {lazyObject<IElementaryStreamConverterFactory, ElementaryStreamConverterFactory>()};
+    return setup;
+}
+
+StreamClasses moduleStreamClasses()
+{
+    StreamClasses classes;
+    return classes;
+}
+
+void stopMediaServices()
+{
+    getServiceProvider()->terminate();
+}
+
+} // namespace Tollerwyn::Video
