@@ -88,7 +88,9 @@ public:
                 return Result::False;
             std::lock_guard lock(mutex_);
             Entry& entry = entries_[key];
-            entry.value.swap(*stored);
+            // A text that does not change keeps its address: a reader may have borrowed it.
+            if (std::holds_alternative<double>(*stored) || entry.value != *stored)
+                entry.value.swap(*stored);
             entry.flags = flags & ~AttributeFlags::kAdoptObject;
             return Result::Ok;
         });

@@ -29,7 +29,7 @@ struct StreamSampleResult {
 struct IVideoStreamReader : IUnknown {
     static constexpr InterfaceId<IVideoStreamReader> iid{"05A43C67-A031-8641-0B5B-FBBB0712832C"};
 
-    /// One set for all users of the stream; hold the reader's lock while using it.
+    /// One set for all users of the stream, made by createMediaAttributes: keys are added to it while others read.
     virtual IMediaAttributes* getMediaInfo() = 0;
     /// The timing alone.
     virtual StreamSampleResult getSampleInfo(int64_t index) = 0;

@@ -27,7 +27,8 @@ struct ISyncFrameCursor : IFrameCursor {
 struct IGopFrameCursor : IFrameCursor {
     static constexpr InterfaceId<IGopFrameCursor, IFrameCursor> iid{"8C526D8F-0F7A-4B13-95D4-F18FE193F2CB"};
 
-    /// Plans the run of samples that leads to a frame.
+    /// Plans the run of samples that leads to a frame. Answers its index if the current run goes on, one more if a new
+    /// run starts, and -1 if there is no such frame. Frame -1 ends the run.
     virtual int64_t prepare(int64_t frameIndex, int64_t followingFrameIndex) = 0;
     /// Moves the run's start to the group before.
     virtual bool stepBack() = 0;

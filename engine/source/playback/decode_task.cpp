@@ -1,0 +1,325 @@
+#include "engine/source/playback/decode_task.h"
+
+#include "core/source/common/sample_timing.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace Tollerwyn::Video {
+namespace {
+
+/// A decoder, and the stream that it is fed from.
+struct DecodeParts {
+    IPtr<IVideoSampleAccess> access;
+    IPtr<IVideoDecoder> decoder;
+    IPtr<ISampleInput> input;
+    IPtr<IFrameOutput> output;
+    bool unlockEachRead;
+};
+
+struct WorkItem {
+    int64_t frameIndex;
+    int64_t presentationTime;
+    IPtr<IMediaSample> frame;
+
+    bool isPending() const { return frameIndex >= 0 && !frame; }
+};
+
+int64_t presentationTimeOf(IMediaSample* sample)
+{
+    return timesOf(sample).presentationTime.value_or(-1);
+}
+
+/// One execution of a decode task.
+class Decode : private DecodeParts {
+public:
+    Decode(const DecodeParts& parts, const std::vector<SamplePackage>& packages, ITaskControl& control)
+        : DecodeParts(parts), control_(control)
+    {
+        for (const SamplePackage& package : packages)
+            items_.push_back({package.frameIndex, access->presentationTimeOf(package.frameIndex), nullptr});
+    }
+
+    bool run(IFrameCursor* cursor);
+
+    std::vector<SamplePackage> takePackages()
+    {
+        std::vector<SamplePackage> packages;
+        for (WorkItem& item : items_)
+            packages.push_back({item.frameIndex, std::move(item.frame)});
+        return packages;
+    }
+
+private:
+    /// Why the feeding for a frame ended.
+    enum class FeedEnd { Settled, OutOfSamples, NoKeyFrame };
+
+    bool decodeSyncSamples(ISyncFrameCursor& cursor);
+    bool decodeRuns(IGopFrameCursor& cursor);
+    bool decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex);
+    FeedEnd feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
+    int64_t frameAfter(size_t position) const;
+
+    IPtr<IMediaSample> afterRead(IFrameCursor& cursor, IMediaSample* ownedSample) const;
+    DecoderStatus sendSample(IMediaSample* sample, ITaskControl& interruption);
+    bool collectFrames(ITaskControl& interruption);
+    bool isWanted(int64_t time) const;
+    void place(IPtr<IMediaSample> frame);
+    void deliver(int64_t frameIndex, const IPtr<IMediaSample>& frame);
+    void resetDecoder();
+
+    ITaskControl& control_;
+    std::vector<WorkItem> items_;
+    uint64_t framesFetched_ = 0;
+    /// Frames before this time refer to samples from before the start of the run, so they come out damaged.
+    int64_t firstSoundTime_ = INT64_MIN;
+};
+
+bool Decode::run(IFrameCursor* cursor)
+{
+    if (const auto syncCursor = query<ISyncFrameCursor>(cursor))
+        return decodeSyncSamples(*syncCursor);
+    const auto gopCursor = query<IGopFrameCursor>(cursor);
+    if (!gopCursor)
+        return false;
+
+    const bool result = decodeRuns(*gopCursor);
+    // If the stream has been reconfigured meanwhile, its new decoder must inherit neither our run nor our frames.
+    IPtr<IVideoDecoder> current;
+    access->getDecoder(current.put());
+    if (current != decoder) {
+        gopCursor->prepare(-1, -1);
+        access->clearStash();
+    }
+    return result;
+}
+
+bool Decode::decodeSyncSamples(ISyncFrameCursor& cursor)
+{
+    decoder->control(DecoderControl::StartRun);
+    decoder->control(DecoderControl::DeliverFrames);
+    bool hasFailed = false;
+    for (const WorkItem& item : items_) {
+        if (!item.isPending())
+            continue;
+        if (control_.isStopped())
+            return false;
+        const auto sample = afterRead(cursor, cursor.sampleAt(item.frameIndex));
+        const DecoderStatus status = sample ? sendSample(sample.get(), control_) : DecoderStatus::Ok;
+        if (status != DecoderStatus::Ok && status != DecoderStatus::NeedsKeyFrame) {
+            // A damaged sample must not cost the other frames of the request.
+            hasFailed = true;
+            resetDecoder();
+            decoder->control(DecoderControl::DeliverFrames);
+        }
+    }
+    decoder->control(DecoderControl::Drain);
+    const bool collected = collectFrames(control_);
+    access->clearStash();
+    return collected && (!hasFailed || std::ranges::any_of(items_, [](const WorkItem& item) { return !!item.frame; }));
+}
+
+bool Decode::decodeRuns(IGopFrameCursor& cursor)
+{
+    for (size_t i = 0; i < items_.size() && !control_.isStopped(); ++i) {
+        const WorkItem& item = items_[i];
+        if (!item.isPending())
+            continue;
+        if (const auto stashed = adopt(access->takeFrame(item.presentationTime)))
+            deliver(item.frameIndex, stashed);
+        else if (!decodeInRun(cursor, item, frameAfter(i)))
+            return false;
+    }
+    if (!control_.isStopped())
+        return true;
+
+    // The request that replaces this one probably wants some of the same frames.
+    for (WorkItem& item : items_) {
+        if (item.frame)
+            access->stashFrame(item.frame.take(), item.presentationTime);
+    }
+    return false;
+}
+
+/// The frame that is wanted next; after the last one the request presumably keeps its stride.
+int64_t Decode::frameAfter(size_t position) const
+{
+    if (position + 1 < items_.size())
+        return items_[position + 1].frameIndex;
+    const auto last = static_cast<uint64_t>(items_[position].frameIndex);
+    return static_cast<int64_t>(position == 0 ? last + 1 : 2 * last - items_[position - 1].frameIndex);
+}
+
+/// False if the decoder fails while it is drained. Any other failure costs only this frame.
+bool Decode::decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex)
+{
+    firstSoundTime_ = INT64_MIN;
+    // A run that goes on may be past the frame, which then gets a run of its own.
+    for (int attempt = 0; attempt < 2 && item.isPending(); ++attempt) {
+        const int64_t answer = cursor.prepare(item.frameIndex, followingFrameIndex);
+        if (answer == -1)
+            break;
+        const bool isNewRun = answer > item.frameIndex;
+        if (isNewRun) {
+            access->clearStash();
+            decoder->control(DecoderControl::StartRun);
+        }
+
+        const FeedEnd end = feed(cursor, item, isNewRun);
+        if (end == FeedEnd::Settled)
+            break;
+        cursor.prepare(-1, -1);
+        if (end == FeedEnd::OutOfSamples) {
+            decoder->control(DecoderControl::Drain);
+            if (!collectFrames(control_))
+                return false;
+        }
+        if (isNewRun || control_.isStopped())
+            break;
+    }
+    return true;
+}
+
+Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)
+{
+    // A sample that has been read must reach the decoder, or the run could not go on.
+    TaskControl uninterrupted;
+    while (!item.frame && !control_.isStopped()) {
+        const auto sample = afterRead(cursor, cursor.next());
+        if (!sample)
+            return FeedEnd::OutOfSamples;
+        const int64_t time = presentationTimeOf(sample.get());
+        // If the target itself leads the run's first sample, the stream has nothing better to offer.
+        if (std::exchange(isNewRun, false) && time <= item.presentationTime)
+            firstSoundTime_ = time;
+        decoder->control(isWanted(time) ? DecoderControl::DeliverFrames : DecoderControl::DiscardFrames);
+
+        const DecoderStatus status = sendSample(sample.get(), uninterrupted);
+        if (status == DecoderStatus::NeedsKeyFrame) {
+            if (!cursor.stepBack())
+                return FeedEnd::NoKeyFrame;
+            firstSoundTime_ = INT64_MIN;
+            isNewRun = true;
+        } else if (status != DecoderStatus::Ok) {
+            resetDecoder();
+            cursor.prepare(-1, -1);
+            break;
+        }
+    }
+    return FeedEnd::Settled;
+}
+
+IPtr<IMediaSample> Decode::afterRead(IFrameCursor& cursor, IMediaSample* ownedSample) const
+{
+    if (unlockEachRead)
+        cursor.releaseReader();
+    return adopt(ownedSample);
+}
+
+DecoderStatus Decode::sendSample(IMediaSample* sample, ITaskControl& interruption)
+{
+    while (!interruption.isStopped()) {
+        const DecoderStatus status = input->processSample(retained(sample));
+        const uint64_t fetchedBefore = framesFetched_;
+        if (!collectFrames(interruption))
+            return DecoderStatus::Failed;
+        if (status != DecoderStatus::Busy)
+            return status;
+        if (framesFetched_ == fetchedBefore) {
+            // It neither takes nor gives. It may be at work on other threads, but a stop does not wait to find out.
+            if (control_.isStopped())
+                return DecoderStatus::Failed;
+            std::this_thread::yield();
+        }
+    }
+    return DecoderStatus::Ok;
+}
+
+bool Decode::collectFrames(ITaskControl& interruption)
+{
+    while (!interruption.isStopped()) {
+        DecoderStatus status = DecoderStatus::Ok;
+        auto frame = adopt(output->fetchFrame(&status));
+        const bool hasFrame = frame != nullptr;
+        if (hasFrame) {
+            ++framesFetched_;
+            output->releaseFrame(frame.get());
+            place(std::move(frame));
+        }
+        if (!hasFrame || status != DecoderStatus::Ok)
+            return status == DecoderStatus::NeedsInput || status == DecoderStatus::NoFrame ||
+                   status == DecoderStatus::EndOfStream;
+    }
+    return true;
+}
+
+/// By this request or, being later than its last frame, presumably by the next.
+bool Decode::isWanted(int64_t time) const
+{
+    return time >= firstSoundTime_ && (time > items_.back().presentationTime ||
+                                       std::ranges::find(items_, time, &WorkItem::presentationTime) != items_.end());
+}
+
+void Decode::place(IPtr<IMediaSample> frame)
+{
+    const int64_t time = presentationTimeOf(frame.get());
+    if (items_.empty() || !isWanted(time))
+        return;
+    const auto first = std::ranges::find_if(
+        items_, [&](const WorkItem& item) { return item.isPending() && item.presentationTime == time; });
+    if (first != items_.end())
+        deliver(first->frameIndex, frame);
+    else if (time > items_.back().presentationTime)
+        access->stashFrame(frame.take(), time);
+}
+
+/// A request may name a frame more than once.
+void Decode::deliver(int64_t frameIndex, const IPtr<IMediaSample>& frame)
+{
+    for (WorkItem& item : items_) {
+        if (item.frameIndex == frameIndex)
+            item.frame = frame;
+    }
+}
+
+void Decode::resetDecoder()
+{
+    access->clearStash();
+    decoder->control(DecoderControl::Reset);
+}
+
+class DecodeTask final : public Implements<ITask> {
+public:
+    DecodeTask(DecodeParts parts, ISamplePackageContext& context) : parts_(std::move(parts)), context_(context) {}
+
+    bool execute(ITaskControl* control) override
+    {
+        if (control->isStopped())
+            return true;
+        IPtr<IFrameCursor> cursor;
+        if (parts_.access->createCursor(cursor.put()) != Result::Ok)
+            return false;
+        Decode decode(parts_, context_.getPackages(), *control);
+        const bool result = guarded(false, [&] { return decode.run(cursor.get()); });
+        context_.setPackages(decode.takePackages());
+        return result;
+    }
+
+private:
+    const DecodeParts parts_;
+    ISamplePackageContext& context_;
+};
+
+} // namespace
+
+IPtr<ITask> createDecodeTask(IVideoSampleAccess* access, ISamplePackageContext& context, bool unlockEachRead)
+{
+    IPtr<IVideoDecoder> decoder;
+    if (!access || access->getDecoder(decoder.put()) != Result::Ok)
+        return nullptr;
+    DecodeParts parts{IPtr(access), decoder, adopt(decoder->getSampleInput()), adopt(decoder->getFrameOutput()),
+                      unlockEachRead};
+    return parts.input && parts.output ? makeObject<DecodeTask>(std::move(parts), context) : nullptr;
+}
+
+} // namespace Tollerwyn::Video

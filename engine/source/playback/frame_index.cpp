@@ -1,0 +1,98 @@
+#include "engine/source/playback/frame_index.h"
+
+#include "core/source/common/media_attr.h"
+#include "core/source/common/sample_timing.h"
+#include "engine/source/playback/reader_lock.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace Tollerwyn::Video {
+
+/// How far into a group to look for a frame that is shown before its sync sample.
+constexpr int64_t kLeadingFrameSearch = 8;
+
+IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttributes& info, int64_t frameCount)
+{
+    const ReaderLock lock(reader);
+    if (FrameIndex* kept = MediaAttr::PointerGetter<FrameIndex*>{MediaKey::kVideoIndex}(&info))
+        return IPtr(kept);
+    auto index = makeObject<FrameIndex>(reader, frameCount);
+    if (index->count() > 0)
+        MediaAttr::write(&info, MediaKey::kVideoIndex, index->asUnknown(), AttributeFlags::kNone);
+    return index;
+}
+
+FrameIndex::FrameIndex(IVideoStreamReader& reader, int64_t frameCount)
+{
+    readSamples(reader, frameCount);
+    displayOrder_.resize(samples_.size());
+    std::iota(displayOrder_.begin(), displayOrder_.end(), int64_t{0});
+    if (timesKnown_)
+        std::ranges::stable_sort(displayOrder_, {}, [this](int64_t index) { return samples_[index].presentationTime; });
+}
+
+void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t frameCount)
+{
+    int64_t latest = INT64_MIN;
+    int64_t secondLatest = INT64_MIN;
+    // The count comes from the file, so the tables grow only with samples that answer.
+    for (int64_t index = 0; index < frameCount; ++index) {
+        const SampleTimes times = timesOf(reader.getSampleInfo(index).sample.get());
+        if (index == 0 ? !times.isKeyFrame.has_value() : !times.isComplete())
+            return;
+        if (index == 0)
+            timesKnown_ = times.presentationTime && times.decodeTime;
+
+        const int64_t time = times.presentationTime.value_or(0);
+        samples_.push_back({time, time < latest});
+        if (*times.isKeyFrame)
+            syncSamples_.push_back(index);
+        reordersDeeply_ |= time < secondLatest;
+        secondLatest = std::max(secondLatest, std::min(time, latest));
+        latest = std::max(latest, time);
+    }
+}
+
+int64_t FrameIndex::decodeIndexOf(int64_t frameIndex) const
+{
+    if (frameIndex < 0 || frameIndex >= count())
+        return -1;
+    return hasNonSync() ? displayOrder_[frameIndex] : frameIndex;
+}
+
+int64_t FrameIndex::presentationTimeOf(int64_t frameIndex) const
+{
+    if (frameIndex < 0 || frameIndex >= count() || !timesKnown_)
+        return -1;
+    return samples_[displayOrder_[frameIndex]].presentationTime;
+}
+
+DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
+{
+    if (!hasNonSync())
+        return {decodeIndex, decodeIndex + 1};
+    const auto nextSync = std::ranges::upper_bound(syncSamples_, decodeIndex);
+    const auto syncsBefore = nextSync - syncSamples_.begin();
+    DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : count()};
+    if (syncsBefore > 1 && hasLeadingFrames(range))
+        range.first = nextSync[-2];
+    return range;
+}
+
+bool FrameIndex::hasLeadingFrames(DecodeRange group) const
+{
+    const auto sync = samples_.begin() + group.first;
+    return std::any_of(sync, sync + std::min(group.end - group.first, kLeadingFrameSearch),
+                       [&](const Sample& sample) { return sample.presentationTime < sync->presentationTime; });
+}
+
+bool FrameIndex::canSkip(int64_t decodeIndex, int64_t targetTime) const
+{
+    // With one level of reordering only the first of a row of reordered pictures can be a reference.
+    const Sample& sample = samples_[decodeIndex];
+    return timesKnown_ && !reordersDeeply_ && sample.isReordered && sample.presentationTime < targetTime &&
+           samples_[decodeIndex - 1].isReordered;
+}
+
+} // namespace Tollerwyn::Video

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/source/frameworks/sample_access_base.h"
+
+#include <vector>
+
+namespace Tollerwyn::Video {
+
+/// The order and the groups of a stream's samples. It never changes once it is built.
+///
+/// A frame index counts in display order and a decode index in the reader's order; times are the stream's own.
+class FrameIndex final : public Implements<IUnknown> {
+public:
+    static constexpr InterfaceId<FrameIndex> iid{"64676DF4-7B26-4932-8CC5-BD5FF963763D"};
+
+    /// The index that the stream's media info keeps, built by whoever asks first. It ends before the first sample that
+    /// the reader cannot describe; an empty one is not kept.
+    static IPtr<FrameIndex> getOrBuild(IVideoStreamReader& reader, IMediaAttributes& info, int64_t frameCount);
+
+    FrameIndex(IVideoStreamReader& reader, int64_t frameCount);
+
+    int64_t count() const { return std::ssize(samples_); }
+    bool hasNonSync() const { return syncSamples_.size() != samples_.size(); }
+
+    /// Both answer -1 if there is no such frame; the time also if the stream has none.
+    int64_t decodeIndexOf(int64_t frameIndex) const;
+    int64_t presentationTimeOf(int64_t frameIndex) const;
+
+    /// What must be decoded to get a sample that exists: its group, and the one before if the group is open.
+    DecodeRange decodeRange(int64_t decodeIndex) const;
+    /// Whether the frame at `targetTime` is sure to decode without that sample.
+    bool canSkip(int64_t decodeIndex, int64_t targetTime) const;
+
+private:
+    struct Sample {
+        int64_t presentationTime;
+        bool isReordered; ///< It is shown before a sample that is decoded earlier.
+    };
+
+    void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
+    void readSamples(IVideoStreamReader& reader, int64_t frameCount);
+    bool hasLeadingFrames(DecodeRange group) const;
+
+    std::vector<Sample> samples_;       ///< In decode order.
+    std::vector<int64_t> displayOrder_; ///< The decode index of each frame.
+    std::vector<int64_t> syncSamples_;  ///< Ascending.
+    bool timesKnown_ = false;
+    /// Some sample is shown before two that are decoded earlier, as when B-pictures refer to one another.
+    bool reordersDeeply_ = false;
+};
+
+} // namespace Tollerwyn::Video

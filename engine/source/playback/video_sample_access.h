@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/source/playback/frame_index.h"
+
+namespace Tollerwyn::Video {
+
+/// The sample access of a stream that brings none of its own: it plans its runs from the stream's frame index.
+class VideoSampleAccess final : public SampleAccessBase {
+public:
+    /// Null for a stream that does not state its frame count and its codec.
+    static IPtr<IVideoSampleAccess> create(IVideoStreamReader* reader, IVideoDecoder* decoder);
+
+    VideoSampleAccess(IVideoStreamReader* reader, IVideoDecoder* decoder, IPtr<FrameIndex> index)
+        : SampleAccessBase(decoder), reader_(reader), index_(std::move(index))
+    {}
+
+    int64_t presentationTimeOf(int64_t frameIndex) override { return index_->presentationTimeOf(frameIndex); }
+    /// Waits for a task that holds the reader.
+    Result setDecoder(IVideoDecoder* decoder) override;
+
+private:
+    int64_t sampleCount() const override { return index_->count(); }
+    bool hasGroups() const override { return index_->hasNonSync(); }
+    int64_t decodeIndexOf(int64_t frameIndex) const override { return index_->decodeIndexOf(frameIndex); }
+    DecodeRange decodeRange(int64_t index, int64_t) const override { return index_->decodeRange(index); }
+    bool canSkip(const Run& run, int64_t index) const override { return index_->canSkip(index, run.targetTime); }
+    std::unique_ptr<SampleFetcher> openFetcher() override;
+    Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const override;
+
+    const IPtr<IVideoStreamReader> reader_;
+    const IPtr<FrameIndex> index_;
+};
+
+} // namespace Tollerwyn::Video
