@@ -18,7 +18,7 @@ Result Context::getInterface(const Uid& id, void** object)
     return queryInterface(id, object);
 }
 
-IUnknown* Context::makeGraphics(int32_t)
+Video::IHostGraphics* Context::makeGraphics(int32_t)
 {
     return retained(static_cast<IHostGraphics*>(graphics_.get()));
 }

@@ -25,7 +25,7 @@ public:
     Transport& transport() { return *transport_; }
 
     Result getInterface(const Uid& id, void** object) override;
-    IUnknown* makeGraphics(int32_t flags) override;
+    Video::IHostGraphics* makeGraphics(int32_t flags) override;
 
 private:
     IPtr<ClassRegistry> classes_ = makeObject<ClassRegistry>();

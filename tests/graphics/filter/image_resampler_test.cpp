@@ -1,6 +1,7 @@
 #include "graphics/filter/resample/image_resampler.h"
 #include "graphics/filter/resample/kernel_selection.h"
 #include "tests/support/files.h"
+#include "tests/support/picture.h"
 #include "tests/support/shell.h"
 
 #include <gtest/gtest.h>
@@ -12,99 +13,69 @@
 namespace Tollerwyn::Graphics::Resample {
 namespace {
 
+using Video::PixelRow;
 using Video::Size;
 using YCbCr::ResultCode;
 using namespace Tollerwyn::Test;
 
-constexpr PlaneLevels kTopBits{4096, 0};
-constexpr PlaneLevels kLowTenBits{4096, 6};
-constexpr ResampleLayout kNv12 = ResampleLayout::biplanar({2, 2}, 16);
-constexpr ResampleLayout kGrey{.first = {ElementKind::Luma8}};
+struct Format {
+    PixelRow row;
+    ResampleLayout layout;
+};
+
+constexpr Format kNv12{PixelRow::Nv12, ResampleLayout::biplanar({2, 2}, 16)};
+constexpr Format kPlanar{PixelRow::Planar444, ResampleLayout::planar({1, 1}, 16)};
 
 /// Between them, every element kind.
-constexpr ResampleLayout kLayouts[] = {
-    ResampleLayout::rgba(),
-    ResampleLayout::packed422(PackedOrder::LumaFirst, 16),
-    ResampleLayout::packed422(PackedOrder::CbFirst, 16),
-    ResampleLayout::biplanar({1, 1}, 16),
-    ResampleLayout::planar({1, 1}, 16),
-    ResampleLayout::biplanar16({1, 1}, kTopBits),
-    ResampleLayout::planar16({1, 1}, kLowTenBits),
+constexpr Format kFormats[] = {
+    {PixelRow::Bgra, ResampleLayout::rgba()},
+    {PixelRow::Yuy2, ResampleLayout::packed422(PackedOrder::LumaFirst, 16)},
+    {PixelRow::Uyvy, ResampleLayout::packed422(PackedOrder::CbFirst, 16)},
+    {PixelRow::Biplanar444, ResampleLayout::biplanar({1, 1}, 16)},
+    kPlanar,
+    {PixelRow::P416, ResampleLayout::biplanar16({1, 1}, {4096, 0})},
+    {PixelRow::Planar444P10, ResampleLayout::planar16({1, 1}, {4096, 6})},
 };
 
-/// Each plane is an allocation of exactly its size, so that the address sanitizer sees every overrun.
-class Picture {
-public:
-    Picture(const ResampleLayout& layout, Size size) : layout_(layout), size_(size), bytes_(layout.planeCount)
-    {
-        for (uint32_t i = 0; i < layout.planeCount; ++i)
-            bytes_[i].assign(size_t{shape(i).rowBytes} * shape(i).height, 0xA5);
-    }
-
-    MemPlaneList planes()
-    {
-        MemPlaneList list{.count = layout_.planeCount};
-        for (uint32_t i = 0; i < list.count; ++i) {
-            list[i] = shape(i);
-            list[i].data = bytes_[i].data();
+/// Ten bits at most, with many extremes, which drive the filters into their limits. Nothing is below `least` of 255.
+Picture harshNoise(const Format& format, Size size, int least = 0)
+{
+    Picture picture(format.row, size);
+    std::minstd_rand random(size.width);
+    const size_t step = bytesPerSample(format.layout.first.kind);
+    for (std::vector<uint8_t>& plane : picture.bytes) {
+        for (size_t at = 0; at < plane.size(); at += step) {
+            const int value = std::clamp(static_cast<int>(random() % 2048) - 512, 4 * least, 1023);
+            const int sample = step == 2 ? value << 6 >> format.layout.first.levels.shift : value / 4;
+            std::memcpy(&plane[at], &sample, step);
         }
-        return list;
     }
+    return picture;
+}
 
-    std::vector<uint8_t>& bytes(uint32_t plane) { return bytes_[plane]; }
+Picture scale(const Picture& source, const Format& format, Size size, FilterSet set = FilterSet::Lanczos3,
+              ResampleMode mode = ResampleMode::Plain)
+{
+    Picture result(format.row, size);
+    ImageResampler resampler =
+        ImageResampler::create(size, source.planes()[0].size(), format.layout, set, mode).value();
+    EXPECT_EQ(resampler.process(result.planes(), source.planes()), ResultCode::Ok);
+    return result;
+}
 
-    /// Noise with many extremes, which drive the filters into their limits. No sample is below `least` of 255.
-    Picture& fillWithNoise(int least = 0)
-    {
-        std::minstd_rand random(size_.width);
-        for (std::vector<uint8_t>& plane : bytes_) {
-            const bool deep = bytesPerSample(layout_.first.kind) == 2;
-            for (size_t at = 0; at < plane.size(); at += deep ? 2 : 1) {
-                const int value = std::clamp(static_cast<int>(random() % 2048) - 512, 4 * least, 1023);
-                const auto sample = static_cast<uint16_t>(deep ? value << 6 >> layout_.first.levels.shift : value / 4);
-                std::memcpy(&plane[at], &sample, deep ? 2 : 1);
-            }
-        }
-        return *this;
+/// In samples.
+int largestDifference(const Picture& first, const Picture& second, const Format& format)
+{
+    const size_t step = bytesPerSample(format.layout.first.kind);
+    int largest = 0;
+    for (size_t plane = 0; plane < first.bytes.size(); ++plane) {
+        const uint8_t* a = first.bytes[plane].data();
+        const uint8_t* b = second.bytes[plane].data();
+        for (size_t at = 0; at < first.bytes[plane].size(); at += step)
+            largest = std::max(largest, std::abs(a[at] - b[at] + (step == 2 ? 256 * (a[at + 1] - b[at + 1]) : 0)));
     }
-
-    Picture scaledTo(Size size, FilterSet set = FilterSet::Lanczos3, ResampleMode mode = ResampleMode::Plain)
-    {
-        Picture result(layout_, size);
-        EXPECT_EQ(ImageResampler::create(size, size_, layout_, set, mode).value().process(result.planes(), planes()),
-                  ResultCode::Ok);
-        return result;
-    }
-
-    /// In samples.
-    int largestDifference(const Picture& other) const
-    {
-        const size_t step = bytesPerSample(layout_.first.kind);
-        int largest = 0;
-        for (size_t plane = 0; plane < bytes_.size(); ++plane) {
-            const uint8_t* a = bytes_[plane].data();
-            const uint8_t* b = other.bytes_[plane].data();
-            for (size_t at = 0; at < bytes_[plane].size(); at += step)
-                largest = std::max(largest, std::abs(a[at] - b[at] + (step == 2 ? 256 * (a[at + 1] - b[at + 1]) : 0)));
-        }
-        return largest;
-    }
-
-    bool operator==(const Picture& other) const { return bytes_ == other.bytes_; }
-
-private:
-    MemPlane shape(uint32_t plane) const
-    {
-        const Subsampling divisors = plane == 0 ? Subsampling{} : layout_.subsampling;
-        const uint32_t element = bytesPerElement(plane == 0 ? layout_.first.kind : layout_.chroma.kind);
-        const int32_t width = size_.width / divisors.x;
-        return {nullptr, width * element, element, width, size_.height / divisors.y};
-    }
-
-    ResampleLayout layout_;
-    Size size_;
-    std::vector<std::vector<uint8_t>> bytes_;
-};
+    return largest;
+}
 
 /// Runs with the resamplers held to one build.
 class ResamplerBuild : public testing::TestWithParam<CpuLevel> {
@@ -119,13 +90,13 @@ protected:
 
 class VectorBuild : public ResamplerBuild {
 protected:
-    int differenceFromPlain(Picture& source, Size size, FilterSet set, ResampleMode mode)
+    int differenceFromPlain(const Picture& source, const Format& format, Size size, FilterSet set, ResampleMode mode)
     {
-        const Picture scaled = source.scaledTo(size, set, mode);
+        const Picture scaled = scale(source, format, size, set, mode);
         setResamplerCpuLevel(CpuLevel::Plain);
-        const Picture reference = source.scaledTo(size, set, mode);
+        const Picture reference = scale(source, format, size, set, mode);
         setResamplerCpuLevel(GetParam());
-        return scaled == reference ? 0 : scaled.largestDifference(reference);
+        return largestDifference(scaled, reference, format);
     }
 };
 
@@ -138,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(, ResamplerBuild, testing::Values(CpuLevel::Plain, CpuL
                          levelName);
 INSTANTIATE_TEST_SUITE_P(, VectorBuild, testing::Values(CpuLevel::Ssse3, CpuLevel::Avx2), levelName);
 
-std::string describe(const ResampleLayout& layout, Size from, Size to)
+std::string describe(const Format& format, Size from, Size to)
 {
-    return (testing::Message() << "layout " << &layout - kLayouts << ", " << from.width << "x" << from.height << " to "
-                               << to.width << "x" << to.height)
+    return (testing::Message() << "row " << static_cast<int>(format.row) << ", " << from.width << "x" << from.height
+                               << " to " << to.width << "x" << to.height)
         .GetString();
 }
 
@@ -171,15 +142,15 @@ TEST_P(VectorBuild, GivesThePixelsOfThePlainBuild)
             cases.push_back({{width, 7}, {width + 1, 10}});
         }
     }
-    for (const ResampleLayout& layout : kLayouts) {
+    for (const Format& format : kFormats) {
         for (const auto& [from, to] : cases) {
-            if (from.width % layout.subsampling.x != 0)
+            if (from.width % format.layout.subsampling.x != 0)
                 continue;
-            Picture source = Picture(layout, from).fillWithNoise();
+            const Picture source = harshNoise(format, from);
             for (const FilterSet set :
                  {FilterSet::Box, FilterSet::Triangle, FilterSet::Lanczos2, FilterSet::Lanczos3}) {
-                ASSERT_EQ(differenceFromPlain(source, to, set, ResampleMode::Plain), 0)
-                    << describe(layout, from, to) << ", set " << static_cast<int>(set);
+                ASSERT_EQ(differenceFromPlain(source, format, to, set, ResampleMode::Plain), 0)
+                    << describe(format, from, to) << ", set " << static_cast<int>(set);
             }
         }
     }
@@ -187,72 +158,72 @@ TEST_P(VectorBuild, GivesThePixelsOfThePlainBuild)
 
 TEST_P(VectorBuild, HalvesLikeThePlainBuildButForTheRoundingOfTheAverage)
 {
-    for (const ResampleLayout& layout : kLayouts) {
+    for (const Format& format : kFormats) {
         for (const int32_t width : {4, 6, 12, 28, 32, 36, 60, 64, 66, 68, 124, 128, 132, 260}) {
             const Size from{width, 36};
             const Size to{std::max(width / 3, 2), 7};
-            Picture source = Picture(layout, from).fillWithNoise();
+            const Picture source = harshNoise(format, from);
             // Samples in the top bits leave room below them, so their average is exact.
-            const int allowed = layout.chroma.kind == ElementKind::CbCr16 ? 0 : 2;
-            ASSERT_LE(differenceFromPlain(source, to, FilterSet::Lanczos3, ResampleMode::Halving), allowed)
-                << describe(layout, from, to);
+            const int allowed = format.row == PixelRow::P416 ? 0 : 2;
+            ASSERT_LE(differenceFromPlain(source, format, to, FilterSet::Lanczos3, ResampleMode::Halving), allowed)
+                << describe(format, from, to);
         }
     }
 }
 
 TEST_P(ResamplerBuild, AveragesBlocksOfFourWhenHalving)
 {
-    Picture source(kGrey, {4, 2});
-    source.bytes(0) = {10, 20, 1, 0, 30, 44, 0, 0};
-    const uint8_t quarter = GetParam() == CpuLevel::Plain ? 0 : 1;
-    EXPECT_EQ(source.scaledTo({2, 1}, FilterSet::Box, ResampleMode::Halving).bytes(0),
+    Picture source(kPlanar.row, {4, 2});
+    source.bytes[0] = {10, 20, 21, 20, 30, 44, 20, 20};
+    const uint8_t quarter = GetParam() == CpuLevel::Plain ? 20 : 21;
+    EXPECT_EQ(scale(source, kPlanar, {2, 1}, FilterSet::Box, ResampleMode::Halving).bytes[0],
               (std::vector<uint8_t>{26, quarter}));
 }
 
 TEST_P(ResamplerBuild, ReproducesAPictureAtItsOwnSize)
 {
-    for (const ResampleLayout& layout : kLayouts) {
+    for (const Format& format : kFormats) {
         for (const Size size : {Size{12, 1}, Size{150, 9}}) {
-            Picture source = Picture(layout, size).fillWithNoise(16);
-            EXPECT_TRUE(source.scaledTo(size) == source) << describe(layout, size, size);
+            const Picture source = harshNoise(format, size, 16);
+            EXPECT_TRUE(scale(source, format, size).bytes == source.bytes) << describe(format, size, size);
         }
     }
 }
 
 TEST_P(ResamplerBuild, RaisesLumaToBlackAndKeepsAFlatPictureFlat)
 {
-    Picture source(kNv12, {6, 2});
-    source.bytes(0).assign(12, 3);
-    source.bytes(1) = {200, 40, 200, 40, 200, 40};
-    Picture scaled = source.scaledTo({22, 4});
-    EXPECT_EQ(scaled.bytes(0), std::vector<uint8_t>(88, 16));
-    for (size_t at = 0; at < scaled.bytes(1).size(); ++at)
-        ASSERT_EQ(scaled.bytes(1)[at], at % 2 == 0 ? 200 : 40);
+    Picture source(kNv12.row, {6, 2});
+    source.bytes[0].assign(12, 3);
+    source.bytes[1] = {200, 40, 200, 40, 200, 40};
+    const Picture scaled = scale(source, kNv12, {22, 4});
+    EXPECT_EQ(scaled.bytes[0], std::vector<uint8_t>(88, 16));
+    for (size_t at = 0; at < scaled.bytes[1].size(); ++at)
+        ASSERT_EQ(scaled.bytes[1][at], at % 2 == 0 ? 200 : 40);
 }
 
 TEST_P(ResamplerBuild, MakesTheWholeFromBands)
 {
     const Size from{100, 60};
     const Size to{66, 38};
-    Picture source = Picture(kNv12, from).fillWithNoise();
-    const ImageResampler resampler = ImageResampler::create(to, from, kNv12).value();
+    const Picture source = harshNoise(kNv12, from);
+    const ImageResampler resampler = ImageResampler::create(to, from, kNv12.layout).value();
     std::vector<std::byte> scratch(resampler.scratchSize() + 1, std::byte{0x7F});
     const std::span misaligned = std::span(scratch).subspan(1);
     for (const int32_t rows : {1, 3, 8}) {
-        Picture banded(kNv12, to);
+        Picture banded(kNv12.row, to);
         for (int32_t y = 0; y < to.height; y += rows) {
             const ResampleBand band{0, y, to.width, std::min(rows, to.height - y)};
             ASSERT_EQ(resampler.processBand(banded.planes(), source.planes(), misaligned, band), ResultCode::Ok);
         }
-        EXPECT_TRUE(banded == source.scaledTo(to)) << rows << " rows in a band";
+        EXPECT_TRUE(banded.bytes == scale(source, kNv12, to).bytes) << rows << " rows in a band";
     }
 }
 
 TEST(ImageResampler, WritesNothingForWhatDoesNotFit)
 {
-    Picture source = Picture(kNv12, {32, 16}).fillWithNoise();
-    Picture destination(kNv12, {16, 8});
-    ImageResampler resampler = ImageResampler::create({16, 8}, {32, 16}, kNv12).value();
+    const Picture source = harshNoise(kNv12, {32, 16});
+    Picture destination(kNv12.row, {16, 8});
+    ImageResampler resampler = ImageResampler::create({16, 8}, {32, 16}, kNv12.layout).value();
     std::vector<std::byte> scratch(resampler.scratchSize());
     const auto processBand = [&](ResampleBand band) {
         return resampler.processBand(destination.planes(), source.planes(), scratch, band);
@@ -274,31 +245,40 @@ TEST(ImageResampler, WritesNothingForWhatDoesNotFit)
     EXPECT_EQ(processWith([](MemPlaneList& planes) { planes[1].data = nullptr; }), ResultCode::ElementSizeMismatch);
     scratch.pop_back();
     EXPECT_EQ(processBand({0, 0, 16, 8}), ResultCode::BadParameters);
-    EXPECT_TRUE(destination == Picture(kNv12, {16, 8}));
+    EXPECT_TRUE(destination.bytes == Picture(kNv12.row, {16, 8}).bytes);
 
-    EXPECT_FALSE(ImageResampler::create({1, 8}, {32, 16}, kNv12));
-    EXPECT_FALSE(ImageResampler::create({16, 8}, {65536, 16}, kNv12));
+    EXPECT_FALSE(ImageResampler::create({1, 8}, {32, 16}, kNv12.layout));
+    EXPECT_FALSE(ImageResampler::create({16, 8}, {65536, 16}, kNv12.layout));
 }
 
 TEST(ImageResampler, ShrinksASmoothPictureAsFfmpegDoes)
 {
     const Size from{360, 180};
-    Picture source(kGrey, from);
-    for (int32_t y = 0; y < from.height; ++y) {
-        for (int32_t x = 0; x < from.width; ++x)
-            *source.planes()[0].at(x, y) = static_cast<uint8_t>(128 + 60 * std::sin(x / 5.0) + 50 * std::cos(y / 4.0));
+    const Picture source(kPlanar.row, from);
+    const MemPlaneList planes = source.planes();
+    std::vector<uint8_t> file;
+    for (uint32_t plane = 0; plane < planes.count; ++plane) {
+        for (int32_t y = 0; y < from.height; ++y) {
+            for (int32_t x = 0; x < from.width; ++x) {
+                file.push_back(static_cast<uint8_t>(128 + 60 * std::sin(x / 5.0 + plane) + 50 * std::cos(y / 4.0)));
+                *planes[plane].at(x, y) = file.back();
+            }
+        }
     }
     const TemporaryDirectory folder;
-    writeFile(folder / "source", source.bytes(0));
+    writeFile(folder / "source", file);
 
     for (const Size to : {Size{300, 150}, Size{240, 120}, Size{170, 80}, Size{120, 60}}) {
-        outputOf("ffmpeg -v error -y -f rawvideo -pix_fmt gray -s 360x180 -i " + shellWord(folder / "source") +
+        outputOf("ffmpeg -v error -y -f rawvideo -pix_fmt yuv444p -s 360x180 -i " + shellWord(folder / "source") +
                  " -vf scale=" + std::to_string(to.width) + ":" + std::to_string(to.height) +
                  ":flags=lanczos+accurate_rnd -f rawvideo " + shellWord(folder / "scaled"));
-        Picture expected(kGrey, to);
-        expected.bytes(0) = readFile(folder / "scaled");
-        ASSERT_EQ(expected.bytes(0).size(), static_cast<size_t>(to.width * to.height));
-        EXPECT_LE(source.scaledTo(to).largestDifference(expected), 2) << "to a width of " << to.width;
+        file = readFile(folder / "scaled");
+        const size_t planeBytes = to.width * to.height;
+        ASSERT_EQ(file.size(), planes.count * planeBytes);
+        Picture expected(kPlanar.row, to);
+        for (uint32_t plane = 0; plane < planes.count; ++plane)
+            std::memcpy(expected.bytes[plane].data(), &file[plane * planeBytes], planeBytes);
+        EXPECT_LE(largestDifference(scale(source, kPlanar, to), expected, kPlanar), 2) << "to a width of " << to.width;
     }
 }
 

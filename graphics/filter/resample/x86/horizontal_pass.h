@@ -12,7 +12,10 @@ namespace Tollerwyn::Graphics::Resample {
 // Internal linkage, as in vertical_pass.h.
 namespace {
 
+constexpr ptrdiff_t kAnyRowLength = 0;
+
 /// Applies a horizontal table to a run of intermediate values, a vector of sums at a time.
+template <ptrdiff_t RowLength>
 class RowFilter {
 public:
     explicit RowFilter(const ResampleTable& table)
@@ -23,20 +26,11 @@ public:
     /// The sums of eight outputs of one channel, from an even output on.
     [[gnu::always_inline]] __m128i sumEight(const int16_t* run, ptrdiff_t output) const
     {
-        if (rowLength_ == 2)
+        if (rowLength() == 2)
             return _mm_hadd_epi16(weighFourOfTwoTaps(run, output), weighFourOfTwoTaps(run, output + 4));
 
-        __m128i products[8];
-#pragma GCC unroll 8
-        for (ptrdiff_t i = 0; i < 8; ++i)
-            products[i] = weighEightTaps(run, output, i, 0);
-        for (ptrdiff_t tap = 8; tap < rowLength_; tap += 8) {
-#pragma GCC unroll 8
-            for (ptrdiff_t i = 0; i < 8; ++i)
-                products[i] = _mm_add_epi16(products[i], weighEightTaps(run, output, i, tap));
-        }
-        return fold64(fold32(fold16(products[0], products[1]), fold16(products[2], products[3])),
-                      fold32(fold16(products[4], products[5]), fold16(products[6], products[7])));
+        return fold64(fold32(weighPair(run, output), weighPair(run, output + 2)),
+                      fold32(weighPair(run, output + 4), weighPair(run, output + 6)));
     }
 
     /// The sums of two pixels of four channels, from an even output on.
@@ -49,7 +43,7 @@ public:
             return _mm_mulhrs_epi16(twoPixels, _mm_shuffle_epi8(weights, spread));
         };
         const int16_t* window = pixels + 4 * first_[output];
-        if (rowLength_ == 2) {
+        if (rowLength() == 2) {
             const __m128i weights = _mm_loadu_si64(weightsOf(output));
             return fold64(weigh(load(window), weights, spreadFirst),
                           weigh(load(pixels + 4 * first_[output + 1]), weights, spreadSecond));
@@ -88,15 +82,31 @@ private:
         return _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
     }
 
+    ptrdiff_t rowLength() const
+    {
+        return RowLength == kAnyRowLength ? rowLength_ : RowLength;
+    }
     const int16_t* weightsOf(ptrdiff_t output) const
     {
-        return weights_ + output * rowLength_;
+        return weights_ + output * rowLength();
     }
 
-    /// For output `group + i`, which shares its window with the other of its pair.
-    __m128i weighEightTaps(const int16_t* run, ptrdiff_t group, ptrdiff_t i, ptrdiff_t tap) const
+    /// Four partial sums for each output of a pair, in alternating lanes.
+    [[gnu::always_inline]] __m128i weighPair(const int16_t* run, ptrdiff_t output) const
     {
-        return _mm_mulhrs_epi16(load(run + first_[group + i / 2 * 2] + tap), load(weightsOf(group + i) + tap));
+        static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= sizeof(__m128i), "Rows of 8 weights must be aligned");
+        const auto* even = reinterpret_cast<const __m128i*>(weightsOf(output));
+        const auto* odd = reinterpret_cast<const __m128i*>(weightsOf(output + 1));
+        const int16_t* window = run + first_[output];
+        const ptrdiff_t groups = rowLength() / 8;
+        __m128i products[2] = {};
+#pragma GCC unroll 2
+        for (ptrdiff_t group = 0; group < groups; ++group) {
+            const __m128i values = load(window + 8 * group);
+            products[0] = _mm_add_epi16(products[0], _mm_mulhrs_epi16(values, even[group]));
+            products[1] = _mm_add_epi16(products[1], _mm_mulhrs_epi16(values, odd[group]));
+        }
+        return fold16(products[0], products[1]);
     }
 
     __m128i weighFourOfTwoTaps(const int16_t* run, ptrdiff_t output) const
@@ -157,7 +167,7 @@ private:
 };
 
 /// Makes the elements of a destination row, one or two vectors of them at a time.
-template <ElementKind Kind>
+template <ElementKind Kind, ptrdiff_t RowLength>
 class HorizontalKernel {
 public:
     static constexpr int32_t kVectors = Kind == ElementKind::CbCr16 || Kind == ElementKind::Ycbcr422 ? 2 : 1;
@@ -203,19 +213,19 @@ private:
         return levels.signed8(_mm_unpacklo_epi16(cb, cr), _mm_unpackhi_epi16(cb, cr));
     }
 
-    RowFilter filter_;
-    RowFilter chromaFilter_;
+    RowFilter<RowLength> filter_;
+    RowFilter<RowLength> chromaFilter_;
     OutputLevels levels_;
     bool lumaFirst_;
     const int16_t* values_;
     ptrdiff_t width_;
 };
 
-template <ElementKind Kind>
-void horizontalPass(const ResampleState& state, uint8_t* destination, const int16_t* intermediate)
+template <ElementKind Kind, ptrdiff_t RowLength>
+void filterRow(const ResampleState& state, uint8_t* destination, const int16_t* intermediate)
 {
-    const HorizontalKernel<Kind> kernel(state, intermediate);
-    __m128i group[HorizontalKernel<Kind>::kVectors];
+    const HorizontalKernel<Kind, RowLength> kernel(state, intermediate);
+    __m128i group[HorizontalKernel<Kind, RowLength>::kVectors];
     constexpr ptrdiff_t kElementBytes = bytesPerElement(Kind);
     constexpr ptrdiff_t kGroupWidth = sizeof group / kElementBytes;
     static_assert(ResampleTable::kOutputGroup % kGroupWidth == 0);
@@ -228,6 +238,20 @@ void horizontalPass(const ResampleState& state, uint8_t* destination, const int1
         else
             std::memcpy(destination + x * kElementBytes, group, (width - x) * kElementBytes);
     }
+}
+
+template <ElementKind Kind>
+void horizontalPass(const ResampleState& state, uint8_t* destination, const int16_t* intermediate)
+{
+    // Enlarging and mild shrinking have rows so short that looping over them would take as long as the arithmetic.
+    const int32_t rowLength = state.horizontal.rowLength;
+    if (Kind != ElementKind::Ycbcr422 || state.horizontalChroma.rowLength == rowLength) {
+        if (rowLength == 8)
+            return filterRow<Kind, 8>(state, destination, intermediate);
+        if (rowLength == 16)
+            return filterRow<Kind, 16>(state, destination, intermediate);
+    }
+    filterRow<Kind, kAnyRowLength>(state, destination, intermediate);
 }
 
 } // namespace
