@@ -1,0 +1,196 @@
+#include "core/source/common/memory_buffers.h"
+#include "tests/engine/source/codecs/media_foundation/decoder_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace Tollerwyn::Video {
+namespace {
+
+constexpr int kFrames = 36;
+constexpr int kGroup = 12;
+const std::string kH264 = "-c:v libx264 -preset veryfast -g 12 -sc_threshold 0 -bf 3 -b_strategy 0 -b-pyramid normal ";
+
+int numberOf(const IPtr<IMediaSample>& frame)
+{
+    const auto image = getSampleMemoryBuffer(frame.get());
+    const FrameLock lock(image);
+    const auto luma = Graphics::makeMemPlaneList(*image, Graphics::PlaneAccess::Read)[0];
+    return Test::readFrameNumber(luma.width, luma.height, [&](int x, int y) { return *luma.at(x, y); });
+}
+
+std::vector<int> takeNumbers(DecoderRig& rig)
+{
+    std::vector<int> numbers;
+    for (const auto& frame : std::exchange(rig.frames, {}))
+        numbers.push_back(numberOf(frame));
+    return numbers;
+}
+
+std::vector<int> numbers(int first, int end)
+{
+    std::vector<int> all;
+    while (first < end)
+        all.push_back(first++);
+    return all;
+}
+
+std::filesystem::path pyramidClip()
+{
+    return Tollerwyn::Test::makeClip({.codec = kH264 + "-pix_fmt yuv420p", .frames = kFrames});
+}
+
+struct Stream {
+    std::string name;
+    std::string codec;
+    Size size;
+    PixelFormat format = PixelFormat::Nv12;
+    std::string reference = "nv12";
+    int tolerance = 0;
+};
+
+struct MediaFoundationStream : testing::TestWithParam<Stream> {};
+
+TEST_P(MediaFoundationStream, EveryFrameEqualsFfmpegsAndKeepsItsTime)
+{
+    const Stream& stream = GetParam();
+    const int count = stream.size.height > 1000 ? kGroup : kFrames;
+    const auto clip = Tollerwyn::Test::makeClip({.name = "numbered.mov",
+                                                 .codec = stream.codec,
+                                                 .width = stream.size.width,
+                                                 .height = stream.size.height,
+                                                 .frames = count});
+    DecoderRig rig(clip);
+    ASSERT_TRUE(rig.open());
+    EXPECT_EQ(MediaAttr::getVideoPixelFormat(adopt(rig.decoder->getMediaInfo())), stream.format);
+
+    rig.startRun();
+    std::set<int64_t> times;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(rig.decode(i, i + 1));
+        times.insert(*rig.timesOfSample(i).presentationTime);
+        EXPECT_LE(times.size() - rig.frames.size(), 10u) << "more frames are held back than a drain can keep";
+    }
+    ASSERT_TRUE(rig.drain());
+
+    ASSERT_EQ(rig.frames.size(), times.size());
+    const ReferenceFrames reference(clip, stream.reference, times.size());
+    for (size_t i = 0; const int64_t time : times) {
+        IMediaSample* frame = rig.frames[i].get();
+        EXPECT_EQ(timesOf(frame).presentationTime, time);
+        EXPECT_EQ(getSampleMemoryBuffer(frame)->size(), stream.size);
+        const auto isClose = [&](int a, int b) { return std::abs(a - b) <= stream.tolerance; };
+        EXPECT_TRUE(stream.tolerance ? std::ranges::equal(pixelsOf(frame), reference[i], isClose)
+                                     : pixelsOf(frame) == reference[i])
+            << "frame " << i;
+        ++i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MediaFoundationStream,
+    testing::ValuesIn(std::vector<Stream>{
+        {"H264Padded", kH264 + "-pix_fmt yuv420p", {854, 480}},
+        {"H264FullHd", kH264 + "-pix_fmt yuv420p", {1920, 1080}},
+        {"H264OpenGroups", kH264 + "-pix_fmt yuv420p -x264-params open-gop=1", {320, 176}},
+        {"H264FullRange",
+         kH264 + "-pix_fmt yuvj420p",
+         {320, 180},
+         PixelFormat::Nv12,
+         "nv12 -vf scale=in_range=pc:out_range=pc"},
+        {"Mpeg4", "-c:v mpeg4 -q:v 3 -bf 2", {322, 182}},
+        {"H263", "-c:v h263 -q:v 3 -tag:v h263", {352, 288}},
+        {"MotionJpeg", "-c:v mjpeg -q:v 3 -pix_fmt yuvj422p -tag:v mjpa", {322, 180}, PixelFormat::Yuy2, "yuyv422", 1},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MediaFoundationRuns, StartAtKeyFramesAndDeliverWhatWasWantedWhenItWasFed)
+{
+    DecoderRig rig(pyramidClip());
+    ASSERT_TRUE(rig.open());
+    rig.startRun();
+    ASSERT_TRUE(rig.decode(0, 5));
+
+    rig.startRun();
+    rig.frames.clear();
+    EXPECT_EQ(rig.send(kGroup + 1), DecoderStatus::NeedsKeyFrame);
+    const SampleTimes key = rig.timesOfSample(kGroup);
+    for (int i = kGroup; i < kFrames; ++i) {
+        const int64_t number =
+            kGroup + (*rig.timesOfSample(i).presentationTime - *key.presentationTime) / *key.duration;
+        rig.decoder->control(number % 7 == 0 ? DecoderControl::DeliverFrames : DecoderControl::DiscardFrames);
+        ASSERT_TRUE(rig.decode(i, i + 1));
+    }
+    rig.decoder->control(DecoderControl::DiscardFrames);
+    ASSERT_TRUE(rig.drain());
+    EXPECT_EQ(takeNumbers(rig), (std::vector{14, 21, 28, 35}));
+
+    rig.decoder->control(DecoderControl::DeliverFrames);
+    ASSERT_TRUE(rig.decode(0, kGroup) && rig.drain()) << "input after a drain";
+    EXPECT_EQ(takeNumbers(rig), numbers(0, kGroup));
+}
+
+TEST(MediaFoundationRuns, ABusyTransformTakesTheSampleOnceItsFramesAreFetched)
+{
+    DecoderRig rig(pyramidClip());
+    ASSERT_TRUE(rig.open());
+    rig.startRun();
+    int refusals = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        if (rig.send(i) == DecoderStatus::Busy) {
+            ++refusals;
+            rig.collect();
+            ASSERT_EQ(rig.send(i), DecoderStatus::Ok);
+        }
+    }
+    ASSERT_TRUE(rig.drain());
+    EXPECT_GT(refusals, 0);
+    EXPECT_EQ(takeNumbers(rig), numbers(0, kFrames));
+}
+
+TEST(MediaFoundationRuns, DamagedSamplesCostNoMoreThanTheirGroup)
+{
+    DecoderRig rig(pyramidClip());
+    ASSERT_TRUE(rig.open());
+    rig.startRun();
+    for (int i = 0; i < kFrames; ++i) {
+        auto sample = rig.track->readSample(i).sample;
+        if (i == kGroup + 1 || i == kGroup + 5) {
+            const auto buffer = adopt(sample->getBuffer());
+            std::ranges::fill(LockedBufferView(buffer.get()).bytes().subspan(5), i == kGroup + 1 ? 0xFF : 0x00);
+        }
+        ASSERT_EQ(rig.input->processSample(sample.take()), DecoderStatus::Ok);
+        ASSERT_EQ(rig.collect(), DecoderStatus::NeedsInput);
+    }
+    ASSERT_TRUE(rig.drain());
+    const std::vector<int> got = takeNumbers(rig);
+    ASSERT_GE(got.size(), 2u * kGroup);
+    EXPECT_EQ(std::vector(got.begin(), got.begin() + kGroup), numbers(0, kGroup));
+    EXPECT_EQ(std::vector(got.end() - kGroup, got.end()), numbers(2 * kGroup, kFrames));
+}
+
+TEST(MediaFoundationRuns, FrameMemoryIsReusedAndOutlivesTheDecoder)
+{
+    IPtr<IMediaSample> last;
+    std::set<const uint8_t*> blocks;
+    {
+        DecoderRig rig(pyramidClip());
+        ASSERT_TRUE(rig.open());
+        rig.startRun();
+        for (int i = 0; i < 2 * kGroup; ++i) {
+            ASSERT_TRUE(rig.decode(i, i + 1) && (i + 1 < 2 * kGroup || rig.drain()));
+            for (const auto& frame : std::exchange(rig.frames, {})) {
+                const auto image = getSampleMemoryBuffer(frame.get());
+                const FrameLock lock(image);
+                blocks.insert(image->readPlane(0).data);
+                last = frame;
+            }
+        }
+    }
+    EXPECT_LE(blocks.size(), 12u);
+    EXPECT_EQ(numberOf(last), 2 * kGroup - 1);
+}
+
+} // namespace
+} // namespace Tollerwyn::Video
