@@ -1,0 +1,341 @@
+#include "engine/source/playback/decode_task.h"
+#include "engine/source/playback/video_sample_access.h"
+#include "tests/support/decoding.h"
+#include "tests/support/scripted_video.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using namespace Test;
+using Frames = std::vector<int64_t>;
+
+std::string repeated(std::string_view group, int count, std::string_view end = "")
+{
+    std::string types;
+    while (count-- > 0)
+        types += group;
+    return types += end;
+}
+
+Frames range(int64_t first, int64_t end)
+{
+    Frames frames(end - first);
+    std::iota(frames.begin(), frames.end(), first);
+    return frames;
+}
+
+const std::string kAllKeyFrames = repeated("I", 30);
+const std::string kNoReordering = repeated("IPPPPPPPPPPPPPPPPPPPPPPPPPPPPP", 3);
+const std::string kClosedGroups = repeated("IbbPbbPbbP", 6);
+const std::string kPyramids = repeated("IbBbPbBbPbBbP", 5);
+const std::string kOpenGroups = repeated("IbbPbb", 9, "I");
+const std::string kOpenPyramids = repeated("IbBbPbBb", 7, "P");
+
+/// A scripted stream and decoder behind one of the two kinds of sample access.
+struct Rig {
+    Rig(std::string_view types, bool plansItself, size_t delay = 2)
+        : stream(makeObject<ScriptedStream>(types, plansItself)), decoder(makeObject<ScriptedDecoder>(stream, delay)),
+          access(plansItself ? createPluginDecodeCursor(stream.get(), decoder.get())
+                             : VideoSampleAccess::create(stream.get(), decoder.get()))
+    {}
+
+    /// The numbers in the frames that arrive.
+    Frames decode(const Frames& wanted, bool unlockEachRead = false)
+    {
+        FrameList list(wanted);
+        succeeded = createDecodeTask(access.get(), list, unlockEachRead)->execute(&control);
+        EXPECT_EQ(stream->lockDepth, 0);
+        control.setState(TaskState::GoOn);
+        Frames numbers;
+        for (const SamplePackage& package : list.packages)
+            numbers.push_back(scriptedNumberOf(package.frame.get()));
+        return numbers;
+    }
+
+    Frames decodeOneByOne(const Frames& wanted)
+    {
+        Frames numbers;
+        for (const int64_t frame : wanted)
+            numbers.push_back(decode({frame}).at(0));
+        return numbers;
+    }
+
+    void failAt(int64_t damagedFrame)
+    {
+        decoder->onSample = [=](int64_t frame) {
+            return frame == damagedFrame ? DecoderStatus::Failed : DecoderStatus::Ok;
+        };
+    }
+
+    IPtr<ScriptedStream> stream;
+    IPtr<ScriptedDecoder> decoder;
+    IPtr<IVideoSampleAccess> access;
+    TaskControl control;
+    bool succeeded = false;
+};
+
+/// The parameter says whether the stream plans its own runs.
+class Decoding : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(, Decoding, testing::Bool(),
+                         [](const auto& info) { return info.param ? "HostPlanner" : "FrameIndex"; });
+
+TEST_P(Decoding, AnyRequestGetsExactlyItsFrames)
+{
+    for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
+        for (const size_t delay : {2, 10}) {
+            SCOPED_TRACE(types + ", delay " + std::to_string(delay));
+            Rig rig(types, GetParam(), delay);
+            const auto count = std::ssize(types);
+            Frames all = range(0, count);
+            EXPECT_EQ(rig.decodeOneByOne(all), all);
+            std::ranges::reverse(all);
+            EXPECT_EQ(rig.decodeOneByOne(all), all);
+            EXPECT_EQ(rig.decode(all), all);
+
+            // Requests of any length and stride, each near the one before, as scrubbing and shuttling make them.
+            std::mt19937 random(1);
+            int64_t frame = 0;
+            for (int request = 0; request < 200; ++request) {
+                Frames wanted;
+                const int64_t stride = static_cast<int64_t>(random() % 7) - 3;
+                frame += random() % 12;
+                for (int length = 1 + random() % 6; length > 0; --length, frame += stride)
+                    wanted.push_back(frame = (frame + count) % count);
+                ASSERT_EQ(rig.decode(wanted), wanted) << "request " << request;
+            }
+        }
+    }
+}
+
+TEST_P(Decoding, StraightPlayFeedsEachSampleOnce)
+{
+    for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
+        for (const int64_t length : {1, 4}) {
+            Rig rig(types, GetParam(), 6);
+            for (int64_t first = 0; first < std::ssize(types); first += length)
+                rig.decode(range(first, std::min(first + length, std::ssize(types))));
+            std::ranges::sort(rig.decoder->fedFrames);
+            EXPECT_EQ(rig.decoder->fedFrames, range(0, std::ssize(types))) << types << ", " << length << " at a time";
+        }
+    }
+}
+
+TEST_P(Decoding, AJumpStartsAtItsKeyFrameAndSkipsWhatNothingRefersTo)
+{
+    Rig rig(kClosedGroups, GetParam());
+    EXPECT_EQ(rig.decode({29}), Frames{29});
+    EXPECT_EQ(rig.decoder->fedFrames.front(), 20);
+    EXPECT_EQ(std::ranges::count(rig.decoder->fedFrames, 22), 0);
+}
+
+TEST_P(Decoding, AFrameThatTheRunHasPassedGetsANewRun)
+{
+    Rig rig(kNoReordering, GetParam(), 0);
+    rig.decode({9});
+    rig.decode({20, 9});
+    EXPECT_EQ(rig.decodeOneByOne({9, 11, 10}), (Frames{9, 11, 10}));
+
+    Rig drained(repeated("IPPPPP", 2), GetParam(), 4);
+    EXPECT_EQ(drained.decodeOneByOne({8, 11, 10}), (Frames{8, 11, 10}));
+}
+
+TEST_P(Decoding, FramesThatDoNotExistLeaveTheirPackagesEmpty)
+{
+    for (const auto& types : {kAllKeyFrames, kClosedGroups}) {
+        Rig rig(types, GetParam());
+        EXPECT_EQ(rig.decode({-1, 3, INT64_MAX, -7, 4, std::ssize(types)}),
+                  (Frames{kNoFrame, 3, kNoFrame, kNoFrame, 4, kNoFrame}));
+        EXPECT_EQ(rig.decode({}), Frames{});
+        EXPECT_TRUE(rig.succeeded);
+    }
+}
+
+TEST_P(Decoding, AStreamThatStartsInTheMiddleOfAGroupDecodesFromItsFirstKeyFrame)
+{
+    Rig rig("PPPPIPPPIPPP", GetParam());
+    EXPECT_EQ(rig.decodeOneByOne({0, 4, 1, 6}), (Frames{kNoFrame, 4, kNoFrame, 6}));
+}
+
+TEST_P(Decoding, ADamagedSampleCostsNoMoreThanItsGroupAndTheHeldFrames)
+{
+    for (const bool isUnreadable : {false, true}) {
+        Rig groups(kClosedGroups, GetParam());
+        Rig keyFrames(kAllKeyFrames, GetParam(), 0);
+        for (Rig* rig : {&groups, &keyFrames}) {
+            if (isUnreadable)
+                rig->stream->unreadableFrames = {23};
+            else
+                rig->failAt(23);
+        }
+
+        const Frames numbers = groups.decode(range(0, 60));
+        for (int64_t frame = 0; frame < 60; ++frame)
+            EXPECT_TRUE(numbers[frame] == frame || (frame >= 18 && frame < 30 && numbers[frame] == kNoFrame)) << frame;
+
+        EXPECT_EQ(keyFrames.decode({22, 23, 24}), (Frames{22, kNoFrame, 24}));
+        EXPECT_TRUE(keyFrames.succeeded);
+        keyFrames.decode({23});
+        EXPECT_EQ(keyFrames.succeeded, isUnreadable);
+    }
+}
+
+TEST_P(Decoding, ADecoderThatFailsForEverEndsTheRequest)
+{
+    for (const auto& types : {kAllKeyFrames, kClosedGroups}) {
+        for (const auto status : {DecoderStatus::Ok, DecoderStatus::Failed, DecoderStatus::NeedsInput}) {
+            Rig rig(types, GetParam());
+            rig.decoder->fetchStatus = status;
+            EXPECT_EQ(rig.decode({5, 6}), (Frames{kNoFrame, kNoFrame}));
+            rig.decoder->fetchStatus.reset();
+            EXPECT_EQ(rig.decode({7}), Frames{7});
+        }
+        Rig rig(types, GetParam());
+        rig.decoder->onSample = [](int64_t) { return DecoderStatus::NeedsKeyFrame; };
+        EXPECT_EQ(rig.decode({25}), Frames{kNoFrame});
+    }
+}
+
+TEST_P(Decoding, ABusyDecoderGetsTheSampleAgainUntilTheTaskIsStopped)
+{
+    Rig rig(kClosedGroups, GetParam());
+    int sends = 0;
+    rig.decoder->onSample = [&](int64_t) { return ++sends % 3 ? DecoderStatus::Busy : DecoderStatus::Ok; };
+    EXPECT_EQ(rig.decode({4, 5}), (Frames{4, 5}));
+
+    rig.decoder->onSample = [&](int64_t) {
+        if (++sends == 1000)
+            rig.control.setState(TaskState::Stop);
+        return DecoderStatus::Busy;
+    };
+    EXPECT_EQ(rig.decode({9}), Frames{kNoFrame});
+    rig.decoder->onSample = nullptr;
+    EXPECT_EQ(rig.decode({9}), Frames{9});
+}
+
+TEST_P(Decoding, AStoppedRequestLeavesItsFramesToTheNext)
+{
+    Rig rig(kNoReordering, GetParam(), 0);
+    rig.decoder->onSample = [&](int64_t frame) {
+        if (frame == 3)
+            rig.control.setState(TaskState::Stop);
+        return DecoderStatus::Ok;
+    };
+    EXPECT_EQ(rig.decode(range(0, 6)), Frames(6, kNoFrame));
+    EXPECT_FALSE(rig.succeeded);
+    EXPECT_EQ(rig.decode(range(0, 6)), range(0, 6));
+    EXPECT_EQ(rig.decoder->fedFrames, range(0, 6));
+}
+
+TEST_P(Decoding, ANewDecoderInheritsNothingFromTheOldOne)
+{
+    // Once between two tasks, and once after a task has taken the old decoder.
+    for (const bool taskIsUnderWay : {false, true}) {
+        Rig rig(kNoReordering, GetParam());
+        FrameList list({4, 3});
+        const auto task = createDecodeTask(rig.access.get(), list, false);
+        const auto next = makeObject<ScriptedDecoder>(rig.stream, 2);
+        next->onSample = [&](int64_t frame) {
+            EXPECT_EQ(frame, std::ssize(next->fedFrames));
+            return DecoderStatus::Ok;
+        };
+        if (!taskIsUnderWay)
+            task->execute(&rig.control);
+        rig.access->setDecoder(next.get());
+        if (taskIsUnderWay)
+            task->execute(&rig.control);
+        EXPECT_EQ(rig.decode({5}), Frames{5});
+        EXPECT_FALSE(next->fedFrames.empty());
+    }
+}
+
+TEST(DecodeTask, HoldsTheReaderBetweenSamplesOnlyIfAskedTo)
+{
+    for (const bool unlockEachRead : {false, true}) {
+        Rig rig(kClosedGroups, false);
+        rig.decoder->onSample = [&](int64_t) {
+            EXPECT_EQ(rig.stream->lockDepth, unlockEachRead ? 0 : 1);
+            return DecoderStatus::Ok;
+        };
+        EXPECT_EQ(rig.decode({5}, unlockEachRead), Frames{5});
+    }
+}
+
+TEST(SampleAccess, StashesTheTenNewestFramesAndDropsThosePassed)
+{
+    Rig rig(kClosedGroups, false);
+    for (int64_t time = 0; time <= 10; ++time)
+        rig.access->stashFrame(rig.stream->getSampleInfo(time).sample.take(), time);
+    const auto take = [&](int64_t time) { return adopt(rig.access->takeFrame(time)) != nullptr; };
+    EXPECT_FALSE(take(0));
+    EXPECT_TRUE(take(1));
+    EXPECT_TRUE(take(5));
+    EXPECT_FALSE(take(4));
+    EXPECT_TRUE(take(6));
+}
+
+TEST(FrameIndex, IsBuiltOnceFromTheSamplesThatExist)
+{
+    ScriptedStream stream("IbbPIbbPbbIbbP");
+    const auto index = FrameIndex::getOrBuild(stream, *stream.info, int64_t{1} << 40);
+    EXPECT_EQ(index->count(), 14);
+    EXPECT_EQ(FrameIndex::getOrBuild(stream, *stream.info, 14), index);
+    EXPECT_EQ(stream.descriptions, 15);
+
+    EXPECT_EQ(index->decodeIndexOf(3), 1);
+    EXPECT_EQ(index->presentationTimeOf(3), ScriptedStream::timeOf(3));
+    EXPECT_EQ(index->decodeRange(3), (DecodeRange{0, 4}));
+    EXPECT_EQ(index->decodeRange(5), (DecodeRange{4, 8}));
+    EXPECT_EQ(index->decodeRange(12), (DecodeRange{4, 14})) << "an open group";
+}
+
+TEST(HostPlanner, StaysInsideATableThatPointsOutOfItself)
+{
+    struct WildTrack final : Implements<IPlannedTrack> {
+        bool uniform = false;
+        std::vector<int16_t> deltas{-5, 300, -1, -32768};
+        Frames read;
+
+        int64_t sampleCount() override { return 4; }
+        bool hasDependencies() override { return true; }
+        bool isUniform() override { return uniform; }
+        PlannedSample plannedSample(int64_t index) override { return {index, deltas.at(index), true}; }
+        int64_t decodeIndexOf(int64_t frame) override { return frame >= 0 && frame < 4 ? frame : -1; }
+        std::unique_ptr<SampleFetcher> openFetcher() override
+        {
+            struct Recorder : SampleFetcher {
+                explicit Recorder(Frames& list) : indices(list) {}
+                IPtr<IMediaSample> read(int64_t index) override
+                {
+                    indices.push_back(index);
+                    return nullptr;
+                }
+                Frames& indices;
+            };
+            return std::make_unique<Recorder>(read);
+        }
+    };
+
+    for (const bool uniform : {false, true}) {
+        WildTrack track;
+        track.uniform = uniform;
+        IPtr<IFrameCursor> cursor;
+        createPluginDecodeCursor(&track, nullptr)->createCursor(cursor.put());
+        const auto runs = query<IGopFrameCursor>(cursor);
+        EXPECT_EQ(runs->prepare(4, 5), -1);
+        EXPECT_EQ(runs->prepare(3, 4), 4);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(runs->next(), nullptr);
+        EXPECT_EQ(track.read, Frames{3});
+        for (int steps = 0; runs->stepBack(); ++steps)
+            ASSERT_LT(steps, 4);
+    }
+}
+
+} // namespace
+} // namespace Tollerwyn::Video

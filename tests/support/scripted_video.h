@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/source/common/media_attr.h"
+#include "engine/source/frameworks/plugin_decode_cursor.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string_view>
+
+// A stream and a decoder without a codec, which know exactly what each picture needs.
+
+namespace Tollerwyn::Test {
+
+inline constexpr Video::Size kScriptedSize{16, 16};
+
+/// A stream whose pictures are spelled in display order: I is a key frame; P refers to the I or P before it; B to those
+/// on both sides; b to its nearest capitals. A b or B before an I makes an open group.
+class ScriptedStream final : public Implements<Video::ISampleAccessProvider, Video::IPlannedTrack> {
+public:
+    struct Picture {
+        int64_t frame;
+        char type;
+        std::vector<int64_t> references; ///< Frames.
+    };
+
+    /// With `plansItself` it acts like the track of a host's reader.
+    explicit ScriptedStream(std::string_view types, bool plansItself = false);
+
+    static int64_t timeOf(int64_t frame) { return 100 + 10 * frame; }
+
+    std::vector<Picture> pictures; ///< In decode order.
+    const IPtr<Video::IMediaAttributes> info = Video::createMediaAttributes();
+    std::set<int64_t> unreadableFrames;
+    std::atomic<int> descriptions = 0;
+    std::atomic<int> lockDepth = 0;
+
+    Video::IMediaAttributes* getMediaInfo() override { return retained(info); }
+    Video::StreamSampleResult getSampleInfo(int64_t index) override;
+    Video::StreamSampleResult readSample(int64_t index) override;
+    void lockReader(bool lock) override;
+    Result createSampleAccess(Video::IVideoDecoder* decoder, Video::IVideoSampleAccess** access) override;
+
+    int64_t sampleCount() override { return std::ssize(pictures); }
+    bool hasDependencies() override;
+    bool isUniform() override { return false; }
+    Video::PlannedSample plannedSample(int64_t decodeIndex) override;
+    int64_t decodeIndexOf(int64_t frameIndex) override;
+    std::unique_ptr<Video::SampleFetcher> openFetcher() override;
+
+private:
+    void* findInterface(const Uid& id) override;
+    int64_t keyFrameBefore(int64_t decodeIndex) const;
+
+    const bool plansItself_;
+    std::recursive_mutex mutex_;
+};
+
+/// A source with one video stream.
+IPtr<Video::IReaderHandle> makeSourceOf(IPtr<Video::IVideoStreamReader> stream);
+
+/// Decodes a ScriptedStream as a transform would: it starts at key frames, holds frames back to put them in order, and
+/// drops those that were fed while it was told to discard.
+class ScriptedDecoder final : public Implements<Video::IVideoDecoder, Video::ISampleInput, Video::IFrameOutput> {
+public:
+    using Status = Video::DecoderStatus;
+
+    ScriptedDecoder(IPtr<ScriptedStream> stream, size_t delay);
+
+    const IPtr<Video::IMediaAttributes> info = Video::createMediaAttributes();
+    /// Sees the frame number of each sample first; an answer other than Ok refuses it.
+    std::function<Status(int64_t frame)> onSample;
+    /// What every fetch answers, without a frame.
+    std::optional<Status> fetchStatus;
+    std::vector<int64_t> fedFrames;
+
+    Video::IMediaAttributes* getMediaInfo() override { return retained(info); }
+    Status control(Video::DecoderControl code) override;
+    Video::ISampleInput* getSampleInput() override { return retained(this); }
+    Video::IDecoderState* getDecoderState() override { return nullptr; }
+    Video::IFrameOutput* getFrameOutput() override { return retained(this); }
+
+    Status processSample(Video::IMediaSample* sample) override;
+    Video::IMediaSample* getHeldFrame(Status*, const Video::FrameTimeRecord&) override { return nullptr; }
+    Video::IMediaSample* fetchFrame(Status* status) override;
+    void releaseFrame(Video::IMediaSample*) override {}
+
+private:
+    const IPtr<ScriptedStream> stream_;
+    const size_t delay_;
+    bool isStarted_ = false;
+    bool isDraining_ = false;
+    bool discards_ = true;
+    std::set<int64_t> soundFrames_;
+    std::map<int64_t, bool> heldFrames_; ///< With whether each is wanted.
+};
+
+inline constexpr int64_t kNoFrame = -1;
+inline constexpr int64_t kCorruptFrame = -2;
+
+/// The number in a frame of a ScriptedDecoder; kCorruptFrame if it was decoded without one of its references.
+int64_t scriptedNumberOf(Video::IMediaSample* frame);
+
+} // namespace Tollerwyn::Test
