@@ -130,14 +130,15 @@ void* ScriptedStream::findInterface(const Uid& id)
     return id == ISampleAccessProvider::iid && !plansItself_ ? nullptr : Implements::findInterface(id);
 }
 
-ScriptedDecoder::ScriptedDecoder(IPtr<ScriptedStream> stream, size_t delay) : stream_(std::move(stream)), delay_(delay)
+ScriptedStreamDecoder::ScriptedStreamDecoder(IPtr<ScriptedStream> stream, size_t delay)
+    : stream_(std::move(stream)), delay_(delay)
 {
     MediaAttr::setImgSize(info, kScriptedSize);
     MediaAttr::setImgDisplaySize(info, kScriptedSize);
     MediaAttr::setVideoPixelFormat(info, PixelFormat::Bgra);
 }
 
-DecoderStatus ScriptedDecoder::control(DecoderControl code)
+DecoderStatus ScriptedStreamDecoder::control(DecoderControl code)
 {
     if (code == DecoderControl::Reset || code == DecoderControl::StartRun) {
         isStarted_ = false;
@@ -149,7 +150,7 @@ DecoderStatus ScriptedDecoder::control(DecoderControl code)
     return Status::Ok;
 }
 
-DecoderStatus ScriptedDecoder::processSample(IMediaSample* sample)
+DecoderStatus ScriptedStreamDecoder::processSample(IMediaSample* sample)
 {
     const ScriptedStream::Picture& picture = stream_->pictures.at(*timesOf(adopt(sample).get()).decodeTime);
     if (const Status status = onSample ? onSample(picture.frame) : Status::Ok; status != Status::Ok)
@@ -165,7 +166,7 @@ DecoderStatus ScriptedDecoder::processSample(IMediaSample* sample)
     return Status::Ok;
 }
 
-IMediaSample* ScriptedDecoder::fetchFrame(Status* status)
+IMediaSample* ScriptedStreamDecoder::fetchFrame(Status* status)
 {
     *status = fetchStatus.value_or(Status::NeedsInput);
     while (!fetchStatus && heldFrames_.size() > (isDraining_ ? 0 : delay_)) {

@@ -61,11 +61,11 @@ IPtr<Video::IReaderHandle> makeSourceOf(IPtr<Video::IVideoStreamReader> stream);
 
 /// Decodes a ScriptedStream as a transform would: it starts at key frames, holds frames back to put them in order, and
 /// drops those that were fed while it was told to discard.
-class ScriptedDecoder final : public Implements<Video::IVideoDecoder, Video::ISampleInput, Video::IFrameOutput> {
+class ScriptedStreamDecoder final : public Implements<Video::IVideoDecoder, Video::ISampleInput, Video::IFrameOutput> {
 public:
     using Status = Video::DecoderStatus;
 
-    ScriptedDecoder(IPtr<ScriptedStream> stream, size_t delay);
+    ScriptedStreamDecoder(IPtr<ScriptedStream> stream, size_t delay);
 
     const IPtr<Video::IMediaAttributes> info = Video::createMediaAttributes();
     /// Sees the frame number of each sample first; an answer other than Ok refuses it.
@@ -98,7 +98,7 @@ private:
 inline constexpr int64_t kNoFrame = -1;
 inline constexpr int64_t kCorruptFrame = -2;
 
-/// The number in a frame of a ScriptedDecoder; kCorruptFrame if it was decoded without one of its references.
+/// The number in a frame of a ScriptedStreamDecoder; kCorruptFrame if it was decoded without one of its references.
 int64_t scriptedNumberOf(Video::IMediaSample* frame);
 
 } // namespace Tollerwyn::Test

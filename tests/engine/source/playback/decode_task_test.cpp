@@ -40,7 +40,8 @@ const std::string kOpenPyramids = repeated("IbBbPbBb", 7, "P");
 /// A scripted stream and decoder behind one of the two kinds of sample access.
 struct Rig {
     Rig(std::string_view types, bool plansItself, size_t delay = 2)
-        : stream(makeObject<ScriptedStream>(types, plansItself)), decoder(makeObject<ScriptedDecoder>(stream, delay)),
+        : stream(makeObject<ScriptedStream>(types, plansItself)),
+          decoder(makeObject<ScriptedStreamDecoder>(stream, delay)),
           access(plansItself ? createPluginDecodeCursor(stream.get(), decoder.get())
                              : VideoSampleAccess::create(stream.get(), decoder.get()))
     {}
@@ -74,7 +75,7 @@ struct Rig {
     }
 
     IPtr<ScriptedStream> stream;
-    IPtr<ScriptedDecoder> decoder;
+    IPtr<ScriptedStreamDecoder> decoder;
     IPtr<IVideoSampleAccess> access;
     TaskControl control;
     bool succeeded = false;
@@ -239,7 +240,7 @@ TEST_P(Decoding, ANewDecoderInheritsNothingFromTheOldOne)
         Rig rig(kNoReordering, GetParam());
         FrameList list({4, 3});
         const auto task = createDecodeTask(rig.access.get(), list, false);
-        const auto next = makeObject<ScriptedDecoder>(rig.stream, 2);
+        const auto next = makeObject<ScriptedStreamDecoder>(rig.stream, 2);
         next->onSample = [&](int64_t frame) {
             EXPECT_EQ(frame, std::ssize(next->fedFrames));
             return DecoderStatus::Ok;

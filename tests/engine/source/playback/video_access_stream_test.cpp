@@ -29,7 +29,7 @@ struct ScriptedFramework final
     }
     IVideoDecoder* createDecoder(IUnknown*, IMediaAttributes*, IMediaAttributes*) override
     {
-        return fails ? nullptr : makeObject<ScriptedDecoder>(stream, 2).take();
+        return fails ? nullptr : makeObject<ScriptedStreamDecoder>(stream, 2).take();
     }
     void setReported(bool) override {}
     void getMessage(StringObject* message) override { message->setText("No licence"); }
@@ -43,7 +43,7 @@ protected:
         setup.factories.push_back(framework);
         setup.makeBuiltInDecoder = [this](IUnknown*, StringObject* message, IMediaAttributes*, IMediaAttributes*) {
             shownMessage = message->getText8();
-            return makeObject<ScriptedDecoder>(framework->stream, 2);
+            return makeObject<ScriptedStreamDecoder>(framework->stream, 2);
         };
         startMediaServices(nullptr, std::move(setup));
     }
