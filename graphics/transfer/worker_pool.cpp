@@ -4,6 +4,7 @@
 #include "morvelt/implements.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace Tollerwyn::Video {
 
@@ -55,6 +56,11 @@ void WorkerPool::run(ParallelJob& job)
         jobOffered_.notify_all();
     }
     runItems(job);
+
+    // The helpers are on their last items, which usually end sooner than a sleeping thread could be woken.
+    const auto sleepFrom = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+    while (helpers_ > 0 && std::chrono::steady_clock::now() < sleepFrom)
+        __builtin_ia32_pause();
 
     std::unique_lock lock(mutex_);
     job_ = nullptr;

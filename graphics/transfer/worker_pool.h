@@ -30,7 +30,7 @@ private:
     std::condition_variable jobOffered_;
     std::condition_variable helperLeft_;
     ParallelJob* job_ = nullptr; ///< Null while there is none that could use another helper.
-    int32_t helpers_ = 0;
+    std::atomic<int32_t> helpers_{0}; ///< Changes only under the mutex.
     bool stopping_ = false;
     std::exception_ptr exception_;
 

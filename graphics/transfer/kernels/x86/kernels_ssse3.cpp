@@ -60,6 +60,7 @@ struct Ssse3 {
     // With a single lane there is nothing to put in order.
     static Vec joinLanes(Vec a) { return a; }
     static Vec dealQuads(Vec a) { return a; }
+    static Vec joinLanesAndDeal(Vec a) { return a; }
     static Vec collectQuads(Vec a) { return a; }
 };
 using V = Ssse3;

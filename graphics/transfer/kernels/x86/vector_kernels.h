@@ -47,26 +47,35 @@ struct PlanarReader {
     }
 };
 
-template <class V>
+/// Gives its blocks in the order that RgbaWriter takes.
+template <class V, class Reader>
+struct DealingReader : Reader {
+    using Reader::Reader;
+    Block<V> read(ptrdiff_t x) const
+    {
+        const Block<V> block = Reader::read(x);
+        return {V::dealQuads(block.luma), V::dealQuads(block.chroma)};
+    }
+};
+
+/// It has to cross the lanes anyway, so it can deal for nothing.
+template <class V, bool kDeals = false>
 struct PackedReader {
     using Vec = typename V::Vec;
     const uint8_t *luma, *chroma;
-    Vec lumaBytes, chromaBytes;
+    Vec lumaByte, chromaByte;
 
     PackedReader(const uint8_t* const* in, const KernelSettings& settings)
-        : luma(in[0]), chroma(in[1]), lumaBytes(everyOtherByte(settings.sourceChromaFirst)),
-          chromaBytes(everyOtherByte(!settings.sourceChromaFirst))
+        : luma(in[0]), chroma(in[1]), lumaByte(V::words(settings.sourceChromaFirst ? 0x100 : 1)),
+          chromaByte(V::words(settings.sourceChromaFirst ? 1 : 0x100))
     {}
 
-    static Vec everyOtherByte(bool odd)
+    static Vec gather(const uint8_t* bytes, Vec which)
     {
-        return V::repeat(_mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14)) | V::words(static_cast<int16_t>(0x8000 + odd));
+        const Vec packed = V::pack(V::weighBytes(V::load(bytes), which), V::weighBytes(V::load(bytes + V::kBytes), which));
+        return kDeals ? V::joinLanesAndDeal(packed) : V::joinLanes(packed);
     }
-    static Vec gather(const uint8_t* bytes, Vec mask)
-    {
-        return V::joinLanes(V::pack(V::shuffle(V::load(bytes), mask), V::shuffle(V::load(bytes + V::kBytes), mask)));
-    }
-    Block<V> read(ptrdiff_t x) const { return {gather(luma + 2 * x, lumaBytes), gather(chroma + 2 * x, chromaBytes)}; }
+    Block<V> read(ptrdiff_t x) const { return {gather(luma + 2 * x, lumaByte), gather(chroma + 2 * x, chromaByte)}; }
 };
 
 template <class V>
@@ -116,7 +125,7 @@ struct PackedWriter {
     }
 };
 
-/// Works on the even and the odd pixels of a block in turn, so that both line up with the chroma.
+/// Takes dealt blocks, and works on their even and odd pixels in turn, so that both line up with the chroma.
 template <class V, Video::ChannelOrder kOrder>
 struct RgbaWriter {
     using Vec = typename V::Vec;
@@ -136,13 +145,12 @@ struct RgbaWriter {
     void write(ptrdiff_t x, const Block<V>& block) const
     {
         // The coefficients are Q14 and the multiplication Q15, so the samples get one bit more.
-        const Vec luma = V::subtractBytesToZero(V::dealQuads(block.luma), lumaOffset);
+        const Vec luma = V::subtractBytesToZero(block.luma, lumaOffset);
         const Vec even = V::multiply(V::weighBytes(luma, V::words(2 << kBits)), lumaGain);
         const Vec odd = V::multiply(V::weighBytes(luma, V::words(2 << kBits << 8)), lumaGain);
 
-        const Vec chroma = V::dealQuads(block.chroma);
-        const Vec cb = V::shiftLeft(V::subtract(chroma & V::words(0xFF), chromaOffset), kBits + 1);
-        const Vec cr = V::shiftLeft(V::subtract(V::shiftRightUnsigned(chroma, 8), chromaOffset), kBits + 1);
+        const Vec cb = V::shiftLeft(V::subtract(block.chroma & V::words(0xFF), chromaOffset), kBits + 1);
+        const Vec cr = V::shiftLeft(V::subtract(V::shiftRightUnsigned(block.chroma, 8), chromaOffset), kBits + 1);
         const Vec half = V::words(1 << (kBits - 1));
 
         const auto channel = [&](Vec difference) {
@@ -289,10 +297,10 @@ constexpr Kernel kBlocks{passBlocks<Reader, Writer, V::kBytes>, V::kBytes};
 /// The kernels that both instruction sets have, taking every width.
 template <class V>
 constexpr KernelSet kSharedKernels{
-    .ycbcr42xBiToRGBA = {toRgba<V, BiplanarReader<V>>, V::kBytes},
-    .ycbcr42xPlanarToRGBA = {toRgba<V, PlanarReader<V, 2>>, V::kBytes},
-    .ycbcr411PlanarToRGBA = {toRgba<V, PlanarReader<V, 4>>, V::kBytes},
-    .ycbcr422PackedToRGBA = {toRgba<V, PackedReader<V>>, V::kBytes},
+    .ycbcr42xBiToRGBA = {toRgba<V, DealingReader<V, BiplanarReader<V>>>, V::kBytes},
+    .ycbcr42xPlanarToRGBA = {toRgba<V, DealingReader<V, PlanarReader<V, 2>>>, V::kBytes},
+    .ycbcr411PlanarToRGBA = {toRgba<V, DealingReader<V, PlanarReader<V, 4>>>, V::kBytes},
+    .ycbcr422PackedToRGBA = {toRgba<V, PackedReader<V, true>>, V::kBytes},
     .rgbaToYCbCr422Packed = kBlocks<V, RgbaReader<V>, PackedWriter<V>>,
     .rgbaToYCbCr422Bi = kBlocks<V, RgbaReader<V>, BiplanarWriter<V>>,
     .rgbaToYCbCr420Bi = {rgbaTo420<V>, V::kBytes},
