@@ -325,14 +325,14 @@ String& String::insertAt(uint32_t index, const StringView& text, int32_t n)
 
 String& String::replace(uint32_t index, int32_t count, const StringView& text, int32_t n)
 {
-    if (index < length_ && count != 0 && text.ptr())
+    if (index < length_ && count != 0)
         spliceAnyWidth(index, std::min(static_cast<uint32_t>(count), length_ - index), text, n);
     return *this;
 }
 
 int32_t String::replace(const StringView& find, const StringView& with, bool all, CompareMode mode)
 {
-    if (!with.ptr() || !contains(find, mode))
+    if (!contains(find, mode))
         return 0;
     String wanted(find);
     String replacement(with);

@@ -1,0 +1,166 @@
+#include "engine/source/codecs/jpeg/jpeg_framework.h"
+
+#include "base/text_conversion.h"
+#include "tests/support/clips.h"
+#include "tests/support/decoder_rig.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+
+#include <gtest/gtest.h>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using namespace Test;
+using Bytes = std::vector<uint8_t>;
+
+/// The two libraries round differently in the inverse transform and in the change of range.
+constexpr int kTolerance = 2;
+
+/// A JPEG picture, and ffmpeg's decoding of it as YUY2 in video range.
+struct Still {
+    Bytes jpeg;
+    Bytes expected;
+
+    explicit Still(Size size, const char* layout = "422", const char* pattern = "testsrc")
+    {
+        const std::string name = formatString("%s_%dx%d_%s", pattern, size.width, size.height, layout);
+        const auto path =
+            makeClip(name + ".jpg", formatString("-f lavfi -i %s=s=%dx%d -frames:v 1 -pix_fmt yuvj%sp -huffman default",
+                                                 pattern, size.width, size.height, layout));
+        jpeg = readFile(path);
+        const Bytes planes = readFile(makeClip(name + ".yuv", "-i " + shellWord(path) + " -f rawvideo"));
+        const int divisor = layout == std::string("420") ? 2 : 1;
+        const int chromaWidth = (size.width + 1) / 2;
+        const uint8_t* cb = &planes[size.width * size.height];
+        const uint8_t* cr = cb + chromaWidth * ((size.height + divisor - 1) / divisor);
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                expected.push_back(16 + planes[y * size.width + x] * 219 / 255);
+                expected.push_back(16 + (x % 2 ? cr : cb)[y / divisor * chromaWidth + x / 2] * 224 / 255);
+            }
+        }
+    }
+
+    /// As a capture card stores it: behind an AVI1 segment, without Huffman tables, and with fill bytes.
+    Bytes asField(size_t fill) const
+    {
+        Bytes field{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const auto tables = std::ranges::search(jpeg, Bytes{0xFF, 0xC4, 0x01, 0xA2}).begin();
+        field.insert(field.end(), jpeg.begin() + 2, tables);
+        field.insert(field.end(), tables + 420, jpeg.end());
+        for (const auto& [at, size] : {std::pair(14, field.size() + fill), {18, field.size()}}) {
+            field[at] = static_cast<uint8_t>(size >> 8);
+            field[at + 1] = static_cast<uint8_t>(size);
+        }
+        field.resize(field.size() + fill, 0xFF);
+        return field;
+    }
+};
+
+struct JpegDecoder : testing::Test, DecoderRig {
+    JpegDecoder() : DecoderRig(createTurboJpegFrameworkFactory()) {}
+
+    static auto format(Size size, CodecId id = CodecId::Mjpg)
+    {
+        return makeVideoFormat(CodecType::MotionJpeg, id, size);
+    }
+};
+
+TEST_F(JpegDecoder, MatchesAnotherDecoderAtAwkwardSizes)
+{
+    const std::pair<Size, const char*> cases[] = {
+        {{854, 48}, "422"}, {{854, 48}, "420"}, {{101, 75}, "420"}, {{10, 50}, "422"}};
+    for (const auto& [size, layout] : cases) {
+        SCOPED_TRACE(testing::Message() << size.width << " " << layout);
+        const Still still(size, layout);
+        ASSERT_TRUE(open(format(size, CodecId::Jpeg)));
+        ASSERT_EQ(send(still.jpeg), DecoderStatus::Ok);
+        EXPECT_LE(largestDifference(fetch().get(), still.expected), kTolerance);
+    }
+}
+
+TEST_F(JpegDecoder, InterleavesTwoFieldsWithTheFirstOnTheOddRows)
+{
+    const Still first({100, 40}), second({100, 40}, "422", "smptebars");
+    ASSERT_TRUE(open(format({100, 80})));
+    for (const size_t fill : {0, 6}) {
+        Bytes sample = first.asField(fill);
+        std::ranges::copy(second.asField(fill), std::back_inserter(sample));
+        ASSERT_EQ(send(sample), DecoderStatus::Ok);
+        const auto frame = fetch();
+        EXPECT_LE(largestDifference(frame.get(), first.expected, 1, 2), kTolerance);
+        EXPECT_LE(largestDifference(frame.get(), second.expected, 0, 2), kTolerance);
+    }
+}
+
+TEST_F(JpegDecoder, ABadSampleCostsOnlyItself)
+{
+    const Still still({100, 80});
+    const auto patched = [](Bytes bytes, size_t at, const Bytes& with) {
+        std::ranges::copy(with, bytes.begin() + at);
+        return bytes;
+    };
+    const size_t frameHeader = std::ranges::search(still.jpeg, Bytes{0xFF, 0xC0}).begin() - still.jpeg.begin();
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", {}},
+        {"cut off", Bytes(still.jpeg.begin(), still.jpeg.end() - 300)},
+        {"broken header", patched(still.jpeg, frameHeader + 9, {9})},
+        {"larger", Still({854, 48}).jpeg},
+        {"a lone field", Still({100, 40}).asField(0)},
+        {"4:4:4", Still({100, 80}, "444").jpeg},
+        {"field sizes out of range", patched(Still({100, 40}).asField(0), 12, {0, 0, 0, 19, 0xFF, 0xFF, 0xFF, 0xFF})},
+    };
+    ASSERT_TRUE(open(format({100, 80})));
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(send(bytes), DecoderStatus::Failed);
+        EXPECT_EQ(fetch(), nullptr);
+        ASSERT_EQ(send(patched(still.asField(0), 12, Bytes(8))), DecoderStatus::Ok);
+        EXPECT_LE(largestDifference(fetch().get(), still.expected), kTolerance);
+    }
+}
+
+TEST_F(JpegDecoder, HoldsTheNewestTenFramesUntilARunStarts)
+{
+    const Still still({100, 40});
+    ASSERT_TRUE(open(format({100, 40})));
+    for (int time = 0; time < 11; ++time)
+        send(still.jpeg, time);
+    EXPECT_EQ(decoder->control(DecoderControl::Drain), DecoderStatus::Unsupported);
+    for (int time = 10; time > 0; --time)
+        EXPECT_EQ(timesOf(fetch().get()).presentationTime, time);
+    EXPECT_EQ(fetch(), nullptr);
+
+    send(still.jpeg);
+    EXPECT_EQ(decoder->control(DecoderControl::StartRun), DecoderStatus::NotProduced);
+    EXPECT_EQ(fetch(), nullptr);
+}
+
+TEST_F(JpegDecoder, DescribesItsFramesAsVideoRange)
+{
+    const auto fullRange = format({100, 40});
+    MediaAttr::setImgColor(fullRange, {.matrix = ColorMatrixCode::Bt709, .range = ColorRange::Full});
+    MediaAttr::setCleanAperture(fullRange, {2, 0, 96, 40});
+    ASSERT_TRUE(open(fullRange));
+    EXPECT_EQ(MediaAttr::getVideoPixelFormat(adopt(decoder->getMediaInfo())), PixelFormat::Yuy2);
+    ASSERT_EQ(send(Still({100, 40}).jpeg), DecoderStatus::Ok);
+    const auto image = getSampleMemoryBuffer(fetch().get());
+    EXPECT_EQ(image->colorCodes(), (ColorCodes{.matrix = ColorMatrixCode::Bt709, .range = ColorRange::Limited}));
+    EXPECT_EQ(image->displayInfo().aperture, (Rect{2, 0, 96, 40}));
+}
+
+TEST_F(JpegDecoder, AcceptsOnlyStreamsThatItCanDecode)
+{
+    const auto mpeg4 = makeVideoFormat(CodecType::Mpeg4, CodecId::Mp4v, {64, 64});
+    MediaAttr::setVideoMp4ObjTypeId(mpeg4, 32);
+    EXPECT_FALSE(open(mpeg4));
+    MediaAttr::setVideoMp4ObjTypeId(mpeg4, 108);
+    EXPECT_TRUE(open(mpeg4));
+    EXPECT_FALSE(open(format({64, 64}, CodecId::Mjpa)));
+    EXPECT_FALSE(open(format({20, 20})));
+    EXPECT_FALSE(open(format({-64, -64})));
+}
+
+} // namespace
+} // namespace Tollerwyn::Video
