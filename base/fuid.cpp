@@ -50,7 +50,8 @@ void FUID::toRegistryString(char* out) const
 {
     const auto [l1, l2, l3, l4] = toLongs();
     if (out)
-        std::snprintf(out, kRegistryStringSize, "{%08X-%04X-%04X-%04X-%04X%08X}", l1, l2 >> 16, l2 & 0xFFFF, l3 >> 16, l3 & 0xFFFF, l4);
+        std::snprintf(out, kRegistryStringSize, "{%08X-%04X-%04X-%04X-%04X%08X}", l1, l2 >> 16, l2 & 0xFFFF, l3 >> 16,
+                      l3 & 0xFFFF, l4);
 }
 
 bool FUID::fromString(const char* text)

@@ -93,7 +93,8 @@ public:
         const auto& writer = kWriters[static_cast<size_t>(std::min(level, LogLevel::Fatal))];
         const auto logger = getLogger(kLoggerName);
         if (location) {
-            const HostLogRecord record{fileNameOfPath(location->file).data(), location->function.data(), location->line, message->text};
+            const HostLogRecord record{fileNameOfPath(location->file).data(), location->function.data(), location->line,
+                                       message->text};
             (*logger.*writer.located)(&record);
         } else {
             (*logger.*writer.plain)(message->text);

@@ -16,7 +16,8 @@ inline bool setHigh(bool high)
 
 inline bool setAboveNormal(bool above)
 {
-    return Platform::setProcessPriorityClass(above ? Platform::PriorityClass::AboveNormal : Platform::PriorityClass::BelowNormal);
+    return Platform::setProcessPriorityClass(above ? Platform::PriorityClass::AboveNormal
+                                                   : Platform::PriorityClass::BelowNormal);
 }
 
 inline bool setBoost(bool enabled)

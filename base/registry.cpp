@@ -33,7 +33,8 @@ const Param* EntryMap::findParam(std::string_view name) const
 void EntryMap::unsubscribe(std::string_view name, const void* context)
 {
     if (const auto found = records_.find(name); found != records_.end())
-        std::erase_if(found->second.listeners, [&](const EntryListener& listener) { return listener.context == context; });
+        std::erase_if(found->second.listeners,
+                      [&](const EntryListener& listener) { return listener.context == context; });
 }
 
 DomainHandle EntryMap::make(const MakeRequest& request) const

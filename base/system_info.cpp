@@ -13,7 +13,11 @@ SystemInfo describeSystem()
     static constexpr struct {
         SystemVersion version;
         const char* name;
-    } kReleases[] = {{{10, 0}, "Windows 10"}, {{6, 3}, "Windows 8.1"}, {{6, 2}, "Windows 8"}, {{6, 1}, "Windows 7"}, {{6, 0}, "Windows Vista"}};
+    } kReleases[] = {{{10, 0}, "Windows 10"},
+                     {{6, 3}, "Windows 8.1"},
+                     {{6, 2}, "Windows 8"},
+                     {{6, 1}, "Windows 7"},
+                     {{6, 0}, "Windows Vista"}};
 
     SystemInfo info;
     info.userName = info.fullUserName = Platform::userName();

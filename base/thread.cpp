@@ -18,7 +18,8 @@ std::atomic<IThreadObserver*> observer{nullptr};
 Platform::ThreadPriority systemPriority(PriorityLevel level)
 {
     using enum Platform::ThreadPriority;
-    constexpr Platform::ThreadPriority kInNormalClass[] = {Idle, BelowNormal, Normal, AboveNormal, Highest, TimeCritical};
+    constexpr Platform::ThreadPriority kInNormalClass[] = {Idle,        BelowNormal, Normal,
+                                                           AboveNormal, Highest,     TimeCritical};
     constexpr Platform::ThreadPriority kInOtherClass[] = {Idle, Lowest, BelowNormal, Normal, AboveNormal, TimeCritical};
     const auto index = static_cast<size_t>(std::clamp(level, PriorityLevel::Idle, PriorityLevel::TimeCritical));
     const bool normalClass = Platform::processPriorityClass() == Platform::PriorityClass::Normal;

@@ -76,11 +76,12 @@ void WorkerThread::setAffinity(uint32_t processorIndex)
 std::unique_ptr<WorkerThread> ThreadFactory::createThread(std::string_view name, std::function<void()> body)
 {
     auto worker = std::make_unique<WorkerThread>();
-    worker->thread_ = Platform::NativeThread::create(std::string(name), [&begun = worker->begun_, body = std::move(body)] {
-        begun.release();
-        body();
-        return 0u;
-    });
+    worker->thread_ =
+        Platform::NativeThread::create(std::string(name), [&begun = worker->begun_, body = std::move(body)] {
+            begun.release();
+            body();
+            return 0u;
+        });
     return worker->thread_ ? std::move(worker) : nullptr;
 }
 

@@ -50,7 +50,10 @@ public:
         return true;
     }
 
-    double mapTime(double secondPosition) override { return mapping_ ? mapping_->mapTime(secondPosition) : secondPosition; }
+    double mapTime(double secondPosition) override
+    {
+        return mapping_ ? mapping_->mapTime(secondPosition) : secondPosition;
+    }
 
 private:
     /// Reads the source's state, again if a call of the host came in between.

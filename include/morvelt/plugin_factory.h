@@ -76,7 +76,8 @@ struct IPluginFactoryExtended : IPluginFactory {
 };
 
 struct IPluginFactoryWide : IPluginFactoryExtended {
-    static constexpr InterfaceId<IPluginFactoryWide, IPluginFactoryExtended> iid{"4555A2AB-C123-4E57-9B12-291036878931"};
+    static constexpr InterfaceId<IPluginFactoryWide, IPluginFactoryExtended> iid{
+        "4555A2AB-C123-4E57-9B12-291036878931"};
 
     virtual Result getClassInfoUnicode(int32_t index, ClassInfoWide* info) = 0;
     /// Only passes the context to the hooks, and answers NotImplemented.

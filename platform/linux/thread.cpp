@@ -23,8 +23,10 @@ namespace {
 constexpr unsigned kGroupSize = 64;
 constexpr size_t kLongestName = 15;
 
-constexpr std::pair<PriorityClass, int> kNicenessOfClass[] = {
-    {PriorityClass::BelowNormal, 5}, {PriorityClass::Normal, 0}, {PriorityClass::AboveNormal, -5}, {PriorityClass::High, -10}};
+constexpr std::pair<PriorityClass, int> kNicenessOfClass[] = {{PriorityClass::BelowNormal, 5},
+                                                              {PriorityClass::Normal, 0},
+                                                              {PriorityClass::AboveNormal, -5},
+                                                              {PriorityClass::High, -10}};
 
 /// Only a privileged user may lower a niceness.
 bool setNiceness(pid_t id, int niceness)
@@ -70,10 +72,7 @@ void* threadMain(void* argument)
 {
     // Its destructor also runs when the thread is cancelled.
     const struct Life {
-        ~Life()
-        {
-            shared->enter(Phase::Ended);
-        }
+        ~Life() { shared->enter(Phase::Ended); }
         std::shared_ptr<Shared> shared;
     } life{*static_cast<std::shared_ptr<Shared>*>(argument)};
 
@@ -133,7 +132,8 @@ public:
 
     bool setPriority(ThreadPriority priority) override
     {
-        return shared_->phase != Phase::Ended && setNiceness(shared_->id, processNiceness() - static_cast<int>(priority));
+        return shared_->phase != Phase::Ended &&
+               setNiceness(shared_->id, processNiceness() - static_cast<int>(priority));
     }
 
     std::optional<ThreadAffinity> affinity() const override

@@ -74,7 +74,10 @@ public:
     }
 
     void terminate() override { TerminateThread(handle_, 0); }
-    bool setPriority(ThreadPriority priority) override { return SetThreadPriority(handle_, static_cast<int>(priority)); }
+    bool setPriority(ThreadPriority priority) override
+    {
+        return SetThreadPriority(handle_, static_cast<int>(priority));
+    }
 
     std::optional<ThreadAffinity> affinity() const override
     {
@@ -152,7 +155,8 @@ std::shared_ptr<void> openThread(uint32_t id)
 
 PriorityClass processPriorityClass()
 {
-    const auto* found = std::ranges::find(kCodeOfClass, GetPriorityClass(GetCurrentProcess()), [](auto row) { return row.second; });
+    const auto* found =
+        std::ranges::find(kCodeOfClass, GetPriorityClass(GetCurrentProcess()), [](auto row) { return row.second; });
     return found == std::end(kCodeOfClass) ? PriorityClass::Other : found->first;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/source/frameworks/video_access_stream.h"
 #include "morvelt/audio_stream.h"
 #include "morvelt/file_handler.h"
 #include "morvelt/media_keys.h"
@@ -116,6 +117,7 @@ void expectStreamsOfClip(IFileMediaInfo& info)
     EXPECT_FALSE(info.getAudioStream(-1) || info.getAudioStream(1) || info.getVideoStream(1));
     for (const auto& stream : {adopt(info.getVideoStream(0)), adopt(info.getStreamHandle())})
         EXPECT_EQ(integerOf(stream->getMediaInfo(), MediaKey::kImgWidth), 320);
+    EXPECT_TRUE(adopt(adopt(info.getVideoStream(0))->openAccessStream()));
     EXPECT_FALSE(adopt(info.getStreamHandle())->openAccessStream());
 }
 

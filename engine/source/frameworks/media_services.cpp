@@ -12,7 +12,8 @@ class SharedObjectService : public IService {
 public:
     static constexpr Uid kServiceId{"902537BC-0858-4D3B-B36A-273FE375B1FC"};
 
-    explicit SharedObjectService(std::vector<LazyObject> objects) : objects_(createFrameworkFactory(std::move(objects))) {}
+    explicit SharedObjectService(std::vector<LazyObject> objects) : objects_(createFrameworkFactory(std::move(objects)))
+    {}
 
     Result query(const Uid& id, void** object) override { return objects_->createFramework(id, object); }
 

@@ -18,7 +18,8 @@ extern "C" bool ExitDll()
 
 extern "C" IPluginFactory* GetPluginFactory()
 {
-    return guarded<IPluginFactory*>(nullptr, [] { return Video::PluginFactory::shared(Video::describeFactory).take(); });
+    return guarded<IPluginFactory*>(nullptr,
+                                    [] { return Video::PluginFactory::shared(Video::describeFactory).take(); });
 }
 
 #pragma GCC visibility pop

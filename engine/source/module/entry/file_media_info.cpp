@@ -1,6 +1,5 @@
 #include "engine/source/module/entry/file_media_info.h"
 
-
 #include "core/source/common/media_attr.h"
 #include "core/source/common/media_info.h"
 #include "engine/source/frameworks/audio/audio_access_stream.h"
@@ -44,16 +43,22 @@ public:
     {
         if (index < 0 || index >= getAudioStreamCount())
             return nullptr;
-        return guarded<IAudioAccessStream*>(nullptr, [&] { return createAudioAccessStream(source_, reader_.get(), static_cast<uint32_t>(index)).take(); });
+        return guarded<IAudioAccessStream*>(nullptr, [&] {
+            return createAudioAccessStream(source_, reader_.get(), static_cast<uint32_t>(index)).take();
+        });
     }
 
-    IVideoStreamHandle* getVideoStream(int32_t index) override { return index == 0 && hasVideo() ? makeHandle(0) : nullptr; }
+    IVideoStreamHandle* getVideoStream(int32_t index) override
+    {
+        return index == 0 && hasVideo() ? makeHandle(0) : nullptr;
+    }
     IVideoStreamHandle* getStreamHandle() override { return makeHandle(kNoStream); }
 
 private:
     IVideoStreamHandle* makeHandle(int32_t index) const
     {
-        return guarded<IVideoStreamHandle*>(nullptr, [&] { return createVideoStreamHandle(reader_, index, moduleStreamClasses()).take(); });
+        return guarded<IVideoStreamHandle*>(
+            nullptr, [&] { return createVideoStreamHandle(reader_, index, moduleStreamClasses()).take(); });
     }
 
     const IPtr<IMediaAttributes> info_ = createMediaAttributes();

@@ -32,7 +32,8 @@ public:
     {
         if (streamIndex_ < 0 || !source_)
             return nullptr;
-        return guarded<IVideoAccessStream*>(nullptr, [&] { return classes_.makeAccessStream(source_.get(), static_cast<uint32_t>(streamIndex_)).take(); });
+        return guarded<IVideoAccessStream*>(
+            nullptr, [&] { return classes_.makeAccessStream(source_.get(), streamIndex_).take(); });
     }
 
     IMediaAttributes* getMediaInfo() override

@@ -13,12 +13,13 @@ inline constexpr int32_t kNoStream = -1;
 
 /// What a stream handle makes on request.
 struct StreamClasses {
-    std::function<IPtr<IVideoAccessStream>(IReaderHandle* source, uint32_t index)> makeAccessStream;
+    std::function<IPtr<IVideoAccessStream>(IReaderHandle* source, int32_t index)> makeAccessStream;
     /// The cache only borrows the handle, which keeps the cache.
     std::function<IPtr<IUnknown>(IVideoStreamHandle* handle)> makeThumbnailCache;
 };
 
 /// A handle that any thread may use. It also answers the id of its stream's thumbnail cache.
-IPtr<IVideoStreamHandle> createVideoStreamHandle(IPtr<IReaderHandle> source, int32_t streamIndex, StreamClasses classes);
+IPtr<IVideoStreamHandle> createVideoStreamHandle(IPtr<IReaderHandle> source, int32_t streamIndex,
+                                                 StreamClasses classes);
 
 } // namespace Tollerwyn::Video

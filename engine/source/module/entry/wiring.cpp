@@ -1,8 +1,10 @@
 #include "engine/source/module/entry/wiring.h"
 
 #include "engine/source/codecs/converters/stream_converter.h"
+#include "engine/source/codecs/jpeg/jpeg_framework.h"
 #include "engine/source/codecs/media_foundation/framework_factory.h"
 #include "engine/source/codecs/mp4/mp4_reader_framework.h"
+#include "engine/source/codecs/prores/prores_framework.h"
 #include "engine/source/frameworks/image_filter_framework.h"
 #include "engine/source/module/entry/class_infos.h"
 #include "engine/source/module/entry/module.h"
@@ -10,6 +12,7 @@
 #include "engine/source/module/entry/video_file_handler.h"
 #include "engine/source/module/services/service_params.h"
 #include "engine/source/output/environment.h"
+#include "engine/source/playback/video_access_stream2.h"
 #include "sample/source/video/video_texture_manager.h"
 
 namespace Tollerwyn::Video {
@@ -17,7 +20,8 @@ namespace Tollerwyn::Video {
 void describeFactory(PluginFactory& factory)
 {
     factory.setFactoryInfo(ClassInfos::kFactory);
-    factory.registerClass(ClassInfos::kVideoFileHandler, [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
+    factory.registerClass(ClassInfos::kVideoFileHandler,
+                          [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
 }
 
 void initializeVideoDomain(Core::Registry& domain)
@@ -31,11 +35,14 @@ void initializeVideoDomain(Core::Registry& domain)
 MediaSetup moduleMediaSetup()
 {
     MediaSetup setup;
-    // Equal scores are tried in this order: ProRes, MP4, image filter, Media Foundation, JPEG, host readers, host decoders.
+    // Equal scores are tried in this order: ProRes, MP4, image filter, Media Foundation, JPEG, host readers, host
+    // decoders.
     setup.factories = {
+        createProResFrameworkFactory(),
         createFrameworkFactory({lazyObject<IReaderFramework, Mp4ReaderFramework>()}),
         createFrameworkFactory({lazyObject<IFilterFramework, ImageFilterFramework>()}),
         createMediaFoundationFrameworkFactory(),
+        createTurboJpegFrameworkFactory(),
     };
     setup.sharedObjects = {lazyObject<IElementaryStreamConverterFactory, ElementaryStreamConverterFactory>()};
     return setup;
@@ -44,6 +51,7 @@ MediaSetup moduleMediaSetup()
 StreamClasses moduleStreamClasses()
 {
     StreamClasses classes;
+    classes.makeAccessStream = makeObject<VideoAccessStream2, IReaderHandle*, int32_t>;
     return classes;
 }
 

@@ -17,7 +17,8 @@ struct ServiceParam {
     /// A new service, or null: a component object as an IPtr, another as a unique_ptr. The registry may be null.
     auto make(const Core::Registry* registry, const Argument& argument) const
     {
-        Core::DomainHandle made = registry ? registry->make({name, const_cast<Argument*>(&argument)}) : Core::DomainHandle();
+        Core::DomainHandle made =
+            registry ? registry->make({name, const_cast<Argument*>(&argument)}) : Core::DomainHandle();
         return made.take<Interface>(typeName);
     }
 
@@ -58,15 +59,21 @@ struct PlaybackModelArguments {
 
 /// The first is a param of the module's domain, the others of the domain context.
 namespace ServiceParams {
-inline constexpr ServiceParam<IGraphicsProvider, Core::Registry*> kGraphicsProvider{"Video::G2DProviderParam", "Video::IGraphicsProvider"};
-inline constexpr ServiceParam<IOutputSink, DrawingSurfaceRequest> kVideoView{"Video::VideoViewParam", "Core::IReference"};
-inline constexpr ServiceParam<IVideoOutputSinkHost, ViewOutputRequest> kViewOutput{"Video::ViewOutputParam", "Video::IViewOutput"};
-inline constexpr ServiceParam<IOutputManager, DomainContextSlot> kOutputManager{"Video::OutputManagerParam", "Video::IOutputManager"};
-inline constexpr ServiceParam<IPlaybackModel, PlaybackModelArguments> kPlaybackModel{"Video::VideoPlaybackModelParam", "Video::IPlaybackModel"};
+inline constexpr ServiceParam<IGraphicsProvider, Core::Registry*> kGraphicsProvider{"Video::G2DProviderParam",
+                                                                                    "Video::IGraphicsProvider"};
+inline constexpr ServiceParam<IOutputSink, DrawingSurfaceRequest> kVideoView{"Video::VideoViewParam",
+                                                                             "Core::IReference"};
+inline constexpr ServiceParam<IVideoOutputSinkHost, ViewOutputRequest> kViewOutput{"Video::ViewOutputParam",
+                                                                                   "Video::IViewOutput"};
+inline constexpr ServiceParam<IOutputManager, DomainContextSlot> kOutputManager{"Video::OutputManagerParam",
+                                                                                "Video::IOutputManager"};
+inline constexpr ServiceParam<IPlaybackModel, PlaybackModelArguments> kPlaybackModel{"Video::VideoPlaybackModelParam",
+                                                                                     "Video::IPlaybackModel"};
 inline constexpr ServiceParam<IPlayback, PlaybackArguments> kPlayback{"Video::PlaybackParam", "Video::IPlayback"};
 inline constexpr ServiceParam<IVideoClock, IHostTransport*> kVideoClock{"Video::VideoClockParam", "Video::IVideoClock"};
 /// Its argument is not read.
-inline constexpr ServiceParam<IVideoTextureManager, bool> kTextureManager{"Video::VideoTextureManagerParam", "Video::IVideoTextureManager"};
+inline constexpr ServiceParam<IVideoTextureManager, bool> kTextureManager{"Video::VideoTextureManagerParam",
+                                                                          "Video::IVideoTextureManager"};
 } // namespace ServiceParams
 
 } // namespace Tollerwyn::Video

@@ -32,7 +32,8 @@ struct IServiceProvider : IFrameworkFactory {
 
     /// Keeps the context's IHostAccess, and gives each service the factories. A provider that is already initialized
     /// keeps the factories and services it has.
-    virtual Result initialize(IUnknown* hostContext, FrameworkFactories factories, std::vector<ServiceEntry> services) = 0;
+    virtual Result initialize(IUnknown* hostContext, FrameworkFactories factories,
+                              std::vector<ServiceEntry> services) = 0;
     virtual void terminate() = 0;
     /// Stores the borrowed service; False for an unknown id.
     virtual Result getService(const Uid& id, IService** service) = 0;
