@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/media_file.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The commands of morvelt-host. Each throws the reason why it failed; main() adds the file's name.
+// Texts, and paths among them, are UTF-8.
+
+namespace Tollerwyn::Host {
+
+/// A stretch of a file as the user gives it, in seconds.
+struct RangeOptions {
+    double from = 0;
+    std::optional<double> to;
+};
+
+/// The frames from `first` up to, and not including, `end`.
+struct FrameRange {
+    int64_t first;
+    int64_t end;
+
+    int64_t count() const { return end - first; }
+};
+
+/// The frames that show during the stretch. Throws if there are none.
+FrameRange framesOf(const VideoStream& video, const RangeOptions& range);
+
+struct InfoOptions {
+    bool json = false;
+};
+void runInfo(const Application& application, const MediaFile& file, const InfoOptions& options);
+
+struct PlayOptions {
+    RangeOptions range;
+    bool timeCode = false;
+    bool headless = false;
+    bool json = false;
+};
+void runPlay(const Application& application, const MediaFile& file, const PlayOptions& options);
+
+struct StillOptions {
+    std::vector<int64_t> frames;
+    std::string folder;
+    bool timeCode = false;
+};
+void runStill(const Application& application, const MediaFile& file, const StillOptions& options);
+
+} // namespace Tollerwyn::Host

@@ -1,0 +1,109 @@
+#include "host/commands/commands.h"
+#include "host/console.h"
+#include "host/output_file.h"
+#include "host/player.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace Tollerwyn::Host {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = 30s;
+/// A picture that took this long and lacks its frame was drawn because the module tired of waiting for the decoder.
+constexpr auto kSlowPresent = 1s;
+
+struct Still {
+    Bitmap picture;
+    std::optional<int64_t> frameTime;
+};
+
+/// Catches the picture that a view presents for a locate.
+class StillCatcher {
+public:
+    void observe(const Presented& presented)
+    {
+        const std::lock_guard lock(mutex_);
+        const bool isNew = std::exchange(serial_, presented.transport.serial) != presented.transport.serial;
+        if (isNew && std::abs(presented.transport.position - wanted_) < 1e-5)
+            caught_ = {presented.picture, presented.frameTime};
+    }
+
+    std::optional<Still> locate(Transport& transport, Window& window, double position, Clock::time_point deadline)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            wanted_ = position;
+            caught_.reset();
+        }
+        transport.locate(position);
+        while (Clock::now() < deadline && !wasInterrupted()) {
+            window.waitForEvents(1ms);
+            const std::lock_guard lock(mutex_);
+            if (caught_)
+                return std::exchange(caught_, std::nullopt);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::mutex mutex_;
+    uint64_t serial_ = 0;
+    double wanted_ = -1;
+    std::optional<Still> caught_;
+};
+
+std::filesystem::path pictureName(size_t index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%04u.png", static_cast<unsigned>(index));
+    return name;
+}
+
+} // namespace
+
+void runStill(const Application& application, const MediaFile& file, const StillOptions& options)
+{
+    const VideoStream video = file.video();
+    for (const int64_t frame : options.frames) {
+        if (frame >= video.frameCount)
+            throw std::runtime_error("has no frame " + std::to_string(frame) + "; its last is " +
+                                     std::to_string(video.frameCount - 1));
+    }
+    const std::filesystem::path folder = pathFromUtf8(options.folder);
+    std::error_code leftToTheFirstWrite;
+    std::filesystem::create_directories(folder, leftToTheFirstWrite);
+
+    const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
+    Player player(application, video.frameRate);
+    player.preferences().setTimeCode(options.timeCode);
+    player.addTrack(*track);
+    Window window(video.displaySize);
+    StillCatcher catcher;
+    const PlayerView view(player, window, [&](const Presented& presented) { catcher.observe(presented); });
+
+    // Without its frame the module draws the one before again, which shows in the frame's time.
+    std::map<int64_t, int64_t> frameOfTime;
+    const auto capture = [&](int64_t frame) {
+        const Clock::time_point deadline = Clock::now() + kPatience;
+        for (;;) {
+            const Clock::time_point asked = Clock::now();
+            auto still = catcher.locate(application.context().transport(), window, video.timeOf(frame), deadline);
+            if (still && still->frameTime && frameOfTime.try_emplace(*still->frameTime, frame).first->second == frame)
+                return std::move(still->picture);
+            if (wasInterrupted())
+                throw std::runtime_error("cancelled");
+            if (!still || Clock::now() - asked < kSlowPresent)
+                throw std::runtime_error("frame " + std::to_string(frame) + " cannot be decoded");
+        }
+    };
+    for (size_t index = 0; index < options.frames.size(); ++index)
+        writePng(capture(options.frames[index]), folder / pictureName(index));
+}
+
+} // namespace Tollerwyn::Host

@@ -1,0 +1,128 @@
+#include "host/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace Tollerwyn::Host {
+
+namespace {
+
+/// The module's child window has no pixels here, so its pictures are copied to an SDL window of the same size.
+class SdlWindow final : public Window {
+public:
+    explicit SdlWindow(Size size)
+        : Window(size), window_(SDL_CreateWindow("Morvelt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                                 size.height, SDL_WINDOW_RESIZABLE))
+    {
+        if (!window_)
+            throw std::runtime_error(SDL_GetError());
+    }
+
+    ~SdlWindow() override
+    {
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    void show(HWND, const Bitmap& picture) override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_ = picture;
+            if (std::exchange(isWaiting_, true))
+                return;
+        }
+        // SDL draws only on the thread of its window.
+        SDL_Event wakeUp{.type = SDL_USEREVENT};
+        SDL_PushEvent(&wakeUp);
+    }
+
+    void setTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+
+    std::vector<WindowEvent> waitForEvents(std::chrono::milliseconds patience) override
+    {
+        dispatchMessages();
+        std::vector<WindowEvent> events;
+        bool needsPaint = false;
+        SDL_Event event;
+        for (int more = SDL_WaitEventTimeout(&event, static_cast<int>(patience.count())); more;
+             more = SDL_PollEvent(&event)) {
+            needsPaint |= event.type == SDL_USEREVENT || event.type == SDL_WINDOWEVENT;
+            if (const std::optional<WindowEvent> translated = translate(event))
+                events.push_back(*translated);
+        }
+        if (needsPaint)
+            paint();
+        return events;
+    }
+
+private:
+    std::optional<WindowEvent> translate(const SDL_Event& event) const
+    {
+        using enum WindowEvent::Type;
+        Size size;
+        SDL_GetWindowSize(window_, &size.width, &size.height);
+        const auto dragTo = [&](int x) { return WindowEvent{Drag, {}, std::clamp(1.0 * x / size.width, 0.0, 1.0)}; };
+        const SDL_Keycode key = event.type == SDL_KEYDOWN ? event.key.keysym.sym : SDL_Keycode{SDLK_UNKNOWN};
+
+        if (event.type == SDL_QUIT || key == SDLK_ESCAPE || key == SDLK_q)
+            return WindowEvent{Close};
+        if (key == SDLK_SPACE && !event.key.repeat)
+            return WindowEvent{Space};
+        if (key == SDLK_LEFT || key == SDLK_RIGHT)
+            return WindowEvent{key == SDLK_LEFT ? Left : Right};
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            return WindowEvent{Resize, size};
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
+            return dragTo(event.button.x);
+        if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK))
+            return dragTo(event.motion.x);
+        if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT)
+            return WindowEvent{DragEnd};
+        return std::nullopt;
+    }
+
+    void paint()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::exchange(isWaiting_, false))
+                std::swap(shown_, waiting_);
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || shown_.size().isEmpty())
+            return;
+        SDL_ConvertPixels(std::min(shown_.size().width, surface->w), std::min(shown_.size().height, surface->h),
+                          SDL_PIXELFORMAT_RGB888, shown_.row(0), static_cast<int>(shown_.rowBytes()),
+                          surface->format->format, surface->pixels, surface->pitch);
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    SDL_Window* window_;
+    std::mutex mutex_;
+    Bitmap waiting_;
+    bool isWaiting_ = false;
+    Bitmap shown_;
+};
+
+} // namespace
+
+std::unique_ptr<Window> openScreenWindow(Size size)
+{
+    // The picture is already in memory, and Ctrl-C is the command's business.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_Rect screen{};
+    // Without a display SDL still starts, with a driver that shows nothing.
+    if ((!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) || SDL_Init(SDL_INIT_VIDEO) != 0 ||
+        SDL_GetDisplayUsableBounds(0, &screen) != 0)
+        return nullptr;
+    return std::make_unique<SdlWindow>(fitOnScreen(size, {screen.w, screen.h}));
+}
+
+} // namespace Tollerwyn::Host

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "host/application.h"
+
+namespace Tollerwyn::Host {
+
+/// A path as the module asks for it.
+IPtr<IMediaSource> createMediaSource(const std::filesystem::path& path);
+
+/// The video of a file, with what the host needs to know to show it.
+struct VideoStream {
+    IPtr<IVideoStreamHandle> handle;
+    Size displaySize;
+    double frameRate = 0;
+    int64_t frameCount = 0;
+
+    double duration() const { return static_cast<double>(frameCount) / frameRate; }
+    double timeOf(int64_t frame) const { return static_cast<double>(frame) / frameRate; }
+    /// The frame that is showing at a time.
+    int64_t frameAt(double seconds) const;
+};
+
+/// An opened file. Keep it while any stream from it is in use: the module only borrows the source.
+class MediaFile {
+public:
+    /// Throws the reason why the file cannot be opened.
+    MediaFile(const Application& application, const std::filesystem::path& path);
+
+    IFileMediaInfo& info() const { return *info_; }
+    /// Throws if the file has no video that can be shown.
+    VideoStream video() const;
+
+private:
+    IPtr<IMediaSource> source_;
+    IPtr<IFileMediaInfo> info_;
+};
+
+} // namespace Tollerwyn::Host

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "host/graphics/bitmap.h"
+#include "platform/window.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace Tollerwyn::Host {
+
+/// Something that the user did.
+struct WindowEvent {
+    enum class Type { Close, Resize, Space, Left, Right, Drag, DragEnd };
+
+    Type type;
+    /// Of a Resize.
+    Size size;
+    /// Of a Drag: the pointer's place across the window, from 0 to 1.
+    double place = 0;
+};
+
+/// The parent of the module's view. As it stands it is never on screen. It belongs to the thread that made it.
+class Window {
+public:
+    explicit Window(Size size);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    HWND handle() const { return handle_; }
+    /// As it was made.
+    Size size() const { return size_; }
+
+    /// Shows what the module has presented in its child window. Any thread may call it.
+    virtual void show(HWND /*child*/, const Bitmap& /*picture*/) {}
+    virtual void setTitle(const std::string& /*title*/) {}
+    /// Delivers the thread's window messages, waiting about that long if nothing happens.
+    virtual std::vector<WindowEvent> waitForEvents(std::chrono::milliseconds patience);
+
+protected:
+    /// Takes over a window.
+    Window(HWND handle, Size size);
+    static void dispatchMessages();
+
+private:
+    HWND handle_;
+    Size size_;
+};
+
+/// A resizable window on the screen, no larger than the screen; null where there is no display.
+std::unique_ptr<Window> openScreenWindow(Size size);
+
+/// `size`, shrunk if need be to fit with a margin on a screen.
+Size fitOnScreen(Size size, Size screen);
+
+} // namespace Tollerwyn::Host
