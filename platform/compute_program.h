@@ -41,4 +41,7 @@ ComPtr<ID3D11ComputeShader> createComputeShader(ID3D11Device& device, const Comp
 /// False where the system's shader compiler lacks compute shaders, as Wine's does.
 bool canCompileComputeShaders();
 
+/// True where there is no graphics processor behind Direct3D.
+bool computeShadersRunOnProcessor();
+
 } // namespace Tollerwyn::Platform

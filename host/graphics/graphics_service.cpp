@@ -65,50 +65,6 @@ private:
     HostDeviceFrame frame_{canvas_.get()};
 };
 
-/// A surface without a device: it hands its pictures over as they are, and the module converts them.
-class PassThroughSurface final : public Implements<IHostSurface> {
-public:
-    PassThroughSurface(Size size, TextureCensus census) : size_(size), canvas_(makeObject<Canvas>(std::move(census))) {}
-
-    IHostDrawTarget* getDrawTarget() override { return canvas_.get(); }
-
-    Result beginDrawing(IPlaneImage* image) override
-    {
-        return guarded(Result::OutOfMemory, [&] {
-            canvas_->begin(size_);
-            return image ? Result::NotImplemented : Result::Ok;
-        });
-    }
-
-    Result endDrawing(IPlaneImage* target) override
-    {
-        if (!target)
-            return Result::Ok;
-        const IPtr<Texture> texture = query<Texture>(target);
-        if (!texture || texture->bitmap().size() != size_)
-            return Result::InvalidArgument;
-        // The canvas gets an older picture back, which does no harm: the module draws each one whole.
-        std::swap(texture->bitmap(), canvas_->bitmap());
-        return Result::Ok;
-    }
-
-    IPlaneImage* createImage(const Size* size, bool readable) override
-    {
-        TextureDesc description;
-        IPlaneImage* image = nullptr;
-        if (readable && Texture::describeFor(*size, PixelRow::Bgra, &description) == Result::Ok)
-            canvas_->createTexture(&description, &image);
-        return image;
-    }
-
-    Result beginNativeAccess(void**) override { return Result::NotImplemented; }
-    Result endNativeAccess() override { return Result::NotImplemented; }
-
-private:
-    Size size_;
-    IPtr<Canvas> canvas_;
-};
-
 } // namespace
 
 void GraphicsService::setPresentSink(HWND parent, PresentSink* sink)
@@ -140,12 +96,12 @@ IHostSurface* GraphicsService::createSurface(const Size* size, PixelRow row, boo
 {
     if (size->isEmpty() || supports(row, SurfaceUsage::Render) != Result::Ok)
         return nullptr;
-    return makeObject<PassThroughSurface>(*size, census_).take();
+    return makeSurface(*size, row, census_).take();
 }
 
 Result GraphicsService::supports(PixelRow row, SurfaceUsage usage)
 {
-    return okIf(row == PixelRow::Bgra && usage != SurfaceUsage::ShaderOutput);
+    return okIf(surfacesSupport(road_, row, usage));
 }
 
 } // namespace Tollerwyn::Host

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/graphics/texture.h"
+#include "host/graphics/surface.h"
 #include "platform/window.h"
 
 #include <map>
@@ -18,11 +18,13 @@ protected:
     ~PresentSink() = default;
 };
 
-/// The host's graphics service, all in software.
+/// The host's graphics service. It draws in software.
 class GraphicsService final : public Implements<IHostGraphics, IHostWindowGraphics, IHostSurfaceFactory> {
 public:
     /// Set it before a view is attached to the window, and to null after the view has left.
     void setPresentSink(HWND parent, PresentSink* sink);
+    /// Counts for the converters that the module makes from now on.
+    void setSurfaceRoad(SurfaceRoad road) { road_ = road; }
     long liveTextures() const { return census_.use_count() - 1; }
 
     IHostFontCollection* getFonts() override;
@@ -32,6 +34,7 @@ public:
 
 private:
     TextureCensus census_ = std::make_shared<char>();
+    std::atomic<SurfaceRoad> road_ = SurfaceRoad::Fastest;
     std::mutex mutex_;
     std::map<HWND, PresentSink*> sinks_;
     IPtr<IHostFontCollection> fonts_;

@@ -14,4 +14,9 @@ bool canCompileComputeShaders()
     return true;
 }
 
+bool computeShadersRunOnProcessor()
+{
+    return true;
+}
+
 } // namespace Tollerwyn::Platform

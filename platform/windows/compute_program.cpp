@@ -33,4 +33,9 @@ bool canCompileComputeShaders()
     return compiles;
 }
 
+bool computeShadersRunOnProcessor()
+{
+    return false;
+}
+
 } // namespace Tollerwyn::Platform

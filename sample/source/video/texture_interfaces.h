@@ -52,8 +52,6 @@ struct ITextureStream : IUnknown {
 
 /// Turns the frames of its sources into textures, and caches them for each output. A stream's key is its output's id.
 struct IVideoTextureManager {
-    static constexpr const char* kTypeName = "Video::IVideoTextureManager";
-
     virtual ~IVideoTextureManager() = default;
 
     virtual IPtr<ITextureStream> getStream(uint64_t sourceId, uint64_t key) = 0;

@@ -24,7 +24,7 @@ bool MemoryConversion::render(IDrawRequest& request, ColorCodes colorCodes, cons
     if (converter_->draw(output_.get(), request) != Result::Ok)
         return false;
     PlaneLock source(*output_, Graphics::PlaneAccess::Read);
-    return converter_->check(source.result()) == Result::Ok && source.planes().count == destination.count &&
+    return converter_->check(source.result()) == Result::Ok &&
            transfer_(source.planes(), destination) == ResultCode::Ok && source.unlock();
 }
 

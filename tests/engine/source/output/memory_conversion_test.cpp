@@ -1,0 +1,123 @@
+#include "engine/source/output/gpu/gpu_frame_converter.h"
+#include "platform/compute_program.h"
+#include "tests/engine/source/output/conversion_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using Host::SurfaceRoad;
+
+TEST(MemoryConversion, ShaderAndProcessorAgree)
+{
+    if (!Platform::canCompileComputeShaders())
+        GTEST_SKIP() << "This system's compiler has no compute shaders.";
+    constexpr Size kSize{130, 4};
+    for (const PixelRow row : {PixelRow::Uyvy, PixelRow::Yuy2, PixelRow::Nv12}) {
+        StripesRequest request;
+        const Destination byShader(row, kSize);
+        const Destination byProcessor(row, kSize);
+        const auto shaded = conversionOn(SurfaceRoad::Shaders, row, kSize);
+        ASSERT_TRUE(query<IGpuTexture>(shaded->converter().getOutput()));
+        ASSERT_TRUE(shaded->render(request, {}, byShader.planes));
+        ASSERT_TRUE(conversionOn(SurfaceRoad::PassThrough, row, kSize)->render(request, {}, byProcessor.planes));
+
+        EXPECT_EQ(byShader.planes[0].data[row == PixelRow::Uyvy], 235);
+        for (uint32_t i = 0; i < byShader.planes.count; ++i) {
+            const Graphics::MemPlane& plane = byShader.planes[i];
+            for (int y = 0; y < plane.height; ++y) {
+                for (uint32_t x = 0; x < plane.width * plane.bytesPerElement; ++x)
+                    ASSERT_NEAR(plane.row(y)[x], byProcessor.planes[i].row(y)[x], 2) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(MemoryConversion, DeepLayoutsNeedTheShaders)
+{
+    constexpr Size kSize{1280, 2};
+    EXPECT_FALSE(conversionOn(SurfaceRoad::PassThrough, PixelRow::V210, kSize));
+    const auto conversion = conversionOn(SurfaceRoad::Fastest, PixelRow::V210, kSize);
+    ASSERT_EQ(conversion != nullptr, Platform::canCompileComputeShaders());
+    if (!conversion)
+        return;
+
+    StripesRequest request;
+    const Destination destination(PixelRow::V210, kSize);
+    ASSERT_TRUE(conversion->render(request, {}, destination.planes));
+    const auto* words = reinterpret_cast<const uint32_t*>(destination.planes[0].row(1));
+    EXPECT_EQ(words[0], 512U | 940U << 10 | 512U << 20);
+    const uint32_t* lastBlock = words + 1280 / 6 * 4;
+    EXPECT_GT(lastBlock[0] >> 10 & 0x3FF, 64U);
+    EXPECT_EQ(lastBlock[1] & 0x3FF, lastBlock[0] >> 10 & 0x3FF);
+}
+
+TEST(MemoryConversion, AnOddSizeFallsBackToTheProcessor)
+{
+    constexpr Size kSize{34, 3};
+    const auto conversion = conversionOn(SurfaceRoad::Shaders, PixelRow::Uyvy, kSize);
+    ASSERT_TRUE(conversion);
+    StripesRequest request;
+    const Destination destination(PixelRow::Uyvy, kSize);
+    ASSERT_TRUE(conversion->render(request, {}, destination.planes));
+    EXPECT_EQ(destination.planes[0].row(2)[1], 235);
+}
+
+TEST(GpuOutputConverter, RefusesASecondDrawAtOnceAndSurvivesOneThatThrows)
+{
+    const auto conversion = conversionOn(SurfaceRoad::PassThrough, PixelRow::Bgra, {4, 2});
+    GpuOutputConverter& converter = conversion->converter();
+    const IPtr<IPlaneImage> output = converter.getOutput();
+    StripesRequest first;
+    StripesRequest second;
+    const auto drawSecond = [&] { return converter.draw(output.get(), second); };
+    first.whileDrawing = [&] {
+        EXPECT_EQ(drawSecond(), Result::False);
+        EXPECT_EQ(std::async(std::launch::async, drawSecond).get(), Result::False);
+    };
+    EXPECT_EQ(converter.draw(output.get(), first), Result::Ok);
+    EXPECT_EQ(first.finishes, 1);
+    EXPECT_EQ(second.finishes, 0);
+
+    first.whileDrawing = [] { throw std::bad_alloc(); };
+    EXPECT_EQ(converter.draw(output.get(), first), Result::False);
+    EXPECT_EQ(std::async(std::launch::async, drawSecond).get(), Result::Ok);
+
+    EXPECT_EQ(converter.setColourDescription({ColorPrimaries{12}, ColorTransfer{13}, ColorMatrixCode{1}, ColorRange{0}}),
+              Result::Ok);
+    EXPECT_EQ(converter.setColourDescription(defaultColorCodes({1920, 1080})), Result::False);
+}
+
+TEST(GpuOutputConverter, ADispatchThatFailsFailsTheDraw)
+{
+    if (!Platform::canCompileComputeShaders())
+        GTEST_SKIP() << "This system's compiler has no compute shaders.";
+    const auto conversion = conversionOn(SurfaceRoad::Shaders, PixelRow::Uyvy, {4, 2});
+    const auto ofAnotherDevice = conversionOn(SurfaceRoad::Shaders, PixelRow::Uyvy, {4, 2})->converter().getOutput();
+    StripesRequest request;
+    EXPECT_EQ(conversion->converter().draw(ofAnotherDevice.get(), request), Result::False);
+    EXPECT_EQ(request.finishes, 1);
+    EXPECT_TRUE(conversion->converter().isUsable());
+}
+
+TEST(GpuFrameConverter, DrawsInTheFramesOwnRangeAndOnlyIntoPlanesThatFit)
+{
+    constexpr Size kSize{16, 2};
+    constexpr ColorCodes kFullRange{.matrix = ColorMatrixCode::Bt709, .range = ColorRange::Full};
+    const auto graphics = makeObject<Host::GraphicsService>();
+    const auto converter = GpuFrameConverter::create(graphics.get(), PixelRow::Yuy2, kSize, kFullRange);
+    StripesRequest request;
+    const Destination destination(PixelRow::Yuy2, kSize);
+    ASSERT_TRUE(converter->process(request, destination.planes));
+    EXPECT_EQ(destination.planes[0].data[0], 255);
+
+    EXPECT_FALSE(converter->process(request, Destination(PixelRow::Yuy2, {16, 4}).planes));
+    EXPECT_FALSE(converter->process(request, Destination(PixelRow::Bgra, kSize).planes)) << "the transfer refuses";
+    EXPECT_FALSE(GpuFrameConverter::create(nullptr, PixelRow::Yuy2, kSize, kFullRange)->process(request, destination.planes));
+}
+
+} // namespace
+} // namespace Tollerwyn::Video
