@@ -1,3 +1,4 @@
+#include "base/system_info.h"
 #include "engine/source/codecs/media_foundation/audio_decoder_framework.h"
 #include "engine/source/codecs/media_foundation/media_type_readers.h"
 #include "engine/source/codecs/media_foundation/video_decoder_framework.h"
@@ -33,6 +34,8 @@ TEST(MediaFoundationFramework, StartsInEitherApartmentAndLeavesTheThreadAsItWas)
 
 TEST(MediaFoundationFramework, ProbesVideoByCodecAndSize)
 {
+    const SystemVersion version = SystemInfo::get().version;
+    const bool hasH263 = version.major > 6 || version.minor >= 2;
     const struct {
         CodecType codec;
         Size size;
@@ -42,7 +45,7 @@ TEST(MediaFoundationFramework, ProbesVideoByCodecAndSize)
         {CodecType::H264, {4096, 2305}, Result::NotImplemented},
         {CodecType::H264, {65535, 65535}, Result::NotImplemented},
         {CodecType::Mpeg4, {8192, 4320}, Result::Ok},
-        {CodecType::H263, {176, 144}, Result::Ok},
+        {CodecType::H263, {176, 144}, hasH263 ? Result::Ok : Result::NotImplemented},
         {CodecType::MotionJpeg, {720, 576}, Result::Ok},
         {CodecType::Hevc, {1920, 1080}, Result::False},
         {CodecType::Dv, {720, 576}, Result::False},
@@ -113,13 +116,14 @@ TEST(MediaFoundationFramework, ANewOutputTypeChangesTheGeometryButNotTheColours)
     EXPECT_EQ(stream.colorCodes, ColorCodes{});
 }
 
-// This one must also hold with Wine's decoder, which works on a thread of its own, and neither drains nor flushes.
+// This one must also hold with Wine's decoder, which neither drains nor flushes.
+// It reports an aperture only for a picture that it pads both ways, hence the width.
 TEST(MediaFoundationFramework, TheSystemsDecoderGivesTheFirstFramesOfH264Exactly)
 {
     constexpr int kFrames = 250;
     constexpr size_t kWanted = 5;
-    const auto clip =
-        Tollerwyn::Test::makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0", .frames = kFrames});
+    const auto clip = Tollerwyn::Test::makeClip(
+        {.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0", .width = 328, .frames = kFrames});
     DecoderRig rig(clip);
     ASSERT_TRUE(rig.open());
     rig.startRun();
