@@ -11,45 +11,14 @@
 #include "engine/source/frameworks/video_decoder.h"
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
+#include "tests/support/frame_pixels.h"
 #include "tests/support/media_file.h"
 #include "tests/support/shell.h"
 
 namespace Tollerwyn::Video {
 
-/// The planes of a frame one after the other, without padding.
-inline std::vector<uint8_t> pixelsOf(IMediaSample* frame)
-{
-    std::vector<uint8_t> pixels;
-    const auto image = getSampleMemoryBuffer(frame);
-    if (const FrameLock lock(image); lock) {
-        const auto planes =
-            Graphics::makeMemPlaneListRect(*image, image->displayInfo().aperture, Graphics::PlaneAccess::Read);
-        for (uint32_t i = 0; i < planes.count; ++i) {
-            for (int y = 0; y < planes[i].height; ++y)
-                pixels.insert(pixels.end(), planes[i].row(y), planes[i].at(planes[i].width, y));
-        }
-    }
-    return pixels;
-}
-
-/// Every frame of a file as ffmpeg decodes it.
-class ReferenceFrames {
-public:
-    ReferenceFrames(const std::filesystem::path& clip, const std::string& pixelFormat, size_t frameCount)
-        : bytes_(Test::readFile(
-              Test::makeClip("reference.yuv", "-i " + Test::shellWord(clip) + " -f rawvideo -pix_fmt " + pixelFormat))),
-          frameBytes_(bytes_.size() / frameCount)
-    {}
-
-    std::vector<uint8_t> operator[](size_t index) const
-    {
-        return {&bytes_.at(index * frameBytes_), bytes_.data() + (index + 1) * frameBytes_};
-    }
-
-private:
-    std::vector<uint8_t> bytes_;
-    size_t frameBytes_;
-};
+using Test::pixelsOf;
+using Test::ReferenceFrames;
 
 /// A clip's video track, and a Media Foundation decoder for it.
 struct DecoderRig {

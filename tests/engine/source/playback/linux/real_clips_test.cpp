@@ -1,0 +1,129 @@
+#include "tests/engine/source/playback/real_clips.h"
+
+#include "tests/support/files.h"
+#include "tests/support/frame_pixels.h"
+#include "tests/support/linux/scripted_transform.h"
+#include "tests/support/opened_clip.h"
+#include "tests/support/shell.h"
+
+#include <numeric>
+#include <sstream>
+
+// What needs a Media Foundation that flushes and drains, or the host's ProRes codec. Wine has neither.
+
+namespace Tollerwyn::Video {
+namespace {
+
+using namespace Test;
+
+std::string h264(const std::string& options)
+{
+    return "-c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params scenecut=0:b-adapt=0:" + options;
+}
+
+const NumberedClip kClosedGroups{.codec = h264("keyint=15:bframes=2:b-pyramid=none"), .frames = 60};
+
+const ClipCase kClips[] = {
+    {"H264AllIntra", {.codec = h264("keyint=1"), .frames = 20}, "nv12"},
+    {"H264WithoutReordering", {.codec = h264("keyint=30:bframes=0"), .frames = 45}, "nv12"},
+    {"H264OneLevel", kClosedGroups, "nv12"},
+    {"H264TwoBPyramid", {.codec = h264("keyint=16:bframes=2:b-pyramid=normal:ref=4"), .frames = 40}, "nv12"},
+    {"H264Pyramid", {.codec = h264("keyint=25:bframes=7:b-pyramid=normal:ref=4"), .frames = 60}, "nv12"},
+    {"H264OpenGroups", {.codec = h264("keyint=12:bframes=3:open-gop=1"), .frames = 60}, "nv12"},
+    {"H264NegativeOffsets",
+     {.codec = h264("keyint=12") + " -movflags negative_cts_offsets", .frames = 30, .rate = "30000/1001"},
+     "nv12"},
+    {"H264Wide854", {.codec = h264("keyint=8"), .width = 854, .height = 480, .frames = 20}, "nv12"},
+    {"H264FullHd", {.codec = h264("keyint=5"), .width = 1920, .height = 1080, .frames = 8}, "nv12"},
+    {"Mpeg4", {.codec = "-c:v mpeg4 -q:v 4 -g 12 -bf 2", .frames = 40}, "nv12"},
+    {"H263", {.name = "a.mov", .codec = "-c:v h263 -q:v 4 -g 10", .width = 352, .height = 288, .frames = 25}, "nv12"},
+    {"ProRes", kProResClip},
+};
+INSTANTIATE_TEST_SUITE_P(Linux, RealClip, testing::ValuesIn(kClips), testing::PrintToStringParamName());
+
+TEST(RealClips, FramesComeInTheFormatAndSizeThatWereAskedFor)
+{
+    MediaServices services;
+    const auto request = createMediaAttributes();
+    MediaAttr::setVideoPixelFormat(request, PixelFormat::Bgra);
+    MediaAttr::setImgDisplaySize(request, {160, 90});
+    for (const ClipCase& row : kClips) {
+        OpenedClip clip(makeClip(row.clip), request);
+        const auto frame = clip.frame(7);
+        EXPECT_EQ(frameNumberOf(frame.get()), 7) << row.name;
+        EXPECT_EQ(pixelsOf(frame.get()).size(), 160u * 90 * 4) << row.name;
+    }
+}
+
+TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndTheFramesStillInTheDecoder)
+{
+    constexpr int kDamagedGroup = 30, kNextGroup = 45, kHeldFrames = 10;
+    const auto intact = makeClip(kClosedGroups);
+    const ReferenceFrames reference(intact, "nv12", kClosedGroups.frames);
+    MediaServices services;
+    const TemporaryDirectory folder;
+
+    // From its first byte the lengths of the sample's units are wrong; from the sixth only the picture is.
+    for (const auto& [sample, firstByte] : {std::pair{30, 0}, {30, 5}, {34, 0}, {34, 5}, {44, 0}}) {
+        size_t size = 0, position = 0;
+        std::istringstream(outputOf("ffprobe -v error -show_entries packet=size,pos -of csv=p=0 " + shellWord(intact) +
+                                    " | sed -n 's/,/ /;" + std::to_string(sample + 1) + "p'")) >>
+            size >> position;
+        ASSERT_GT(size, 5u);
+        std::vector<uint8_t> bytes = readFile(intact);
+        std::fill_n(&bytes.at(position + firstByte), size - firstByte, 0xEE);
+        writeFile(folder / "damaged.mp4", bytes);
+
+        OpenedClip clip(folder / "damaged.mp4");
+        std::vector<int64_t> all(kClosedGroups.frames);
+        std::iota(all.begin(), all.end(), 0);
+        const auto atOnce = decodeFrames(clip.stream, all);
+        int spoiled = 0;
+        for (const int64_t index : all) {
+            for (const auto& frame : {atOnce[index], clip.frame(index)}) {
+                const bool isExact = pixelsOf(frame.get()) == reference[index];
+                const bool mayBeLost = !frame && index >= sample - kHeldFrames && index < kDamagedGroup;
+                EXPECT_TRUE(isExact || mayBeLost || (index >= kDamagedGroup && index < kNextGroup))
+                    << "frame " << index << " with sample " << sample << " damaged from byte " << firstByte;
+                spoiled += !isExact;
+            }
+        }
+        EXPECT_GT(spoiled, 0);
+    }
+}
+
+TEST(RealClips, ATruncatedFileGivesTheFramesThatAreLeft)
+{
+    NumberedClip description = kClosedGroups;
+    description.codec += " -movflags faststart";
+    std::vector<uint8_t> bytes = readFile(makeClip(description));
+    bytes.resize(bytes.size() * 2 / 3);
+    const TemporaryDirectory folder;
+    writeFile(folder / "cut.mp4", bytes);
+
+    MediaServices services;
+    OpenedClip clip(folder / "cut.mp4");
+    EXPECT_EQ(clip.frame(59), nullptr);
+    for (int index = 0; index < 60; ++index) {
+        const int number = frameNumberOf(clip.frame(index).get());
+        EXPECT_TRUE(number == index || (index >= 30 && number == -1)) << index;
+    }
+}
+
+TEST(RealClips, ATransformThatFailsForEverEndsTheRequestWithoutAFrame)
+{
+    MediaServices services;
+    const ScriptedDecoder transform(MFMediaType_Video, MFVideoFormat_H264, MFVideoFormat_NV12);
+    OpenedClip clip(makeClip(kClosedGroups));
+    ASSERT_TRUE(clip.isOpen);
+    for (const HRESULT error : {E_FAIL, MF_E_TRANSFORM_STREAM_CHANGE, MF_E_TRANSFORM_NEED_MORE_INPUT}) {
+        for (const HRESULT inputAnswer : {S_OK, E_FAIL}) {
+            transform->onInput = [=](IMFSample&) { return inputAnswer; };
+            transform->onOutput = [=](IMFSample*&) { return error; };
+            EXPECT_EQ(clip.frame(20), nullptr);
+        }
+    }
+}
+
+} // namespace
+} // namespace Tollerwyn::Video

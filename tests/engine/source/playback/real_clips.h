@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tests/support/clips.h"
+
+#include <gtest/gtest.h>
+
+namespace Tollerwyn::Video {
+
+/// One row of the table of files that are read forwards, backwards and shuffled.
+struct ClipCase {
+    const char* name;
+    Test::NumberedClip clip;
+    /// ffmpeg's name for the frames' format, if they must equal its own bit for bit.
+    const char* exactFormat = nullptr;
+
+    friend void PrintTo(const ClipCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class RealClip : public testing::TestWithParam<ClipCase> {};
+
+inline const Test::NumberedClip kProResClip{.name = "a.mov", .codec = "-c:v prores", .frames = 8};
+
+} // namespace Tollerwyn::Video

@@ -1,0 +1,78 @@
+#include "tests/engine/source/playback/real_clips.h"
+
+#include "tests/support/frame_pixels.h"
+#include "tests/support/opened_clip.h"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using namespace Test;
+
+TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
+{
+    const auto& [name, description, exactFormat] = GetParam();
+    const auto path = makeClip(description);
+    std::optional<ReferenceFrames> reference;
+    if (exactFormat)
+        reference.emplace(path, exactFormat, description.frames);
+
+    MediaServices services;
+    OpenedClip clip(path);
+    ASSERT_TRUE(clip.isOpen);
+    const auto check = [&](const std::vector<int64_t>& indices) {
+        const auto frames = decodeFrames(clip.stream, indices);
+        for (size_t i = 0; i < indices.size(); ++i) {
+            ASSERT_EQ(frameNumberOf(frames[i].get()), indices[i]);
+            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[indices[i]]) << indices[i];
+        }
+    };
+
+    std::vector<int64_t> forwards(description.frames);
+    std::iota(forwards.begin(), forwards.end(), 0);
+    const std::vector<int64_t> backwards(forwards.rbegin(), forwards.rend());
+    std::vector<int64_t> shuffled = forwards;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+    for (const auto& order : {forwards, backwards, shuffled}) {
+        for (const int64_t index : order)
+            ASSERT_NO_FATAL_FAILURE(check({index}));
+    }
+    check(backwards);
+    check(forwards);
+    EXPECT_EQ(clip.frame(description.frames), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jpeg, RealClip,
+    testing::Values(
+        ClipCase{"Chroma422", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj422p", .frames = 12}},
+        ClipCase{"Chroma420", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj420p", .frames = 12}},
+        ClipCase{"Wide854",
+                 {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj422p", .width = 854, .height = 480, .frames = 6}},
+        ClipCase{"InMp4", {.codec = "-c:v mjpeg -pix_fmt yuvj420p", .frames = 6}}),
+    testing::PrintToStringParamName());
+
+TEST(RealClips, ProResIsRefusedByAHostWithoutTheCodec)
+{
+    MediaServices services({.addClasses = [](Host::ClassRegistry&) {}});
+    EXPECT_FALSE(OpenedClip(makeClip(kProResClip)).isOpen);
+}
+
+// Also with Wine's decoder, which reports an aperture only for a picture that it pads both ways.
+TEST(RealClips, TheSystemsDecoderGivesTheFirstFramesOfH264Exactly)
+{
+    const auto path =
+        makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0", .width = 328, .frames = 250});
+    const ReferenceFrames reference(path, "nv12 -frames:v 5", 5);
+    MediaServices services;
+    OpenedClip clip(path);
+    ASSERT_TRUE(clip.isOpen);
+    for (int index = 0; index < 5; ++index)
+        EXPECT_TRUE(pixelsOf(clip.frame(index).get()) == reference[index]) << index;
+}
+
+} // namespace
+} // namespace Tollerwyn::Video
