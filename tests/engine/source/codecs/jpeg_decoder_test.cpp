@@ -37,7 +37,8 @@ struct Still {
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
                 expected.push_back(16 + planes[y * size.width + x] * 219 / 255);
-                expected.push_back(16 + (x % 2 ? cr : cb)[y / divisor * chromaWidth + x / 2] * 224 / 255);
+                const uint8_t* chroma = x % 2 ? cr : cb;
+                expected.push_back(16 + chroma[y / divisor * chromaWidth + x / 2] * 224 / 255);
             }
         }
     }
