@@ -70,7 +70,8 @@ bool String::convertTo(Convert convert)
 template <class Predicate>
 void String::removeIf(Predicate predicate)
 {
-    const size_t removed = edit([&](auto units) { return std::ranges::remove_if(units, predicate).size(); });
+    const size_t removed =
+        edit([&](auto units) { return units.end() - std::remove_if(units.begin(), units.end(), predicate); });
     remove(length_ - static_cast<uint32_t>(removed));
 }
 

@@ -199,12 +199,12 @@ String& String::format(const char16_t* pattern, ...)
 
 String& String::formatArgs(const char* pattern, va_list arguments)
 {
-    return assign(Formatter(pattern, arguments).result());
+    return assign(Formatter<char>(pattern, arguments).result());
 }
 
 String& String::formatArgs(const char16_t* pattern, va_list arguments)
 {
-    return assign(Formatter(pattern, arguments).result());
+    return assign(Formatter<char16_t>(pattern, arguments).result());
 }
 
 } // namespace Tollerwyn

@@ -49,6 +49,14 @@ void addInfo(CLI::App& app, Request& request)
     command->add_flag("--json", options.json, "Print every attribute, as JSON");
 }
 
+void addAudio(CLI::App& app, Request& request)
+{
+    auto [command, options] = addCommand<AudioOptions>(app, request, "audio", "Save an audio stream as WAV", runAudio);
+    command->add_option("--out", options.path, "The WAV file to write")->type_name("OUT.wav")->required();
+    command->add_option("--stream", options.stream, "The stream, counted from 0")->type_name("N")->check(kNotNegative);
+    command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(kNotNegative);
+}
+
 void addPlay(CLI::App& app, Request& request)
 {
     auto [command, options] = addCommand<PlayOptions>(app, request, "play", "Play a file's video", runPlay);
@@ -117,7 +125,7 @@ ExitCode run(std::vector<std::string> arguments)
     app.require_subcommand(1);
     app.allow_windows_style_options(false);
     Request request;
-    for (const auto add : {addInfo, addPlay, addStill})
+    for (const auto add : {addInfo, addAudio, addPlay, addStill})
         add(app, request);
     try {
         // CLI11 takes its arguments from the back.

@@ -33,6 +33,13 @@ struct InfoOptions {
 };
 void runInfo(const Application& application, const MediaFile& file, const InfoOptions& options);
 
+struct AudioOptions {
+    std::string path;
+    int32_t stream = 0;
+    double from = 0;
+};
+void runAudio(const Application& application, const MediaFile& file, const AudioOptions& options);
+
 struct PlayOptions {
     RangeOptions range;
     bool timeCode = false;

@@ -1,9 +1,9 @@
 #include "engine/source/codecs/media_foundation/audio_decoder_settings.h"
 
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/converters/aac_records.h"
 #include "engine/source/codecs/media_foundation/attribute_readers.h"
 #include "engine/source/codecs/media_foundation/transforms.h"
-#include "engine/source/frameworks/mpeg4/es_descriptor.h"
 
 #include <algorithm>
 
@@ -16,16 +16,11 @@ std::vector<uint8_t> buildAudioUserData(AttributeSetRef input)
     // Media Foundation expects the fields that follow the header of an HE-AAC wave format. Zeros mean raw AAC.
     constexpr size_t kWaveFormatRestSize = 12;
 
-    IDataBlob* cookie = MediaAttr::getAudioMagicCookie(input);
-    std::span<const uint8_t> config = bytesOf(cookie);
-    const auto descriptor = EsDescriptor::parse(config);
-    if (MediaAttr::getAudioFormat(input) == AudioCoding::Aac) {
-        if (!descriptor || descriptor->objectType != EsDescriptor::kMpeg4Audio ||
-            descriptor->decoderSpecificInfo.empty())
-            return {};
-        config = descriptor->decoderSpecificInfo;
-    }
-    if (!cookie)
+    const std::span<const uint8_t> cookie = bytesOf(MediaAttr::getAudioMagicCookie(input));
+    const std::vector<uint8_t> config = MediaAttr::getAudioFormat(input) == AudioCoding::Aac
+                                            ? readEsds(cookie)
+                                            : std::vector(cookie.begin(), cookie.end());
+    if (config.empty())
         return {};
     std::vector<uint8_t> userData(kWaveFormatRestSize + config.size());
     std::ranges::copy(config, userData.begin() + kWaveFormatRestSize);

@@ -1,0 +1,455 @@
+#include "core/source/common/media_attr.h"
+#include "core/source/common/media_info.h"
+#include "core/source/common/memory_buffers.h"
+#include "core/source/common/sample_timing.h"
+#include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/mp4_reader.h"
+#include "tests/support/clips.h"
+#include "tests/support/files.h"
+#include "tests/support/media_file.h"
+#include "tests/support/mp4_builder.h"
+#include "tests/support/read_everything.h"
+#include "tests/support/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using namespace MediaAttr;
+using namespace Tollerwyn::Test;
+using namespace Tollerwyn::Test::Mp4;
+
+IPtr<IMediaReader> openFile(const std::filesystem::path& path)
+{
+    return Mp4Reader::open(*makeObject<MediaFile>(path));
+}
+
+std::string textOf(std::span<const uint8_t> bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string textOf(const StreamSampleResult& result)
+{
+    return result.sample ? textOf(LockedBufferView(adopt(result.sample->getBuffer()).get()).bytes()) : "nothing";
+}
+
+/// Each packet, or each chunk of PCM, from the stream's position on.
+std::vector<std::string> readPackets(IAudioPacketStream& stream, StreamStatus expectedEnd = StreamStatus::End)
+{
+    std::vector<std::string> packets;
+    StreamStatus status = StreamStatus::Ok;
+    while (status == StreamStatus::Ok) {
+        const auto block = adopt(stream.read(&status));
+        for (uint32_t plane = 0; block && plane < block->planeCount(); ++plane)
+            packets.push_back(textOf(adopt(block->lockPlane(plane))->bytes()));
+    }
+    EXPECT_EQ(status, expectedEnd);
+    return packets;
+}
+
+/// What ffprobe says of one stream, with spaces between the values.
+std::istringstream probe(const std::filesystem::path& path, const std::string& stream, const std::string& entries)
+{
+    std::string text = outputOf("ffprobe -v error -ignore_editlist 1 -of default=nw=1:nk=1 -select_streams " + stream +
+                                " -show_entries " + entries + " " + shellWord(path));
+    std::ranges::replace_if(
+        text, [](char c) { return c == ':' || c == '/'; }, ' ');
+    return std::istringstream(text);
+}
+
+struct ProbedPacket {
+    int64_t pts, dts, duration;
+    bool isKey;
+    std::string bytes;
+};
+
+std::vector<ProbedPacket> probePackets(const std::filesystem::path& path, const std::string& stream)
+{
+    const std::string file = textOf(readFile(path));
+    auto values = probe(path, stream, "packet=pts,dts,duration,size,pos,flags");
+    std::vector<ProbedPacket> packets;
+    std::string flags;
+    for (int64_t pts, dts, duration, size, offset; values >> pts >> dts >> duration >> size >> offset >> flags;)
+        packets.push_back({pts, dts, duration, flags[0] == 'K', file.substr(offset, size)});
+    return packets;
+}
+
+struct RealClip {
+    std::string name;
+    std::string options;
+    CodecId id;
+    std::string rate = "25";
+};
+
+class Mp4RealClip : public testing::TestWithParam<RealClip> {};
+
+TEST_P(Mp4RealClip, AgreesWithFfprobe)
+{
+    const auto path = makeClip({.name = GetParam().name,
+                                .codec = GetParam().options,
+                                .width = 256,
+                                .height = 144,
+                                .frames = 14,
+                                .rate = GetParam().rate});
+    // The track reader outlives the file's reader here.
+    const auto stream = adopt(openFile(path)->getVideoStream(0));
+    const auto format = adopt(stream->getMediaInfo());
+    ASSERT_TRUE(format);
+
+    Size size, expectedSize;
+    AspectRatio aspect, expectedAspect;
+    FrameRate rate;
+    double numerator = 0, denominator = 1, duration = 0;
+    probe(path, "v:0", "stream=width,height,display_aspect_ratio,r_frame_rate,duration") >> expectedSize.width >>
+        expectedSize.height >> expectedAspect.numerator >> expectedAspect.denominator >> numerator >> denominator >>
+        duration;
+    ASSERT_TRUE(allStored({getImgSize(format, size), getImageAspectRatio(format, aspect), getFrameRate(format, rate)}));
+    EXPECT_EQ(size, expectedSize);
+    EXPECT_EQ(aspect, expectedAspect);
+    EXPECT_DOUBLE_EQ(1.0 * rate.numerator / rate.denominator, numerator / denominator);
+    EXPECT_NEAR(*getMediaDuration(format), duration, 0.002);
+    EXPECT_EQ(getVideoCodecFourCC(format), GetParam().id);
+    EXPECT_EQ(getMediaFrameCount(format), 14);
+
+    const auto packets = probePackets(path, "v:0");
+    ASSERT_EQ(packets.size(), 14U);
+    for (int index = 13; index >= 0; --index) {
+        const ProbedPacket& packet = packets[index];
+        for (const auto& result : {stream->readSample(index), stream->getSampleInfo(index)}) {
+            const SampleTimes times = timesOf(result.sample.get());
+            EXPECT_EQ(std::tie(times.presentationTime, times.decodeTime, times.duration, times.isKeyFrame),
+                      std::tie(packet.pts, packet.dts, packet.duration, packet.isKey));
+        }
+        EXPECT_TRUE(textOf(stream->readSample(index)) == packet.bytes) << index;
+    }
+    for (const int64_t index : {int64_t{-1}, int64_t{14}, int64_t{1} << 32})
+        EXPECT_EQ(stream->readSample(index).status, StreamStatus::End);
+}
+
+const RealClip kRealClips[] = {
+    {"b-frames.mp4", "-c:v libx264 -pix_fmt yuv420p -bf 3 -b_strategy 0 -g 6", CodecId::Avc1},
+    {"moov first é世.mp4", "-c:v libx264 -pix_fmt yuv420p -movflags +faststart", CodecId::Avc1, "24000/1001"},
+    {"anamorphic.mov", "-c:v libx264 -pix_fmt yuv420p -aspect 8:3", CodecId::Avc1},
+    {"hevc.mp4", "-c:v libx265 -pix_fmt yuv420p -tag:v hvc1 -x265-params log-level=none", CodecId::Hvc1},
+    {"mpeg4.mp4", "-c:v mpeg4 -bf 2 -g 5", CodecId::Mp4v},
+    {"prores.mov", "-c:v prores_ks -profile:v 2", CodecId::ProRes422},
+    {"dnxhr.mov", "-c:v dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p", CodecId::DnxHr},
+    {"jpeg.mov", "-c:v mjpeg", CodecId::Jpeg},
+};
+INSTANTIATE_TEST_SUITE_P(Codecs, Mp4RealClip, testing::ValuesIn(kRealClips));
+
+TEST(Mp4Reader, ReadsEachOfTwoAacTracks)
+{
+    const auto path = makeClip("two.mov", "-f lavfi -i testsrc2=s=64x36:d=1 -f lavfi -i sine=r=44100:d=1 -f lavfi -i "
+                                          "anoisesrc=d=1 -map 0 -map 1 -map 2 -c:v mjpeg -c:a aac -ac:a:1 2");
+    const auto reader = openFile(path);
+    EXPECT_EQ(getAudioStreamCount(adopt(reader->getMediaInfo())), 2);
+    EXPECT_FALSE(adopt(reader->getAudioStream(2)));
+    for (const int track : {0, 1}) {
+        const auto stream = adopt(reader->getAudioStream(track));
+        const auto format = adopt(stream->getMediaInfo());
+        const int rate = track == 0 ? 44100 : 48000;
+        EXPECT_EQ(getAudioChannels(format), track + 1);
+        EXPECT_EQ(getAudioSampleRate(format), rate);
+        EXPECT_EQ(getMediaFrameCount(format), rate);
+        EXPECT_EQ(getAudioPrimingSamplesDelay(format), 1024U);
+
+        std::vector<std::string> expected;
+        for (const ProbedPacket& packet : probePackets(path, "a:" + std::to_string(track)))
+            expected.push_back(packet.bytes);
+        EXPECT_TRUE(readPackets(*stream) == expected);
+        EXPECT_TRUE(readPackets(*stream, StreamStatus::OutOfRange).empty());
+        EXPECT_EQ(stream->setPosition(4), 4);
+        EXPECT_EQ(stream->setPosition(-1), 4);
+        EXPECT_EQ(stream->setPosition(std::ssize(expected)), 4);
+        EXPECT_TRUE(readPackets(*stream) == std::vector(expected.begin() + 4, expected.end()));
+    }
+}
+
+class Mp4BuiltFile : public testing::Test {
+protected:
+    IPtr<IMediaReader> open(const std::string& bytes)
+    {
+        return openFile(save(folder_ / (std::to_string(++count_) + ".mov"), bytes));
+    }
+
+    IPtr<IMediaAttributes> videoFormat(const Track& track, const std::string& data = "data")
+    {
+        const auto stream = adopt(open(file({track}, data))->getVideoStream(0));
+        return adopt(stream ? stream->getMediaInfo() : nullptr);
+    }
+
+    IPtr<IAudioPacketStream> sound(Track track, const std::string& data = "data")
+    {
+        track.handler = "soun";
+        return adopt(open(file({track}, data))->getAudioStream(0));
+    }
+
+    TemporaryDirectory folder_;
+    int count_ = 0;
+};
+
+TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
+{
+    // Chunks of 2, 2 and 1 samples, out of order in the file.
+    const std::string data = "DDDDEEEEE.ABBCCC.FF";
+    const std::string common = words("stsc", {0, 2, 1, 2, 1, 3, 1, 1}) + words("stts", {0, 2, 2, 10, 3, 20}) +
+                               words("ctts", {0, 2, 1, 30, 4, -10}) + words("stss", {0, 2, 1, 4});
+    const std::string offsets = words("stco", {0, 3, 18, 8, 25});
+    const std::string sizes = words("stsz", {0, 0, 5, 1, 2, 4, 5, 2});
+    for (const std::string& tables :
+         {sizes + offsets, sizes + box("co64", numbers(4, {0, 3}) + numbers(8, {18, 8, 25})),
+          offsets + box("stz2", numbers(4, {0, 4, 5}) + "\x12\x45\x20"),
+          offsets + box("stz2", numbers(4, {0, 16, 5}) + numbers(2, {1, 2, 4, 5, 2}))}) {
+        const auto stream = adopt(open(file({{.tables = common + tables}}, data))->getVideoStream(0));
+        std::ostringstream samples;
+        for (int index = 0; index < 5; ++index) {
+            const auto result = stream->readSample(index);
+            const SampleTimes times = timesOf(result.sample.get());
+            samples << textOf(result) << " " << *times.decodeTime << " " << *times.presentationTime
+                    << (*times.isKeyFrame ? " key, " : ", ");
+        }
+        EXPECT_EQ(samples.str(), "A 0 30 key, BB 10 0, DDDD 20 10, EEEEE 40 30 key, FF 60 50, ");
+    }
+}
+
+TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
+{
+    const std::string movie = numbers(4, {0}) + movieBox({{.headerVersion = 1}}).substr(4);
+    const auto reader = open(box("mdat", "data") + numbers(4, {1}) + "free" + numbers(8, {19}) + "abc" + movie);
+    ASSERT_TRUE(reader);
+    const auto format = buildStreamMediaInfo(adopt(reader->getMediaInfo()));
+    Size display;
+    getImgDisplaySize(format, display);
+    EXPECT_EQ(display, (Size{768, 576}));
+    EXPECT_EQ(getMediaDuration(format), 2.0);
+    EXPECT_EQ(Getter<double>{MediaKey::kMediaFrameRate}(format), 25.0);
+}
+
+TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
+{
+    const Rect whole{0, 0, 720, 576};
+    const std::string square = words("pasp", {1, 1});
+    const struct {
+        std::string boxes;
+        Rect aperture;
+        Size display;
+    } cases[] = {
+        {words("pasp", {10, 11}), whole, {654, 576}},
+        {words("pasp", {131, 144}), whole, {656, 576}},
+        {words("pasp", {0, 11}), whole, {720, 576}},
+        {words("pasp", {4 << 28, 3 << 28}), whole, {960, 576}},
+        {words("pasp", {4}) + words("free", {}), whole, {768, 576}},
+        {words("clap", {1407, 2, 570, 1, -8, 2, 1, 1}) + words("pasp", {12, 11}), {4, 4, 704, 570}, {768, 570}},
+        {words("clap", {704, 1, 576, 1, 9, 1, 0, 1}) + square, whole, {720, 576}},
+        {words("clap", {-1, 1, 576, 1, INT32_MAX, 1, 0, 0}) + square, whole, {720, 576}},
+    };
+    for (const auto& expected : cases) {
+        const auto format = videoFormat({.entry = videoEntry("apch", 720, 576, expected.boxes)});
+        Rect aperture;
+        Size display;
+        getCleanAperture(format, aperture);
+        getImgDisplaySize(format, display);
+        EXPECT_TRUE(aperture == expected.aperture && display == expected.display) << &expected - cases;
+    }
+}
+
+TEST_F(Mp4BuiltFile, DerivesColourCodes)
+{
+    const std::string gamma = box("gama", numbers(2, {2, 13107}));
+    const std::pair<std::string, std::array<uint8_t, 4>> cases[] = {
+        {box("colr", "nclx" + numbers(2, {9, 16, 9}) + "\x80") + gamma, {9, 16, 9, 0}},
+        {box("colr", "nclc" + numbers(2, {1, 2, 6}) + "\x80") + gamma, {1, 4, 6, 1}},
+        {box("colr", "prof" + numbers(2, {9, 16, 9})), {1, 1, 1, 1}},
+        {numbers(4, {4}) + "colr", {1, 1, 1, 1}},
+    };
+    for (const auto& [boxes, expected] : cases) {
+        ColorCodes codes;
+        getImgColor(videoFormat({.entry = videoEntry("apch", 1920, 1080, boxes)}), codes);
+        EXPECT_EQ(std::bit_cast<decltype(expected)>(codes), expected);
+    }
+}
+
+TEST_F(Mp4BuiltFile, PublishesCodecRecords)
+{
+    EXPECT_EQ(
+        textOf(bytesOf(getVideoAvcCAtom(videoFormat({.entry = videoEntry("avc1", 16, 16, box("avcC", "sets"))})))),
+        "sets");
+    const std::string esds = aacEntry("info").substr(36);
+    const auto mpeg = videoFormat({.entry = videoEntry("mp4v", 16, 16, esds)});
+    EXPECT_EQ(textOf(bytesOf(getVideoEsdsAtom(mpeg))), "info");
+    EXPECT_EQ(getVideoMp4ObjTypeId(mpeg), 0x40);
+    const std::string frame = "head" + std::string(76, '-');
+    EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("AVdn", 16, 16)}, frame + "more")))),
+              frame);
+}
+
+TEST_F(Mp4BuiltFile, CountsButDoesNotListUnusableVideoTracks)
+{
+    const std::vector<Track> tracks = {
+        {.entry = videoEntry("hev1", 16, 16)},
+        {.entry = videoEntry("avc1", 16, 16, box("avcC", ""))},
+        {.entry = videoEntry("jpeg", 0, 16)},
+        {.tables = oneChunk(0, 4, 1)},
+        {.tables = oneChunk(1, 4, 0)},
+        {.tables = words("stsz", {0, 0, 0xFFFFFFFF, 4}) + oneChunk(1, 4, 1)},
+        {.tables = words("stsz", {0, 4, 2}) + oneChunk(1, 4, 1)},
+        {.timeScale = 0},
+        {},
+    };
+    const auto info = adopt(open(file(tracks))->getMediaInfo());
+    EXPECT_EQ(getVideoStreamCount(info), std::ssize(tracks));
+    EXPECT_EQ(getAttributeObject(MediaKey::kVideoTrackList, info)->count(), 1U);
+    EXPECT_FALSE(buildStreamMediaInfo(adopt(open(box("mdat", "data") + movieBox({{}}, 0))->getMediaInfo())));
+}
+
+TEST_F(Mp4BuiltFile, ReadsEachFormOfPcm)
+{
+    using enum AudioSampleFormat;
+    const auto version1 = [](int bytes) { return numbers(4, {1, bytes, 2 * bytes, 2}); };
+    const auto enda = [](int little) { return box("wave", box("enda", numbers(2, {little}))); };
+    const auto lpcm = [](int bits, int flags) {
+        return soundEntry("lpcm", 2, 3, 16,
+                          numbers(4, {72}) + numbers(8, {std::bit_cast<int64_t>(48000.0)}) +
+                              numbers(4, {2, 0x7F000000, bits, flags, bits / 4, 1}));
+    };
+    const auto pcmC = [](int little, int bits) { return box("pcmC", numbers(1, {0, 0, 0, 0, little, bits})); };
+    const struct {
+        std::string entry;
+        int bits;
+        AudioSampleFormat format;
+        bool isBigEndian;
+    } cases[] = {
+        {soundEntry("twos", 0, 2, 16), 16, Signed, true},
+        {soundEntry("twos", 0, 2, 8), 8, Signed, true},
+        {soundEntry("sowt", 1, 2, 16, version1(2)), 16, Signed, false},
+        {soundEntry("in24", 1, 2, 16, version1(3)), 24, Signed, true},
+        {soundEntry("in32", 1, 2, 16, version1(4) + enda(1)), 32, Signed, false},
+        {soundEntry("fl32", 1, 2, 16, version1(4) + enda(0)), 32, Float, true},
+        {lpcm(24, 0x0C), 24, Signed, false},
+        {lpcm(64, 0x0B), 64, Float, true},
+        {lpcm(8, 0x08), 8, Unsigned, false},
+        {soundEntry("ipcm", 0, 2, 16, pcmC(1, 24)), 24, Signed, false},
+        {soundEntry("fpcm", 0, 2, 16, pcmC(0, 32)), 32, Float, true},
+    };
+    std::string data(200, 0);
+    std::generate(data.begin(), data.end(), [n = 0]() mutable { return ++n; });
+    // Two chunks of three frames, with the old sample size of 1 and durations that are not one frame.
+    const std::string tables = words("stco", {0, 2, kDataOffset + 100, kDataOffset}) + words("stsz", {0, 1, 6}) +
+                               words("stts", {0, 1, 6, 2}) + words("stsc", {0, 1, 1, 3, 1});
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        const auto stream = sound({.entry = expected.entry, .tables = tables}, data);
+        ASSERT_TRUE(stream);
+        const auto format = adopt(stream->getMediaInfo());
+        const int frame = expected.bits / 4;
+        EXPECT_EQ(std::tuple(*getAudioChannels(format), *getAudioSampleRate(format), *getAudioSampleSize(format),
+                             *getAudioFrameSize(format), *getAudioSampleFormat(format), *getMediaFrameCount(format)),
+                  std::tuple(2, 48000.F, expected.bits, frame, expected.format, 6));
+        EXPECT_EQ(getAudioByteOrder(format) == AudioByteOrder::BigEndian, expected.isBigEndian);
+        EXPECT_EQ(readPackets(*stream), (std::vector{data.substr(100, 3 * frame), data.substr(0, 3 * frame)}));
+        stream->setPosition(4);
+        EXPECT_EQ(readPackets(*stream), std::vector{data.substr(frame, 2 * frame)});
+    }
+    for (const std::string& entry :
+         {soundEntry("twos", 0, 0, 16), soundEntry("twos", 0, 2, 4),
+          soundEntry("in24", 1, 2, 16, numbers(4, {0, 3, 6, 2})), soundEntry("fl32", 1, 2, 16, version1(4)),
+          soundEntry("ipcm", 0, 2, 16), lpcm(16, 0), aacEntry("\x09\x90")})
+        EXPECT_FALSE(sound({.entry = entry, .tables = tables}, data));
+}
+
+TEST_F(Mp4BuiltFile, DescribesAacByItsConfiguration)
+{
+    const struct {
+        std::string config;
+        float rate;
+        int channels;
+        uint32_t framesPerPacket;
+        int64_t frameCount;
+    } cases[] = {
+        {"\x12\x0C", 44100, 1, 960, 960},                                               // Short frames.
+        {"\x11\xB8", 48000, 8, 1024, 1024},                                             // Layout 7 is 7.1.
+        {"\x11\x80", 48000, 2, 1024, 1024},                                             // Channels from the entry.
+        {numbers(1, {0x2B, 0x11, 0x88, 0x00}), 48000, 2, 1024, 2048},                   // HE-AAC.
+        {numbers(1, {0xEB, 0x09, 0x88, 0x00}), 48000, 2, 1024, 2048},                   // HE-AAC v2 over a mono core.
+        {numbers(1, {0x13, 0x08, 0x56, 0xE5, 0x9D, 0x48, 0x80}), 48000, 2, 1024, 2048}, // The same, trailing.
+    };
+    for (const auto& expected : cases) {
+        const auto format = adopt(sound({.entry = aacEntry(expected.config)})->getMediaInfo());
+        EXPECT_EQ(std::tuple(*getAudioSampleRate(format), *getAudioChannels(format), *getAudioFramesPerPacket(format),
+                             *getMediaFrameCount(format)),
+                  std::tuple(expected.rate, expected.channels, expected.framesPerPacket, expected.frameCount));
+    }
+    const auto format = adopt(sound({.entry = aacEntry("\x11\x90")})->getMediaInfo());
+    EXPECT_EQ(textOf(bytesOf(getAudioMagicCookie(format))),
+              numbers(1, {3, 25, 0, 0, 0, 4, 17, 0x40, 0x15}) + std::string(11, 0) + "\x05\x02\x11\x90\x06\x01\x02");
+}
+
+TEST_F(Mp4BuiltFile, TakesPrimingAndSilenceFromTheEditList)
+{
+    constexpr int64_t kPackets = 4'200'000; // More frames than 32 bits count.
+    constexpr int64_t kFrames = 1024 * kPackets;
+    const std::string data(kPackets, 0);
+    const std::pair<std::string, std::tuple<uint32_t, uint32_t, int64_t>> cases[] = {
+        {words("elst", {0, 1, 300, -1, 0}), {0, 0, kFrames}},
+        {words("elst", {0, 3, 300, -1, 0, 600, 2112, 0, 600, 0, 0}), {2112, 24000, 72000}},
+        {box("elst", numbers(4, {1 << 24, 1}) + numbers(8, {INT64_MAX, 2112}) + numbers(4, {0})),
+         {2112, 0, kFrames - 2112}},
+    };
+    for (const auto& [edits, expected] : cases) {
+        const Track track{.entry = aacEntry("\x11\x90"), .tables = oneChunk(kPackets, 1, 1024), .edits = edits};
+        const auto format = adopt(sound(track, data)->getMediaInfo());
+        EXPECT_EQ(std::tuple(*getAudioPrimingSamplesDelay(format), *getAudioSilencePrefix(format),
+                             *getMediaFrameCount(format)),
+                  expected);
+    }
+}
+
+TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
+{
+    // In 32 bits, both would add up to 4 bytes.
+    const Track aac{.entry = aacEntry("\x11\x90"),
+                    .tables = words("stsz", {0, 0, 2, 0xFFFFFFFF, 5}) + oneChunk(2, 1, 1024)};
+    const Track pcm{.entry = soundEntry("twos", 1, 2, 16, numbers(4, {1, 2, 0x40000001, 2})),
+                    .tables = oneChunk(4, 1, 1)};
+    for (const Track& track : {aac, pcm})
+        EXPECT_TRUE(readPackets(*sound(track), StreamStatus::Failed).empty());
+}
+
+TEST_F(Mp4BuiltFile, RefusesWhatIsNoMovie)
+{
+    EXPECT_FALSE(openFile(folder_ / "missing.mp4"));
+    EXPECT_FALSE(openFile(folder_.path()));
+    const std::string whole = file({{}});
+    for (const std::string& bytes : {std::string(), std::string("Just some text.\n"), whole.substr(0, whole.size() - 1),
+                                     numbers(4, {1}) + "free" + numbers(8, {-8}) + whole})
+        EXPECT_FALSE(open(bytes));
+}
+
+TEST_F(Mp4BuiltFile, ReadsADamagedFileAsFarAsItIsSound)
+{
+    const auto path = makeClip({.codec = "-c:v libx264 -pix_fmt yuv420p -c:a aac -movflags +faststart",
+                                .width = 64,
+                                .height = 32,
+                                .frames = 5,
+                                .sound = "sine"});
+    const std::string whole = textOf(readFile(path));
+    const uint64_t allBytes = readEverything(*open(whole));
+    const uint64_t bytesLeft = readEverything(*open(whole.substr(0, whole.size() - 500)));
+    EXPECT_GT(bytesLeft, allBytes / 2);
+    EXPECT_LE(bytesLeft, allBytes - 500);
+
+    // Every word of the movie box, made huge.
+    for (size_t offset = whole.find("moov") - 4; offset < whole.find("mdat"); offset += 4) {
+        if (const auto reader = open(std::string(whole).replace(offset, 4, "\xFF\xFF\xFF\xF0")))
+            readEverything(*reader);
+    }
+}
+
+} // namespace
+} // namespace Tollerwyn::Video

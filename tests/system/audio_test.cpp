@@ -1,0 +1,119 @@
+#include "host/media_file.h"
+#include "morvelt/audio_stream.h"
+#include "tests/support/clips.h"
+#include "tests/support/files.h"
+#include "tests/support/host_program.h"
+#include "tests/support/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace Tollerwyn::Test {
+namespace {
+
+using namespace Video;
+
+/// One second of rising tones, so that no stretch of it resembles another.
+std::string tones(int channels)
+{
+    return std::string("-f lavfi -i \"aevalsrc='0.5*sin(3000*t*t+900*t)") +
+           (channels == 2 ? "|0.3*sin(700*t*t+2000*t)" : "") + "':s=48000:d=1\" ";
+}
+
+/// What ffmpeg decodes. It drops the priming, and does not fill a leading gap.
+std::vector<float> decode(const std::filesystem::path& path)
+{
+    const TemporaryDirectory folder;
+    outputOf("ffmpeg -v error -i " + shellWord(path) + " -f f32le " + shellWord(folder / "floats"));
+    const std::vector<uint8_t> bytes = readFile(folder / "floats");
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    return samples;
+}
+
+void expectNear(std::span<const float> actual, std::span<const float> expected, float tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t index = 0; index < actual.size(); ++index)
+        ASSERT_NEAR(actual[index], expected[index], tolerance) << "sample " << index;
+}
+
+std::vector<float> readRest(IAudioSampleSource& source, size_t channels)
+{
+    constexpr int32_t kSizes[] = {1024, 256, 4096, 7};
+    std::vector<float> samples;
+    for (int turn = 0;; ++turn) {
+        std::vector<float> buffer(kSizes[turn % 4] * channels);
+        const int32_t frames = source.read(kSizes[turn % 4], buffer.data());
+        EXPECT_GE(frames, 0);
+        if (frames <= 0)
+            return samples;
+        samples.insert(samples.end(), buffer.data(), buffer.data() + frames * channels);
+    }
+}
+
+TEST(Audio, AacEqualsFfmpegsDecodeFromWhereverItIsRead)
+{
+    const Host::Application application;
+    for (const auto& [channels, delay] : {std::pair{1, 0.0}, {2, 0.0}, {2, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels after " << delay << " s");
+        const auto path =
+            makeClip("aac.m4a", "-itsoffset " + std::to_string(delay) + " " + tones(channels) + "-aac_pns 0");
+        const Host::MediaFile file(application, path);
+        const auto factory = query<IAudioSampleSourceFactory>(adopt(file.info().getAudioStream(0)));
+        ASSERT_TRUE(factory);
+        const auto source = adopt(factory->createSampleSource(false));
+
+        // ffmpeg puts the priming of a delayed track into the gap, which it then shortens to whole milliseconds.
+        std::vector<float> whole = decode(path);
+        const int64_t gap = delay > 0 ? 478 * 48 : 0;
+        whole.insert(whole.begin(), gap * channels, 0.F);
+        expectNear(readRest(*source, channels), whole, 1e-4F);
+        EXPECT_EQ(source->getPosition() * channels, std::ssize(whole));
+
+        for (const int64_t wanted : {40000, 0, 30001}) {
+            const int64_t reached = source->setPosition(wanted);
+            ASSERT_TRUE(reached <= wanted && reached > wanted - 1024) << reached;
+            const size_t unsettled = (std::max<int64_t>(gap - reached, 0) + 1024) * channels;
+            const std::vector<float> rest = readRest(*source, channels);
+            ASSERT_GT(rest.size(), unsettled);
+            expectNear(std::span(rest).subspan(unsettled), std::span(whole).subspan(reached * channels + unsettled),
+                       1e-4F);
+        }
+        expectNear(readRest(*adopt(factory->createSampleSource(false)), channels), whole, 1e-4F);
+    }
+}
+
+TEST(AudioCommand, WritesEachCodingFromTheExactStart)
+{
+    const TemporaryDirectory folder;
+    const std::string codings[] = {"pcm_s8",    "pcm_s16le", "pcm_s16be",     "pcm_s24be",
+                                   "pcm_s32le", "pcm_f32be", "aac -aac_pns 0"};
+    for (const std::string& coding : codings) {
+        SCOPED_TRACE(coding);
+        const auto path = makeClip("sound.mov", tones(2) + "-c:a " + coding);
+        const CommandResult result =
+            runHost("audio " + shellWord(path) + " --from 0.7 --out " + shellWord(folder / "out.wav"));
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const std::vector<float> whole = decode(path);
+        expectNear(decode(folder / "out.wav"), std::span(whole).subspan(2 * 33600, 2 * 14400),
+                   coding.starts_with("aac") ? 1e-4F : 0);
+    }
+}
+
+TEST(AudioCommand, LeavesNoFileWhenItFails)
+{
+    const TemporaryDirectory folder;
+    const auto whole = makeClip("fast.mov", tones(1) + "-c:a pcm_s16le -movflags +faststart");
+    writeFile(folder / "cut.mov", std::span<const uint8_t>(readFile(whole)).first(50000));
+    for (const std::string& arguments :
+         {shellWord(folder / "cut.mov"), shellWord(whole) + " --stream 1", shellWord(whole) + " --from 1"}) {
+        const CommandResult result = runHost("audio " + arguments + " --out " + shellWord(folder / "out.wav"));
+        EXPECT_EQ(result.exitCode, 1) << arguments;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    }
+}
+
+} // namespace
+} // namespace Tollerwyn::Test
