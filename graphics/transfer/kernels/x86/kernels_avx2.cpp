@@ -35,7 +35,6 @@ struct Avx2 {
     static Vec weighBytes(Vec a, Vec weights) { return _mm256_maddubs_epi16(a, weights); }
     static Vec shiftLeft(Vec a, int bits) { return _mm256_slli_epi16(a, bits); }
     static Vec shiftRight(Vec a, int bits) { return _mm256_srai_epi16(a, bits); }
-    static Vec shiftRightUnsigned(Vec a, int bits) { return _mm256_srli_epi16(a, bits); }
 
     static Vec pack(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
     static Vec shuffle(Vec a, Vec mask) { return _mm256_shuffle_epi8(a, mask); }
@@ -50,7 +49,10 @@ struct Avx2 {
     static Vec joinLanes(Vec a) { return _mm256_permute4x64_epi64(a, 0b11'01'10'00); }
     /// Deals groups of four bytes to the lanes in turn: the order in which the lanes of RGBA vectors hold pixels.
     static Vec dealQuads(Vec a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)); }
-    static Vec joinLanesAndDeal(Vec a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7)); }
+    static Vec joinLanesAndDeal(Vec a)
+    {
+        return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+    }
     static Vec collectQuads(Vec a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
 };
 

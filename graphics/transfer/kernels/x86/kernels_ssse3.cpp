@@ -45,7 +45,6 @@ struct Ssse3 {
     static Vec weighBytes(Vec a, Vec weights) { return _mm_maddubs_epi16(a, weights); }
     static Vec shiftLeft(Vec a, int bits) { return _mm_slli_epi16(a, bits); }
     static Vec shiftRight(Vec a, int bits) { return _mm_srai_epi16(a, bits); }
-    static Vec shiftRightUnsigned(Vec a, int bits) { return _mm_srli_epi16(a, bits); }
 
     /// Words into bytes, limited to 0 to 255.
     static Vec pack(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
@@ -152,7 +151,7 @@ void splitChannels(const KernelRows& rows, ptrdiff_t pixels, const KernelSetting
 
 Vec toTenBits(Vec samples)
 {
-    return V::shiftRightUnsigned(_mm_adds_epu16(samples, V::words(32)), 6);
+    return _mm_srli_epi16(_mm_adds_epu16(samples, V::words(32)), 6);
 }
 
 template <int kPixels>

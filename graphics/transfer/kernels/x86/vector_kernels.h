@@ -21,8 +21,16 @@ template <class Reader, class Writer, int kPixels>
 {
     const Reader reader(rows.in, settings);
     const Writer writer(rows.out, settings);
-    for (ptrdiff_t x = 0; x < pixels; x += kPixels)
-        writer.write(x, reader.read(x));
+    if (pixels == 0)
+        return;
+    // Reading one block ahead halves the chain of dependent instructions that the processor has to see through.
+    auto block = reader.read(0);
+    for (ptrdiff_t x = kPixels; x < pixels; x += kPixels) {
+        const auto next = reader.read(x);
+        writer.write(x - kPixels, block);
+        block = next;
+    }
+    writer.write(pixels - kPixels, block);
 }
 
 template <class V>
@@ -72,7 +80,8 @@ struct PackedReader {
 
     static Vec gather(const uint8_t* bytes, Vec which)
     {
-        const Vec packed = V::pack(V::weighBytes(V::load(bytes), which), V::weighBytes(V::load(bytes + V::kBytes), which));
+        const Vec packed =
+            V::pack(V::weighBytes(V::load(bytes), which), V::weighBytes(V::load(bytes + V::kBytes), which));
         return kDeals ? V::joinLanesAndDeal(packed) : V::joinLanes(packed);
     }
     Block<V> read(ptrdiff_t x) const { return {gather(luma + 2 * x, lumaByte), gather(chroma + 2 * x, chromaByte)}; }
@@ -136,7 +145,8 @@ struct RgbaWriter {
     Vec lumaOffset, chromaOffset, lumaGain, halfCbToB, crToR, cbToG, crToG, alpha;
 
     RgbaWriter(uint8_t* const* out, const KernelSettings& s)
-        : row(out[0]), lumaOffset(V::bytes(s.inverse.lumaOffset)), chromaOffset(V::words(s.inverse.chromaOffset)),
+        : row(out[0]), lumaOffset(V::bytes(s.inverse.lumaOffset)),
+          chromaOffset(V::words(s.inverse.chromaOffset * (2 << kBits))),
           lumaGain(V::words(s.inverse.q14.inverseLumaScale)), halfCbToB(V::words(s.inverse.q14.halfCbToB)),
           crToR(V::words(s.inverse.q14.crToR)), cbToG(V::words(s.inverse.q14.cbToG)),
           crToG(V::words(s.inverse.q14.crToG)), alpha(V::bytes(s.alpha))
@@ -145,12 +155,13 @@ struct RgbaWriter {
     void write(ptrdiff_t x, const Block<V>& block) const
     {
         // The coefficients are Q14 and the multiplication Q15, so the samples get one bit more.
+        const auto firstBytes = [](Vec bytes) { return V::weighBytes(bytes, V::words(2 << kBits)); };
+        const auto secondBytes = [](Vec bytes) { return V::weighBytes(bytes, V::words(2 << kBits << 8)); };
         const Vec luma = V::subtractBytesToZero(block.luma, lumaOffset);
-        const Vec even = V::multiply(V::weighBytes(luma, V::words(2 << kBits)), lumaGain);
-        const Vec odd = V::multiply(V::weighBytes(luma, V::words(2 << kBits << 8)), lumaGain);
-
-        const Vec cb = V::shiftLeft(V::subtract(block.chroma & V::words(0xFF), chromaOffset), kBits + 1);
-        const Vec cr = V::shiftLeft(V::subtract(V::shiftRightUnsigned(block.chroma, 8), chromaOffset), kBits + 1);
+        const Vec even = V::multiply(firstBytes(luma), lumaGain);
+        const Vec odd = V::multiply(secondBytes(luma), lumaGain);
+        const Vec cb = V::subtract(firstBytes(block.chroma), chromaOffset);
+        const Vec cr = V::subtract(secondBytes(block.chroma), chromaOffset);
         const Vec half = V::words(1 << (kBits - 1));
 
         const auto channel = [&](Vec difference) {
