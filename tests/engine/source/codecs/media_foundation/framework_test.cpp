@@ -3,7 +3,7 @@
 #include "engine/source/codecs/media_foundation/media_type_readers.h"
 #include "engine/source/codecs/media_foundation/video_decoder_framework.h"
 #include "engine/source/codecs/media_foundation/video_stream_info.h"
-#include "tests/engine/source/codecs/media_foundation/decoder_rig.h"
+#include "tests/engine/source/codecs/media_foundation/track_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ TEST(MediaFoundationFramework, TheSystemsDecoderGivesTheFirstFramesOfH264Exactly
     constexpr size_t kWanted = 5;
     const auto clip = Tollerwyn::Test::makeClip(
         {.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0", .width = 328, .frames = kFrames});
-    DecoderRig rig(clip);
+    TrackDecoder rig(clip);
     ASSERT_TRUE(rig.open());
     rig.startRun();
     for (int64_t next = 0; next < kFrames && rig.frames.size() < kWanted;) {

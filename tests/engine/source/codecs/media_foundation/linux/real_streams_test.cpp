@@ -1,5 +1,5 @@
 #include "core/source/common/memory_buffers.h"
-#include "tests/engine/source/codecs/media_foundation/decoder_rig.h"
+#include "tests/engine/source/codecs/media_foundation/track_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ int numberOf(const IPtr<IMediaSample>& frame)
     return Test::readFrameNumber(luma.width, luma.height, [&](int x, int y) { return *luma.at(x, y); });
 }
 
-std::vector<int> takeNumbers(DecoderRig& rig)
+std::vector<int> takeNumbers(TrackDecoder& rig)
 {
     std::vector<int> numbers;
     for (const auto& frame : std::exchange(rig.frames, {}))
@@ -61,7 +61,7 @@ TEST_P(MediaFoundationStream, EveryFrameEqualsFfmpegsAndKeepsItsTime)
                                                  .width = stream.size.width,
                                                  .height = stream.size.height,
                                                  .frames = count});
-    DecoderRig rig(clip);
+    TrackDecoder rig(clip);
     ASSERT_TRUE(rig.open());
     EXPECT_EQ(MediaAttr::getVideoPixelFormat(adopt(rig.decoder->getMediaInfo())), stream.format);
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MediaFoundationRuns, StartAtKeyFramesAndDeliverWhatWasWantedWhenItWasFed)
 {
-    DecoderRig rig(pyramidClip());
+    TrackDecoder rig(pyramidClip());
     ASSERT_TRUE(rig.open());
     rig.startRun();
     ASSERT_TRUE(rig.decode(0, 5));
@@ -133,7 +133,7 @@ TEST(MediaFoundationRuns, StartAtKeyFramesAndDeliverWhatWasWantedWhenItWasFed)
 
 TEST(MediaFoundationRuns, ABusyTransformTakesTheSampleOnceItsFramesAreFetched)
 {
-    DecoderRig rig(pyramidClip());
+    TrackDecoder rig(pyramidClip());
     ASSERT_TRUE(rig.open());
     rig.startRun();
     int refusals = 0;
@@ -151,7 +151,7 @@ TEST(MediaFoundationRuns, ABusyTransformTakesTheSampleOnceItsFramesAreFetched)
 
 TEST(MediaFoundationRuns, DamagedSamplesCostNoMoreThanTheirGroup)
 {
-    DecoderRig rig(pyramidClip());
+    TrackDecoder rig(pyramidClip());
     ASSERT_TRUE(rig.open());
     rig.startRun();
     for (int i = 0; i < kFrames; ++i) {
@@ -175,7 +175,7 @@ TEST(MediaFoundationRuns, FrameMemoryIsReusedAndOutlivesTheDecoder)
     IPtr<IMediaSample> last;
     std::set<const uint8_t*> blocks;
     {
-        DecoderRig rig(pyramidClip());
+        TrackDecoder rig(pyramidClip());
         ASSERT_TRUE(rig.open());
         rig.startRun();
         for (int i = 0; i < 2 * kGroup; ++i) {

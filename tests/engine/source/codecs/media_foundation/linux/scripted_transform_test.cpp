@@ -1,6 +1,6 @@
 #include "core/source/common/value_objects.h"
 #include "platform/direct3d.h"
-#include "tests/engine/source/codecs/media_foundation/decoder_rig.h"
+#include "tests/engine/source/codecs/media_foundation/track_decoder.h"
 #include "tests/support/linux/scripted_transform.h"
 
 #include <gmock/gmock.h>
@@ -98,7 +98,7 @@ struct ScriptedVideoDecoder : testing::Test {
     }
 
     Tollerwyn::Test::ScriptedDecoder script{MFMediaType_Video, MFVideoFormat_H264, MFVideoFormat_NV12};
-    DecoderRig rig{Tollerwyn::Test::makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0"})};
+    TrackDecoder rig{Tollerwyn::Test::makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0"})};
     std::deque<LONGLONG> times;
     std::deque<HRESULT> interruptions;
     ComPtr<IMFMediaBuffer> ownBuffer;
@@ -219,7 +219,7 @@ TEST_F(ScriptedVideoDecoder, EachTimeIsDeliveredOnceAndARequestTakesOnlyItsOwn)
 TEST(ScriptedMpeg4Decoder, GetsTheConfigurationAsUserDataAndIsNotMadeWithoutIt)
 {
     const Tollerwyn::Test::ScriptedDecoder script(MFMediaType_Video, MFVideoFormat_MP4V, MFVideoFormat_NV12);
-    DecoderRig rig(Tollerwyn::Test::makeClip({.codec = "-c:v mpeg4", .frames = 2}));
+    TrackDecoder rig(Tollerwyn::Test::makeClip({.codec = "-c:v mpeg4", .frames = 2}));
     ASSERT_TRUE(rig.open());
     std::vector<uint8_t> userData(bytesOf(MediaAttr::getVideoEsdsAtom(rig.format)).size());
     EXPECT_EQ(

@@ -21,8 +21,8 @@ using Test::pixelsOf;
 using Test::ReferenceFrames;
 
 /// A clip's video track, and a Media Foundation decoder for it.
-struct DecoderRig {
-    explicit DecoderRig(const std::filesystem::path& clip) : file(clip) {}
+struct TrackDecoder {
+    explicit TrackDecoder(const std::filesystem::path& clip) : file(clip) {}
 
     bool open()
     {
