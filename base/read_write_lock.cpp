@@ -2,11 +2,11 @@
 
 #include "base/lock.h"
 #include "base/thread_error.h"
+#include "platform/shared_mutex.h"
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <shared_mutex>
 #include <span>
 
 namespace Tollerwyn::Base::Thread {
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    std::shared_mutex mutex_;
+    Platform::SharedMutex mutex_;
 };
 
 /// The writer holds the gate, through which every reader passes once.

@@ -93,7 +93,10 @@ public:
     {
         const GROUP_AFFINITY group{.Mask = affinity.mask, .Group = affinity.group};
         PROCESSOR_NUMBER ideal{.Group = affinity.group, .Number = affinity.idealProcessor};
-        if (!SetThreadGroupAffinity(handle_, &group, nullptr) || !SetThreadIdealProcessorEx(handle_, &ideal, nullptr))
+        if (!SetThreadGroupAffinity(handle_, &group, nullptr))
+            return GetLastError();
+        // Wine has no ideal processors.
+        if (!SetThreadIdealProcessorEx(handle_, &ideal, nullptr) && GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
             return GetLastError();
         return 0;
     }

@@ -158,7 +158,7 @@ TEST(ReadWriteLock, KeepsWritersApartFromEverybodyInBothForms)
                     ++second;
                 }
                 const ReadGuard outer(lock), inner(lock);
-                EXPECT_EQ(first, second);
+                ASSERT_EQ(first, second);
             }
         };
         {
