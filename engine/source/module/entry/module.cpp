@@ -2,6 +2,7 @@
 
 #include "base/module_initializers.h"
 #include "base/update_handler.h"
+#include "core/source/common/process_clock.h"
 #include "engine/source/module/entry/wiring.h"
 #include "engine/source/output/graphics_provider.h"
 #include "platform/shared_library.h"
@@ -47,6 +48,8 @@ void start()
     domain.start(completion);
     if (completion)
         completion();
+    // Subscribes here, so that no drawing thread has to touch the domain.
+    Time::defaultProcessClock(true);
 
     ModuleInitializers::runInit(0);
     ModuleInitializers::clear();
