@@ -32,6 +32,8 @@ namespace Tollerwyn::Platform::Hlsl {
 using uint = uint32_t;
 
 struct uint2 {
+    constexpr uint2(uint across, uint down) : x(across), y(down) {}
+
     uint x, y;
 };
 
@@ -199,7 +201,10 @@ struct Shader {
 template <class Source>
 [[gnu::flatten]] void runGroups(const ComputeBindings& bindings, uint32_t groupsAcross, uint32_t groupRow)
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-braces" // Shaders differ in how deeply the bindings are nested.
     Source shader{bindings};
+#pragma GCC diagnostic pop
     constexpr uint2 kGroup = Source::kGroupSize;
     for (uint y = groupRow * kGroup.y; y < (groupRow + 1) * kGroup.y; ++y) {
         for (uint x = 0; x < groupsAcross * kGroup.x; ++x)
