@@ -33,7 +33,7 @@ Frames range(int64_t first, int64_t end)
 const std::string kAllKeyFrames = repeated("I", 30);
 const std::string kNoReordering = repeated("IPPPPPPPPPPPPPPPPPPPPPPPPPPPPP", 3);
 const std::string kClosedGroups = repeated("IbbPbbPbbP", 6);
-const std::string kPyramids = repeated("IbBbPbBbPbBbP", 5);
+const std::string kPyramids = repeated("IbBbBbPbBbBbP", 5);
 const std::string kOpenGroups = repeated("IbbPbb", 9, "I");
 const std::string kOpenPyramids = repeated("IbBbPbBb", 7, "P");
 
@@ -118,7 +118,7 @@ TEST_P(Decoding, StraightPlayFeedsEachSampleOnce)
 {
     for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
         for (const int64_t length : {1, 4}) {
-            Rig rig(types, GetParam(), 6);
+            Rig rig(types, GetParam(), 4);
             for (int64_t first = 0; first < std::ssize(types); first += length)
                 rig.decode(range(first, std::min(first + length, std::ssize(types))));
             std::ranges::sort(rig.decoder->fedFrames);
@@ -138,12 +138,14 @@ TEST_P(Decoding, AJumpStartsAtItsKeyFrameAndSkipsWhatNothingRefersTo)
 TEST_P(Decoding, AFrameThatTheRunHasPassedGetsANewRun)
 {
     Rig rig(kNoReordering, GetParam(), 0);
-    rig.decode({9});
-    rig.decode({20, 9});
+    // The decoder gives out nothing until it has frame 11, so 10 and 11 go to the stash; taking 11 drops 10.
+    rig.decoder->fetchStatus = DecoderStatus::NeedsInput;
+    rig.decoder->onSample = [&](int64_t frame) {
+        if (frame == 11)
+            rig.decoder->fetchStatus.reset();
+        return DecoderStatus::Ok;
+    };
     EXPECT_EQ(rig.decodeOneByOne({9, 11, 10}), (Frames{9, 11, 10}));
-
-    Rig drained(repeated("IPPPPP", 2), GetParam(), 4);
-    EXPECT_EQ(drained.decodeOneByOne({8, 11, 10}), (Frames{8, 11, 10}));
 }
 
 TEST_P(Decoding, FramesThatDoNotExistLeaveTheirPackagesEmpty)
