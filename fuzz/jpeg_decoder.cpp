@@ -13,8 +13,9 @@ namespace {
 Size claimedSize(ByteReader::Bytes sample)
 {
     constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
-    ByteReader header({std::ranges::search(sample, kBaselineFrame).end(), sample.end()});
-    header.skip(3); // Length and precision.
+    const auto marker = std::search(sample.begin(), sample.end(), std::begin(kBaselineFrame), std::end(kBaselineFrame));
+    ByteReader header({marker, sample.end()});
+    header.skip(5); // Marker, length and precision.
     const int32_t height = header.u16() % 512;
     return {header.u16() % 512, height};
 }
