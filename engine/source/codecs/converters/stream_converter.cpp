@@ -52,7 +52,7 @@ public:
         if (!room.data || room.size < size)
             return nullptr;
         for (const Bytes piece : pieces)
-            room.data = std::ranges::copy(piece, room.data).out;
+            room.data = std::copy_n(piece.data(), piece.size(), room.data);
         return sample.take();
     }
 

@@ -51,7 +51,7 @@ private:
         MediaBufferLock target(*sample);
         if (!target.setLength(view->size))
             return nullptr;
-        std::ranges::copy(view->bytes(), target.bytes().begin());
+        std::copy_n(view->data, view->size, target.bytes().data());
         return sample;
     }
 

@@ -68,7 +68,7 @@ int32_t AudioSampleSource::readFrames(uint32_t frameCount, uint8_t* buffer)
             return kReadFailed;
         const auto frames = static_cast<uint32_t>(bytes->size() / frameSize);
         if (primingLeft_ == 0 || frames == 0) {
-            std::ranges::copy(*bytes, buffer);
+            std::copy_n(bytes->data(), bytes->size(), buffer); // GCC 12 copies a range byte by byte.
             return static_cast<int32_t>(frames);
         }
         primingLeft_ -= frames;
