@@ -4,7 +4,10 @@ namespace Tollerwyn::Host {
 
 std::filesystem::path Module::defaultPath()
 {
-    return Platform::programDirectory() / Platform::SharedLibrary::fileName("morvelt");
+    const std::filesystem::path name = Platform::SharedLibrary::fileName("morvelt");
+    const std::filesystem::path folder = Platform::programDirectory();
+    const std::filesystem::path installed = folder.parent_path() / "lib" / name;
+    return !std::filesystem::exists(folder / name) && std::filesystem::exists(installed) ? installed : folder / name;
 }
 
 Module::Module(const std::filesystem::path& path) : library_(path), exit_(library_.find<ModuleEntryFunction>("ExitDll"))

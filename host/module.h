@@ -11,7 +11,7 @@ namespace Tollerwyn::Host {
 /// The library, loaded and started. Release everything that it made before it goes. Failures throw.
 class Module {
 public:
-    /// The library beside the running program.
+    /// The library beside the running program, or else in the lib/ folder of its installation.
     static std::filesystem::path defaultPath();
 
     explicit Module(const std::filesystem::path& path = defaultPath());
