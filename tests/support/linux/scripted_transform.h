@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/media_foundation.h"
+#include "platform/linux/standins/media_foundation/simple_transform.h"
 
 #include <functional>
 
 namespace Tollerwyn::Test {
 
 /// A Media Foundation transform that does what a test tells it to, and records what it is told.
-class ScriptedTransform final : public Platform::ComObject<IMFTransform> {
+class ScriptedTransform final : public Platform::StandIn::SimpleTransform<> {
 public:
     ScriptedTransform(REFGUID majorType, REFGUID outputSubtype);
 
@@ -29,10 +29,12 @@ public:
     HRESULT SetInputType(DWORD, IMFMediaType* type, DWORD) override;
     HRESULT SetOutputType(DWORD, IMFMediaType*, DWORD) override { return S_OK; }
     HRESULT GetOutputCurrentType(DWORD, IMFMediaType** type) override { return outputType.copyTo(type); }
-    HRESULT SetOutputBounds(LONGLONG, LONGLONG) override { return E_NOTIMPL; }
     HRESULT ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR parameter) override;
     HRESULT ProcessInput(DWORD, IMFSample* sample, DWORD) override { return onInput(*sample); }
-    HRESULT ProcessOutput(DWORD, DWORD, MFT_OUTPUT_DATA_BUFFER* outputs, DWORD*) override { return onOutput(outputs->pSample); }
+    HRESULT ProcessOutput(DWORD, DWORD, MFT_OUTPUT_DATA_BUFFER* outputs, DWORD*) override
+    {
+        return onOutput(outputs->pSample);
+    }
 };
 
 /// While it lives, one scripted transform is the system's best decoder for a subtype.

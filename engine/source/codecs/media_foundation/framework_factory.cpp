@@ -2,6 +2,7 @@
 
 #include "engine/source/codecs/media_foundation/audio_decoder_framework.h"
 #include "engine/source/codecs/media_foundation/video_decoder_framework.h"
+#include "engine/source/codecs/media_foundation/writer_framework.h"
 #include "engine/source/module/services/lazy_objects.h"
 #include "platform/media_foundation.h"
 
@@ -32,6 +33,7 @@ private:
     const Platform::ComApartment apartment_;
     const IPtr<IFrameworkFactory> frameworks_ = createFrameworkFactory({
         lazyObject<IVideoDecoderFramework, MediaFoundationVideoDecoderFramework>(),
+        lazyObject<IWriterFramework, MediaFoundationWriterFramework>(),
         lazyObject<IAudioDecoderFramework, MediaFoundationAudioDecoderFramework>(),
     });
     bool started_ = false;

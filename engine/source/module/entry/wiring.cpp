@@ -13,6 +13,7 @@
 #include "engine/source/module/services/service_params.h"
 #include "engine/source/output/environment.h"
 #include "engine/source/playback/video_access_stream2.h"
+#include "engine/source/service/export/video_export_handler.h"
 #include "sample/source/video/video_texture_manager.h"
 
 namespace Tollerwyn::Video {
@@ -22,6 +23,7 @@ void describeFactory(PluginFactory& factory)
     factory.setFactoryInfo(ClassInfos::kFactory);
     factory.registerClass(ClassInfos::kVideoFileHandler,
                           [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
+    factory.registerClass(ClassInfos::kVideoExportHandler, createVideoExportHandler);
 }
 
 void initializeVideoDomain(Core::Registry& domain)

@@ -220,6 +220,8 @@ struct MFT_OUTPUT_DATA_BUFFER {
 };
 
 struct IMFTransform : IUnknown {
+    virtual HRESULT GetStreamCount(DWORD* inputs, DWORD* outputs) = 0;
+    virtual HRESULT GetStreamIDs(DWORD inputCount, DWORD* inputs, DWORD outputCount, DWORD* outputs) = 0;
     virtual HRESULT GetOutputStreamInfo(DWORD stream, MFT_OUTPUT_STREAM_INFO* info) = 0;
     virtual HRESULT GetAttributes(IMFAttributes** attributes) = 0;
     virtual HRESULT GetInputAvailableType(DWORD stream, DWORD index, IMFMediaType** type) = 0;
@@ -227,6 +229,8 @@ struct IMFTransform : IUnknown {
     virtual HRESULT SetInputType(DWORD stream, IMFMediaType* type, DWORD flags) = 0;
     virtual HRESULT SetOutputType(DWORD stream, IMFMediaType* type, DWORD flags) = 0;
     virtual HRESULT GetOutputCurrentType(DWORD stream, IMFMediaType** type) = 0;
+    virtual HRESULT GetInputStatus(DWORD stream, DWORD* flags) = 0;
+    virtual HRESULT GetOutputStatus(DWORD* flags) = 0;
     virtual HRESULT SetOutputBounds(LONGLONG lower, LONGLONG upper) = 0;
     virtual HRESULT ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR parameter) = 0;
     virtual HRESULT ProcessInput(DWORD stream, IMFSample* sample, DWORD flags) = 0;

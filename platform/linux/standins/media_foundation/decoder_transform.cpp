@@ -1,19 +1,12 @@
 #include "platform/linux/standins/media_foundation/decoder_transform.h"
 
+#include "platform/linux/standins/media_foundation/libav_bridge.h"
+
 #include <algorithm>
-#include <climits>
 
 namespace Tollerwyn::Platform::StandIn {
 
 namespace {
-
-GUID guidOf(IMFMediaType* type, REFGUID key)
-{
-    GUID value{};
-    if (type)
-        type->GetGUID(key, &value);
-    return value;
-}
 
 std::vector<uint8_t> userDataOf(IMFMediaType& type)
 {
@@ -34,19 +27,6 @@ bool setExtraData(AVCodecContext& decoder, std::span<const uint8_t> bytes)
     std::ranges::copy(bytes, decoder.extradata);
     decoder.extradata_size = static_cast<int>(bytes.size());
     return true;
-}
-
-AvPtr<AVPacket> makePacket(IMFSample& sample)
-{
-    const MediaBufferLock lock(sample);
-    AvPtr<AVPacket> packet(av_packet_alloc());
-    if (!lock || !packet || lock.bytes().size() > INT_MAX ||
-        av_new_packet(packet.get(), static_cast<int>(lock.bytes().size())) < 0)
-        return nullptr;
-    std::ranges::copy(lock.bytes(), packet->data);
-    sample.GetSampleTime(&packet->pts);
-    sample.GetSampleDuration(&packet->duration);
-    return packet;
 }
 
 } // namespace

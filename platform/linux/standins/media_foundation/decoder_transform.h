@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/linux/standins/media_foundation/libav.h"
-#include "platform/media_foundation.h"
+#include "platform/linux/standins/media_foundation/simple_transform.h"
 
 namespace Tollerwyn::Platform::StandIn {
 
 /// A synchronous transform with one stream each way around a libavcodec decoder: the exchange of media types, and
 /// feeding, flushing and draining. The caller supplies the output samples. One thread uses it at a time.
-class DecoderTransform : public ComObject<IMFTransform> {
+class DecoderTransform : public SimpleTransform<> {
 public:
     HRESULT GetOutputStreamInfo(DWORD stream, MFT_OUTPUT_STREAM_INFO* info) override;
     HRESULT GetAttributes(IMFAttributes** attributes) override;

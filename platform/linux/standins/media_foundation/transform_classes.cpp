@@ -36,6 +36,7 @@ std::vector<TransformClass> allClasses()
 {
     std::vector<TransformClass> classes = videoDecoderClasses();
     classes.push_back(aacDecoderClass());
+    classes.push_back(h264EncoderClass());
     const std::lock_guard lock(localClassesMutex);
     for (const LocalClass& local : localClasses)
         classes.insert(classes.begin(), local.transformClass);

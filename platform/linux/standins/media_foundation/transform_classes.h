@@ -17,5 +17,6 @@ struct TransformClass {
 
 std::vector<TransformClass> videoDecoderClasses();
 TransformClass aacDecoderClass();
+TransformClass h264EncoderClass();
 
 } // namespace Tollerwyn::Platform::StandIn
