@@ -1,11 +1,11 @@
 #pragma once
 
+#include "morvelt/view.h"
 #include "sample/source/video/texture_interfaces.h"
 
 namespace Tollerwyn::Video {
 
 class VideoFrameRenderer;
-struct IEmbeddedView;
 struct IOutputSink;
 
 /// What a sink tells about itself, with none of its locks held.
@@ -22,7 +22,9 @@ protected:
 
 /// Where an output's pictures go: a window, or a worker that renders into memory.
 struct IOutputSink : IUnknown, ITextureStreamOwner {
-    /// Borrowed; null for a sink without a window.
+    /// The only reference to the sink's view. Null for a sink without a window, and from the second call on.
+    virtual IPtr<IEmbeddedView> createPlugView() = 0;
+    /// Borrowed; null while there is no view.
     virtual IEmbeddedView* getPlugView() = 0;
     virtual Size getSize() = 0;
     virtual PixelFormat getFormat() = 0;
@@ -40,6 +42,8 @@ struct IOutputSink : IUnknown, ITextureStreamOwner {
     virtual ColorCodes getColourDescription() = 0;
     /// Told whether the output is enabled: a window presents on vertical blanks only then.
     virtual bool setVsync(bool enabled) = 0;
+    /// Lets go of the frame provider and the renderer. Once this returns, the sink no longer calls either.
+    virtual void disconnect() = 0;
 };
 
 } // namespace Tollerwyn::Video

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/lock.h"
+#include "morvelt/draw_handler.h"
+#include "morvelt/implements.h"
+#include "morvelt/playback_model.h"
+
+#include <array>
+
+namespace Tollerwyn::Video {
+
+/// Told when the display size of an output's pictures changes, on the thread that draws them.
+struct IFrameSizeListener {
+    virtual void viewSizeChanged(uint64_t outputId, uint64_t sourceId, Size size) = 0;
+
+protected:
+    ~IFrameSizeListener() = default;
+};
+
+/// Draws one picture of an output: black, then its handlers in the order of their ids.
+class VideoFrameRenderer final : public Implements<IDrawHandler> {
+public:
+    /// With the handlers for the video frame and the time code. Any argument may be null; the listener is borrowed.
+    static IPtr<VideoFrameRenderer> create(IPtr<IHostGraphics> graphics, IHostFont* font, IPlaybackModel* model,
+                                           IFrameSizeListener* sizeListener = nullptr);
+    explicit VideoFrameRenderer(IPtr<IHostGraphics> graphics) : graphics_(std::move(graphics)) {}
+
+    /// Borrowed, or null.
+    IHostGraphics* getGraphics() const { return graphics_.get(); }
+    void draw(const DrawContext* context) override;
+    /// Answers the former occupant. An id outside the table stores nothing.
+    IPtr<IDrawHandler> addDrawHandler(int32_t id, IPtr<IDrawHandler> handler);
+    void clearDrawHandlers();
+
+private:
+    const IPtr<IHostGraphics> graphics_;
+    FLock lock_; ///< Held while the handlers draw.
+    std::array<IPtr<IDrawHandler>, kDrawHandlerCount> handlers_;
+};
+
+} // namespace Tollerwyn::Video
