@@ -83,6 +83,29 @@ void addStill(CLI::App& app, Request& request)
     command->add_flag("--timecode", options.timeCode, "Show the time code");
 }
 
+Size parseSize(const std::string& text)
+{
+    Size size;
+    char more = 0;
+    if (std::sscanf(text.c_str(), "%5dx%5d%c", &size.width, &size.height, &more) != 2 || size.isEmpty())
+        throw CLI::ValidationError("--size", "must be like 1280x720");
+    return size;
+}
+
+void addExport(CLI::App& app, Request& request)
+{
+    auto [command, options] =
+        addCommand<ExportOptions>(app, request, "export", "Save what the player shows as H.264, with sound", runExport);
+    command->add_option("--out", options.path, "The file to write")->type_name("OUT.mp4")->required();
+    addRange(*command, options.range);
+    const auto setSize = [&size = options.size](const std::string& text) { size = parseSize(text); };
+    command->add_option_function<std::string>("--size", setSize, "Width and height, both even")->type_name("WxH");
+    command->add_option("--bitrate", options.bitsPerSecond, "The video's mean bits per second")
+        ->type_name("BPS")
+        ->check(CLI::Range(1000, INT32_MAX));
+    command->add_flag("--timecode", options.timeCode, "Show the time code");
+}
+
 /// A failed command says why in one line, so the module's messages wait until it is known to have succeeded.
 class ModuleMessages {
 public:
@@ -125,7 +148,7 @@ ExitCode run(std::vector<std::string> arguments)
     app.require_subcommand(1);
     app.allow_windows_style_options(false);
     Request request;
-    for (const auto add : {addInfo, addAudio, addPlay, addStill})
+    for (const auto add : {addInfo, addAudio, addPlay, addStill, addExport})
         add(app, request);
     try {
         // CLI11 takes its arguments from the back.

@@ -55,4 +55,13 @@ struct StillOptions {
 };
 void runStill(const Application& application, const MediaFile& file, const StillOptions& options);
 
+struct ExportOptions {
+    std::string path;
+    RangeOptions range;
+    std::optional<Size> size;
+    std::optional<uint32_t> bitsPerSecond;
+    bool timeCode = false;
+};
+void runExport(const Application& application, const MediaFile& file, const ExportOptions& options);
+
 } // namespace Tollerwyn::Host

@@ -10,7 +10,10 @@ class OneObjectFactory final : public ComObject<IClassFactory> {
 public:
     explicit OneObjectFactory(ComPtr<::IUnknown> object) : object_(std::move(object)) {}
 
-    HRESULT CreateInstance(::IUnknown*, REFIID id, void** object) override { return object_->QueryInterface(id, object); }
+    HRESULT CreateInstance(::IUnknown*, REFIID id, void** object) override
+    {
+        return object_->QueryInterface(id, object);
+    }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
@@ -57,12 +60,18 @@ HRESULT ScriptedTransform::ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR pa
     return S_OK;
 }
 
-ScriptedDecoder::ScriptedDecoder(REFGUID majorType, REFGUID inputSubtype, REFGUID outputSubtype)
-    : transform_(makeComObject<ScriptedTransform>(majorType, outputSubtype)), factory_(makeComObject<OneObjectFactory>(transform_))
+LocalTransform::LocalTransform(ComPtr<IMFTransform> transform, REFGUID category, UINT32 kind,
+                               const MFT_REGISTER_TYPE_INFO& input, const MFT_REGISTER_TYPE_INFO& output)
+    : factory_(makeComObject<OneObjectFactory>(std::move(transform)))
 {
-    const MFT_REGISTER_TYPE_INFO input{majorType, inputSubtype};
-    const GUID category = majorType == MFMediaType_Video ? MFT_CATEGORY_VIDEO_DECODER : MFT_CATEGORY_AUDIO_DECODER;
-    MFTRegisterLocal(factory_.get(), category, L"Scripted", MFT_ENUM_FLAG_SYNCMFT, 1, &input, 0, nullptr);
+    MFTRegisterLocal(factory_.get(), category, L"Scripted", kind, 1, &input, 1, &output);
 }
+
+ScriptedDecoder::ScriptedDecoder(REFGUID majorType, REFGUID inputSubtype, REFGUID outputSubtype)
+    : transform_(makeComObject<ScriptedTransform>(majorType, outputSubtype)),
+      registration_(transform_,
+                    majorType == MFMediaType_Video ? MFT_CATEGORY_VIDEO_DECODER : MFT_CATEGORY_AUDIO_DECODER,
+                    MFT_ENUM_FLAG_SYNCMFT, {majorType, inputSubtype}, {majorType, outputSubtype})
+{}
 
 } // namespace Tollerwyn::Test

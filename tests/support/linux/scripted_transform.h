@@ -37,19 +37,29 @@ public:
     }
 };
 
+/// While it lives, the transform is the system's best of its category and kind (an MFT_ENUM_FLAG) for those types.
+class LocalTransform {
+public:
+    LocalTransform(Platform::ComPtr<IMFTransform> transform, REFGUID category, UINT32 kind,
+                   const MFT_REGISTER_TYPE_INFO& input, const MFT_REGISTER_TYPE_INFO& output);
+    ~LocalTransform() { MFTUnregisterLocal(factory_.get()); }
+    LocalTransform(const LocalTransform&) = delete;
+    LocalTransform& operator=(const LocalTransform&) = delete;
+
+private:
+    Platform::ComPtr<IClassFactory> factory_;
+};
+
 /// While it lives, one scripted transform is the system's best decoder for a subtype.
 class ScriptedDecoder {
 public:
     ScriptedDecoder(REFGUID majorType, REFGUID inputSubtype, REFGUID outputSubtype);
-    ~ScriptedDecoder() { MFTUnregisterLocal(factory_.get()); }
-    ScriptedDecoder(const ScriptedDecoder&) = delete;
-    ScriptedDecoder& operator=(const ScriptedDecoder&) = delete;
 
     ScriptedTransform* operator->() const { return transform_.get(); }
 
 private:
     Platform::ComPtr<ScriptedTransform> transform_;
-    Platform::ComPtr<IClassFactory> factory_;
+    LocalTransform registration_;
 };
 
 } // namespace Tollerwyn::Test
