@@ -19,6 +19,16 @@ int32_t roundUp(uint32_t value, uint32_t divisor)
     return roundDown(value + divisor - 1, divisor);
 }
 
+/// The aperture in whole chroma samples. Moving its origin up to the next one does not push it out of the picture.
+Rect alignedAperture(IVideoImage& image, const PixelLayout& layout)
+{
+    Rect rect = image.displayInfo().aperture;
+    rect.x = roundUp(rect.x, layout.xDivisor);
+    rect.y = roundUp(rect.y, layout.yDivisor);
+    rect = Graphics::clipToPicture(rect, image.size());
+    return {rect.x, rect.y, roundDown(rect.width, layout.xDivisor), roundDown(rect.height, layout.yDivisor)};
+}
+
 class ScalingFilter final : public FrameFilter {
 public:
     ScalingFilter(const ScalingSettings& settings, IPtr<IScalerRegistry> registry)
@@ -31,7 +41,7 @@ private:
     std::optional<Output> prepare(IVideoImage& source) override
     {
         if (const PixelFormat format = source.pixelFormat(); !scaler_ || format != output_.format) {
-            aperture_.reset();
+            sourceRect_.reset();
             scaler_ = adopt(registry_->createScaler(format, format));
             output_.format = format;
         }
@@ -41,26 +51,24 @@ private:
     bool draw(IVideoImage& source, IVideoImage& destination) override
     {
         using namespace Graphics;
-        return scaler_->process(makeMemPlaneListRect(source, sourceRect_, PlaneAccess::Read),
+        return scaler_->process(makeMemPlaneListRect(source, *sourceRect_, PlaneAccess::Read),
                                 makeMemPlaneList(destination, PlaneAccess::Write));
     }
 
     bool rebuildScaler(IVideoImage& source)
     {
-        const Rect aperture = source.displayInfo().aperture;
-        if (aperture_ == aperture)
+        const PixelLayout& layout = pixelLayout(pixelFormatRowForCode(output_.format));
+        const Rect rect = alignedAperture(source, layout);
+        if (sourceRect_ == rect)
             return true;
-        aperture_.reset();
+        sourceRect_.reset();
         scaler_->teardown();
 
-        const PixelLayout& layout = pixelLayout(pixelFormatRowForCode(output_.format));
-        sourceRect_ = {roundUp(aperture.x, layout.xDivisor), roundUp(aperture.y, layout.yDivisor),
-                       roundDown(aperture.width, layout.xDivisor), roundDown(aperture.height, layout.yDivisor)};
         output_.size = {roundUp(targetSize_.width, layout.xDivisor), roundUp(targetSize_.height, layout.yDivisor)};
-        if (!scaler_->setup(sourceRect_.size(), output_.size))
+        if (!scaler_->setup(rect.size(), output_.size))
             return false;
         writeOutputAttributes(output_.size, output_.format, source.colorCodes());
-        aperture_ = aperture;
+        sourceRect_ = rect;
         return true;
     }
 
@@ -76,9 +84,8 @@ private:
 
     IPtr<IScalerRegistry> registry_;
     Size targetSize_;
-    IPtr<IImageScaler> scaler_;    ///< For the format of `output_`.
-    std::optional<Rect> aperture_; ///< What the scaler is set up for, as the frames report it.
-    Rect sourceRect_;              ///< The same in whole chroma samples.
+    IPtr<IImageScaler> scaler_;      ///< For the format of `output_`.
+    std::optional<Rect> sourceRect_; ///< What the scaler is set up for.
     Output output_{};
 };
 

@@ -108,4 +108,12 @@ struct ComponentDescriptor {
     }
 };
 
+/// Wraps working objects in nodes.
+struct IComponentNodeFactory : IUnknown {
+    static constexpr InterfaceId<IComponentNodeFactory> iid{"2CDB94C4-6ADF-B34C-A956-E14E7BD3D51B"};
+
+    /// Owned; null for a descriptor without an object.
+    virtual IComponent* createNode(const ComponentDescriptor& descriptor) = 0;
+};
+
 } // namespace Tollerwyn::Video

@@ -39,9 +39,10 @@ void ComponentChain::forEachNode(Action action) const
 
 bool ComponentChain::addComponents(const std::vector<ComponentDescriptor>& descriptors)
 {
+    ComponentNodeFactory factory;
     const auto list = makeObject<ComponentList>();
     for (const ComponentDescriptor& descriptor : descriptors) {
-        if (!list->addComponent(ComponentNodeFactory::createNode(descriptor).get()))
+        if (!list->addComponent(adopt(factory.createNode(descriptor)).get()))
             return false;
     }
     if (!list->connectComponents())

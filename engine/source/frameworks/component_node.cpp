@@ -72,7 +72,7 @@ IComponentPin* ComponentNode::getPin(PinIndex index)
     return index == PinIndex::Input ? input_.get() : index == PinIndex::Output ? output_.get() : nullptr;
 }
 
-IPtr<IComponent> ComponentNodeFactory::createNode(const ComponentDescriptor& descriptor)
+IComponent* ComponentNodeFactory::createNode(const ComponentDescriptor& descriptor)
 {
     if (!descriptor.object)
         return nullptr;
@@ -84,7 +84,7 @@ IPtr<IComponent> ComponentNodeFactory::createNode(const ComponentDescriptor& des
     if (descriptor.passThrough)
         node->setPassThrough();
     node->setObject(descriptor.object);
-    return node;
+    return node.take();
 }
 
 } // namespace Tollerwyn::Video

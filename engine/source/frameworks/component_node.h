@@ -36,9 +36,9 @@ private:
 };
 
 /// Makes nodes.
-struct ComponentNodeFactory {
-    /// Null for a descriptor without an object.
-    static IPtr<IComponent> createNode(const ComponentDescriptor& descriptor);
+class ComponentNodeFactory final : public Implements<IComponentNodeFactory> {
+public:
+    IComponent* createNode(const ComponentDescriptor& descriptor) override;
 };
 
 } // namespace Tollerwyn::Video

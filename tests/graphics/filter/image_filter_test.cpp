@@ -75,13 +75,25 @@ TEST(ScalingFilter, RecoversFromFramesThatItCannotScale)
     const IPtr<IImageFilter> filter = scalingTo({32, 16});
     const IPtr<IMediaSample> good = colorBars(PixelFormat::Nv12, {64, 32});
     for (const IPtr<IMediaSample>& bad : {IPtr<IMediaSample>(), blankFrame(PixelFormat::V216, {64, 32}),
-                                          blankFrame(PixelFormat::Nv12, {64, 32}, {0, 0, 1, 1}),
-                                          blankFrame(PixelFormat::Nv12, {63, 32}, {1, 0, 62, 32})}) {
+                                          blankFrame(PixelFormat::Nv12, {64, 32}, {0, 0, 1, 1})}) {
         EXPECT_FALSE(apply(filter, bad));
         EXPECT_TRUE(apply(filter, good));
     }
     for (const Size size : {Size{0, 0}, Size{-8, 8}, Size{65535, 8}, Size{INT32_MAX, 8}})
         EXPECT_FALSE(apply(scalingTo(size), good));
+}
+
+TEST(ImageFilters, TakeAnApertureWithAnOddOriginThatEndsAtThePicturesEdge)
+{
+    for (const PixelFormat format : {PixelFormat::Nv12, PixelFormat::Yuy2}) {
+        for (const Rect aperture : {Rect{9, 0, 702, 32}, Rect{0, 3, 64, 32}, Rect{1, 1, 63, 31}}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(format) << " from column " << aperture.x);
+            const auto frame =
+                blankFrame(format, {aperture.x + aperture.width, aperture.y + aperture.height}, aperture);
+            EXPECT_TRUE(apply(scalingTo({32, 16}), frame));
+            EXPECT_TRUE(apply(conversionTo(PixelFormat::Bgra), frame));
+        }
+    }
 }
 
 TEST(ImageScaler, IsSetUpOnceForSizesThatKeepChromaWhole)

@@ -73,12 +73,14 @@ std::vector<uint8_t> buildAvcC(const AvcConfig& config)
 
 std::vector<uint8_t> buildStartCodeParameterSets(const AvcConfig& config)
 {
+    if (firstOf(config.sequenceParameterSets).empty() || firstOf(config.pictureParameterSets).empty())
+        return {};
     std::vector<uint8_t> prefix;
-    for (const Bytes set : {firstOf(config.sequenceParameterSets), firstOf(config.pictureParameterSets)}) {
-        if (set.empty())
-            return {};
-        append(prefix, kStartCode);
-        append(prefix, set);
+    for (const auto* sets : {&config.sequenceParameterSets, &config.pictureParameterSets}) {
+        for (const Bytes set : *sets) {
+            append(prefix, kStartCode);
+            append(prefix, set);
+        }
     }
     return prefix;
 }

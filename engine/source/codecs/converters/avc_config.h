@@ -27,7 +27,7 @@ std::optional<AvcConfig> parseAvcC(ByteReader::Bytes record);
 
 // Both are empty without a parameter set of each kind.
 std::vector<uint8_t> buildAvcC(const AvcConfig& config);
-/// The first set of each kind, each behind a start code.
+/// Every set, since a slice may name any of them, each behind a start code.
 std::vector<uint8_t> buildStartCodeParameterSets(const AvcConfig& config);
 
 /// Unknown for a sample that is too short to tell.

@@ -73,7 +73,7 @@ private:
         rows.rowBytes *= fieldCount_;
         rows.height /= fieldCount_;
         Field& field = fields_[index];
-        return field.decoded = field.decoder.decode(field.jpeg, rows);
+        return field.decoded = guarded(false, [&] { return field.decoder.decode(field.jpeg, rows); });
     }
 
     IPtr<IParallelExecutor> executor_;

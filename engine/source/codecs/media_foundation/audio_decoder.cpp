@@ -59,8 +59,16 @@ private:
     MediaFoundationSampleFactory factory_;
 };
 
+/// An owned block over a combined sample.
+IBufferImage* makeBlock(ComPtr<IMFSample> sample)
+{
+    LONGLONG frames = 0;
+    sample->GetSampleDuration(&frames);
+    return createMediaFoundationSampleImage(std::move(sample), frames).take();
+}
+
 /// Gathers the buffers of the hand-off in one sample, whose duration is a count of frames.
-class AudioBlockCombiner final : public ComponentObject<> {
+class AudioBlockCombiner final : public ComponentObject<IAudioBlockOutput> {
 public:
     explicit AudioBlockCombiner(AudioDecoderState& state) : state_(state) {}
 
@@ -74,6 +82,18 @@ public:
         else
             state_.status = AudioDecoderStatus::Failed;
         return !state_.handOff.empty();
+    }
+
+    /// The newest sample of the hand-off, for a chain that ends here.
+    IBufferImage* nextBlock(AudioDecoderStatus* status) override
+    {
+        *status = AudioDecoderStatus::NoBlock;
+        if (!isAttached() || state_.handOff.empty())
+            return nullptr;
+        *status = AudioDecoderStatus::Ok;
+        ComPtr<IMFSample> sample = std::move(state_.handOff.back());
+        state_.handOff.pop_back();
+        return makeBlock(std::move(sample));
     }
 
 private:
@@ -121,9 +141,7 @@ public:
             return nullptr;
         ComPtr<IMFSample> sample = std::move(queue_.front());
         queue_.pop_front();
-        LONGLONG frames = 0;
-        sample->GetSampleDuration(&frames);
-        return createMediaFoundationSampleImage(std::move(sample), frames).take();
+        return makeBlock(std::move(sample));
     }
 
 private:
@@ -150,13 +168,12 @@ public:
 
     IMediaAttributes* getMediaInfo() override { return retained(mediaInfo_); }
 
-    DecoderStatus control(DecoderControl code) override
+    AudioDecoderStatus control(AudioDecoderControl code) override
     {
-        constexpr DecoderStatus kUnknownCode{6};
-        if (static_cast<AudioDecoderControl>(code) > AudioDecoderControl::EndOfStream)
-            return kUnknownCode;
+        if (code > AudioDecoderControl::EndOfStream)
+            return AudioDecoderStatus::UnknownControl;
         chain_.controlComponents(static_cast<uint32_t>(code));
-        return DecoderStatus::Ok;
+        return AudioDecoderStatus::Ok;
     }
 
     IAudioBlockInput* getBlockInput() override

@@ -14,9 +14,6 @@ struct AudioDecoderState {
     AudioDecoderStatus status = AudioDecoderStatus::Ok;
 };
 
-/// The control codes of an audio decoder.
-enum class AudioDecoderControl : uint32_t { Reset = 0, Drain = 1, Flush = 2, EndOfStream = 3 };
-
 /// The stage that owns the decoder transform.
 class AudioTransformComponent final : public ComponentObject<> {
 public:

@@ -50,10 +50,7 @@ std::optional<Size> readGeometricApertureSize(IMFMediaType& type)
 
 std::optional<Rect> readMinimumDisplayAperture(IMFMediaType& type)
 {
-    const auto frameSize = readFrameSize(type);
-    if (!frameSize)
-        return std::nullopt;
-    return readArea(type, MF_MT_MINIMUM_DISPLAY_APERTURE).value_or(Rect::of(*frameSize));
+    return readArea(type, MF_MT_MINIMUM_DISPLAY_APERTURE);
 }
 
 ColorCodes readColorCodes(IMFMediaType& type)

@@ -12,7 +12,6 @@ namespace Tollerwyn::Video {
 std::optional<GUID> readOutputSubtype(IMFMediaType& type);
 std::optional<Size> readFrameSize(IMFMediaType& type);
 std::optional<Size> readGeometricApertureSize(IMFMediaType& type);
-/// The whole frame for a type that has a frame size but no aperture.
 std::optional<Rect> readMinimumDisplayAperture(IMFMediaType& type);
 ColorCodes readColorCodes(IMFMediaType& type);
 

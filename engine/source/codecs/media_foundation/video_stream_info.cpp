@@ -7,6 +7,18 @@ namespace Tollerwyn::Video {
 
 using namespace MediaAttr;
 
+namespace {
+
+/// Whether a frame is that picture, filled up to whole macroblocks. Those of interlaced video come in pairs.
+bool isPadded(Size frame, Size picture)
+{
+    const auto within = [](int64_t padding, int64_t block) { return padding >= 0 && padding < block; };
+    return frame.width % 16 == 0 && frame.height % 16 == 0 && within(int64_t{frame.width} - picture.width, 16) &&
+           within(int64_t{frame.height} - picture.height, 32);
+}
+
+} // namespace
+
 std::optional<GUID> outputSubtypeFor(REFGUID input)
 {
     if (input == MFVideoFormat_H264 || input == MFVideoFormat_MP4V || input == MFVideoFormat_H263)
@@ -19,7 +31,8 @@ std::optional<GUID> outputSubtypeFor(REFGUID input)
 IPtr<IMediaAttributes> MediaFoundationVideoStreamInfo::makeSampleTarget() const
 {
     const IPtr<IMediaAttributes> target = makeConverterTarget();
-    if (isH264() && !allStored({setVideoByteStreamFormat(target, ByteStreamFormat::StartCodes), setVideoAvcCAtom(target, avcC.get())}))
+    if (isH264() && !allStored({setVideoByteStreamFormat(target, ByteStreamFormat::StartCodes),
+                                setVideoAvcCAtom(target, avcC.get())}))
         return nullptr;
     if (isMpeg4() && setVideoEsdsAtom(target, esds.get()) != Result::Ok)
         return nullptr;
@@ -30,12 +43,13 @@ bool MediaFoundationVideoStreamInfo::updateOutputFormat(IMFMediaType& type)
 {
     const auto subtype = readOutputSubtype(type);
     const auto frameSize = readFrameSize(type);
-    const auto aperture = readMinimumDisplayAperture(type);
-    if (!subtype || !frameSize || !aperture)
+    if (!subtype || !frameSize)
         return false;
     outputSubtype = *subtype;
     codedSize = *frameSize;
-    cleanAperture = *aperture;
+    // Not every transform owns up to its padding.
+    const Size picture = isPadded(codedSize, statedSize) ? statedSize : codedSize;
+    cleanAperture = readMinimumDisplayAperture(type).value_or(Rect::of(picture));
     displaySize = readGeometricApertureSize(type).value_or(displaySize);
     return true;
 }
@@ -50,6 +64,7 @@ std::optional<MediaFoundationVideoStreamInfo> readVideoDecoderSettings(Attribute
     if (!info.readPicture(format, output) || !inputSubtype || !outputSubtype || !codecId || !frameRate)
         return std::nullopt;
 
+    info.statedSize = info.codedSize;
     info.codecId = *codecId;
     info.codecType = getVideoCodecID(format).value_or(CodecType::Unknown);
     info.pixelFormat = MfAttr::mfSubtypeToPixelFormat(*outputSubtype).value_or(PixelFormat::None);

@@ -8,6 +8,7 @@ namespace Tollerwyn::Video {
 
 /// What the Media Foundation video decoder knows of its stream.
 struct MediaFoundationVideoStreamInfo : CodecStreamInfo {
+    Size statedSize; ///< The container's coded size, whatever the transform makes of it.
     GUID inputSubtype{};
     GUID outputSubtype{};
     MfRatio frameRate;
@@ -21,7 +22,10 @@ struct MediaFoundationVideoStreamInfo : CodecStreamInfo {
 
     /// What the stream converter is told about the samples that the transform wants. Null on failure.
     IPtr<IMediaAttributes> makeSampleTarget() const;
-    FrameDescription frameDescription() const { return {codedSize, displaySize, cleanAperture, colorCodes, outputSubtype}; }
+    FrameDescription frameDescription() const
+    {
+        return {codedSize, displaySize, cleanAperture, colorCodes, outputSubtype};
+    }
 
     /// Takes the geometry and the subtype of a transform's new output type; the colours stay those of the container.
     /// False, with nothing changed, for a type without a subtype or a frame size.

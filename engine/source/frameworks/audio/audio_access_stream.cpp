@@ -59,13 +59,9 @@ bool needsConversion(const AudioFormatRecord& format)
 /// The same sound as interleaved floats.
 AudioFormatRecord asFloats(AudioFormatRecord format)
 {
-    format.coding = AudioCoding::Pcm;
-    format.frameFormat = AudioFrameFormat::Interleaved;
-    format.sampleFormat = AudioSampleFormat::Float;
+    takeSampleLayout({.coding = AudioCoding::Pcm, .sampleFormat = AudioSampleFormat::Float, .framesPerPacket = 1},
+                     format);
     format.byteOrder = AudioByteOrder::LittleEndian;
-    format.framesPerPacket = 1;
-    format.sampleSize = 8 * sizeof(float);
-    format.frameSize = sizeof(float) * format.channels;
     return format;
 }
 

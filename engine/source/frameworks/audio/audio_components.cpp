@@ -119,7 +119,7 @@ AudioPullStatus AudioConverter::convert()
     }
     // Once only: each drain yields a block, if an empty one, so the end would never come.
     if (streamHasEnded && !std::exchange(drained_, true))
-        decoder_->control(DecoderControl::Drain);
+        decoder_->control(AudioDecoderControl::Drain);
 
     AudioDecoderStatus status = AudioDecoderStatus::Failed;
     state_.block = adopt(output_->nextBlock(&status));
@@ -167,7 +167,7 @@ void AudioConverter::discard()
     if (!decoder_)
         return;
     // The flush leaves the blocks that the decoder has already finished.
-    decoder_->control(DecoderControl::StartRun);
+    decoder_->control(AudioDecoderControl::Flush);
     AudioDecoderStatus status{};
     while (adopt(output_->nextBlock(&status))) {
     }

@@ -6,6 +6,8 @@
 #include "engine/source/frameworks/component.h"
 #include "engine/source/frameworks/media_reader.h"
 
+#include <optional>
+
 // The three components of the audio-format module. The last pulls the others through `stop`.
 namespace Tollerwyn::Video {
 
@@ -26,8 +28,25 @@ struct AudioModuleState {
     AudioPullStatus status = AudioPullStatus::PullAgain;
 };
 
+/// The first component, as its sample source sees it.
+struct IAudioStreamSeek : IUnknown {
+    static constexpr InterfaceId<IAudioStreamSeek> iid{"E1E9420C-BAF7-4FBA-88A4-3CB8F1F016BF"};
+
+    /// Moves to the packet that holds a decoded frame, and answers the first frame of the packet reached.
+    virtual int64_t seek(int64_t frame) = 0;
+};
+
+/// The last component, as its sample source sees it.
+struct IAudioBlockReader : IUnknown {
+    static constexpr InterfaceId<IAudioBlockReader> iid{"A5682BAB-5DEB-405A-9B99-D27C43BCEF06"};
+
+    /// The bytes of up to that many frames, valid until the next call or control. Empty at the end of the stream, and
+    /// none on failure.
+    virtual std::optional<std::span<const uint8_t>> read(uint32_t frameCount) = 0;
+};
+
 /// Reads the packets of a stream.
-class AudioStreamSource final : public ComponentObject<> {
+class AudioStreamSource final : public ComponentObject<IAudioStreamSeek> {
 public:
     AudioStreamSource(AudioModuleState& state, IPtr<IAudioPacketStream> stream)
         : state_(state), stream_(std::move(stream))
@@ -35,9 +54,7 @@ public:
 
     bool stop() override;
     uint32_t control(uint32_t code) override;
-
-    /// Moves to the packet that holds a decoded frame, and answers the first frame of the packet reached.
-    int64_t seek(int64_t frame);
+    int64_t seek(int64_t frame) override;
 
 private:
     /// What the stream delivered in one read, while it is handed on.
@@ -78,17 +95,14 @@ private:
 };
 
 /// Deals out the frames of the blocks in whatever amounts are asked for, without copying them.
-class AudioBlockOutput final : public ComponentObject<> {
+class AudioBlockOutput final : public ComponentObject<IAudioBlockReader> {
 public:
     explicit AudioBlockOutput(AudioModuleState& state) : state_(state) {}
 
     bool start() override { return true; }
     bool stop() override { return stopPrevious(); }
     uint32_t control(uint32_t code) override;
-
-    /// The bytes of up to that many frames, valid until the next call or control. Empty at the end of the stream, and
-    /// none on failure.
-    std::optional<std::span<const uint8_t>> read(uint32_t frameCount);
+    std::optional<std::span<const uint8_t>> read(uint32_t frameCount) override;
 
 private:
     /// False for a block that claims frames and holds none.

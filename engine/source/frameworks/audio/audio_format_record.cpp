@@ -58,6 +58,19 @@ void copyAudioFormat(const AudioFormatRecord& from, AudioFormatRecord& to)
     to = std::move(copy);
 }
 
+void takeSampleLayout(const AudioFormatRecord& from, AudioFormatRecord& to)
+{
+    const bool isFloat = from.sampleFormat == AudioSampleFormat::Float;
+    to.coding = from.coding;
+    to.frameFormat = from.frameFormat;
+    to.sampleFormat = from.sampleFormat;
+    to.frameSize = isFloat ? sizeof(float) * to.channels : from.frameSize;
+    to.sampleSize = isFloat ? 8 * sizeof(float) : from.sampleSize;
+    to.framesPerPacket = from.framesPerPacket;
+    if (from.cookie)
+        to.cookie = from.cookie;
+}
+
 uint32_t decodedFramesPerPacket(const AudioFormatRecord& record)
 {
     const std::span<const uint8_t> cookie = bytesOf(record.cookie.get());

@@ -36,6 +36,10 @@ bool sameAudioFormat(const AudioFormatRecord& a, const AudioFormatRecord& b);
 /// The target keeps its priming delay and silence prefix.
 void copyAudioFormat(const AudioFormatRecord& from, AudioFormatRecord& to);
 
+/// Takes over how the samples are stored, and the cookie if there is one. Floats are 32 bits wide, whatever `from`
+/// says.
+void takeSampleLayout(const AudioFormatRecord& from, AudioFormatRecord& to);
+
 /// The frames that a packet decodes to. For HE-AAC that is twice what the container says.
 uint32_t decodedFramesPerPacket(const AudioFormatRecord& record);
 

@@ -25,12 +25,13 @@ bool AudioSampleSource::initialize(IPtr<IAudioPacketStream> stream)
 {
     readAudioFormat(adopt(stream->getMediaInfo()), state_.input);
     primingLeft_ = state_.input.primingDelay;
-    streamSource_ = makeObject<AudioStreamSource>(state_, std::move(stream));
-    blockOutput_ = makeObject<AudioBlockOutput>(state_);
-    return state_.input.framesPerPacket != 0 &&
-           chain_.addComponents({ComponentDescriptor::source(streamSource_, kStreamSource),
-                                 ComponentDescriptor::stage(makeObject<AudioConverter>(state_), kConverter),
-                                 ComponentDescriptor::sink(blockOutput_, kBlockOutput)});
+    chain_.addComponents(
+        {ComponentDescriptor::source(makeObject<AudioStreamSource>(state_, std::move(stream)), kStreamSource),
+         ComponentDescriptor::stage(makeObject<AudioConverter>(state_), kConverter),
+         ComponentDescriptor::sink(makeObject<AudioBlockOutput>(state_), kBlockOutput)});
+    streamSource_ = query<IAudioStreamSeek>(chain_.findComponent(kStreamSource));
+    blockOutput_ = query<IAudioBlockReader>(chain_.findComponent(kBlockOutput));
+    return streamSource_ && blockOutput_ && state_.input.framesPerPacket != 0;
 }
 
 bool AudioSampleSource::setOutputFormat(const AudioFormatRecord& wanted)

@@ -31,8 +31,8 @@ private:
     IPtr<IMediaReader> reader_; ///< A host's stream may depend on it.
     AudioModuleState state_;
     ComponentChain chain_;
-    IPtr<AudioStreamSource> streamSource_;
-    IPtr<AudioBlockOutput> blockOutput_;
+    IPtr<IAudioStreamSeek> streamSource_;
+    IPtr<IAudioBlockReader> blockOutput_;
     int64_t position_ = 0;
     uint32_t primingLeft_ = 0;
     bool hasFailed_ = false; ///< Packets may have been lost, so the stream is no longer at position_.

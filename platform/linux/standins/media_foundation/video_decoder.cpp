@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace Tollerwyn::Platform::StandIn {
@@ -37,12 +39,46 @@ struct Geometry {
 
     static Geometry of(const AVFrame& frame)
     {
-        return {frame.width + frame.width % 2, frame.height + frame.height % 2, static_cast<int>(frame.crop_left), static_cast<int>(frame.crop_top),
-                frame.width - static_cast<int>(frame.crop_left + frame.crop_right), frame.height - static_cast<int>(frame.crop_top + frame.crop_bottom)};
+        return {frame.width + frame.width % 2,
+                frame.height + frame.height % 2,
+                static_cast<int>(frame.crop_left),
+                static_cast<int>(frame.crop_top),
+                frame.width - static_cast<int>(frame.crop_left + frame.crop_right),
+                frame.height - static_cast<int>(frame.crop_top + frame.crop_bottom)};
     }
 
     friend bool operator==(const Geometry&, const Geometry&) = default;
 };
+
+// The decoder's threads get no new packet while a picture is copied, so the copy has to be quick. Its target is not in
+// the cache, and streaming stores spare reading it in. Others see them only after a fence.
+
+/// How much of a row takes streaming stores: nothing unless it is aligned.
+ptrdiff_t streamedBytes(const uint8_t* row, ptrdiff_t width)
+{
+    return reinterpret_cast<uintptr_t>(row) % sizeof(__m128i) == 0 ? width - width % sizeof(__m128i) : 0;
+}
+
+void copyRow(const uint8_t* source, uint8_t* target, ptrdiff_t width)
+{
+    const ptrdiff_t streamed = streamedBytes(target, width);
+    for (ptrdiff_t x = 0; x < streamed; x += sizeof(__m128i))
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
+    std::copy(source + streamed, source + width, target + streamed);
+}
+
+void interleaveRows(const uint8_t* cb, const uint8_t* cr, uint8_t* target, ptrdiff_t width)
+{
+    const ptrdiff_t streamed = streamedBytes(target, width);
+    for (ptrdiff_t x = 0; x < streamed; x += sizeof(__m128i))
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + x),
+                         _mm_unpacklo_epi8(_mm_loadu_si64(cb + x / 2), _mm_loadu_si64(cr + x / 2)));
+    for (ptrdiff_t x = streamed; x < width; x += 2) {
+        target[x] = cb[x / 2];
+        target[x + 1] = cr[x / 2];
+    }
+}
 
 class VideoDecoder final : public DecoderTransform {
 public:
@@ -114,28 +150,12 @@ private:
     {
         const ptrdiff_t width = geometry_.width;
         for (ptrdiff_t y = 0; y < geometry_.height; ++y)
-            std::copy_n(frame.data[0] + std::min<ptrdiff_t>(y, frame.height - 1) * frame.linesize[0], width,
-                        planes[0] + y * width);
+            copyRow(frame.data[0] + std::min<ptrdiff_t>(y, frame.height - 1) * frame.linesize[0], planes[0] + y * width,
+                    width);
         for (ptrdiff_t y = 0; y < geometry_.height / 2; ++y)
-            interleave(frame.data[1] + y * frame.linesize[1], frame.data[2] + y * frame.linesize[2],
-                       planes[1] + y * width, width / 2);
-    }
-
-    static void interleave(const uint8_t* __restrict cb, const uint8_t* __restrict cr, uint8_t* __restrict pairs,
-                           ptrdiff_t count)
-    {
-        const auto run = [&](ptrdiff_t start, ptrdiff_t length) {
-            for (ptrdiff_t i = 0; i < length; ++i) {
-                pairs[2 * (start + i)] = cb[start + i];
-                pairs[2 * (start + i) + 1] = cr[start + i];
-            }
-        };
-        // Runs of a fixed length are what the compiler turns into vector code.
-        constexpr ptrdiff_t kRun = 16;
-        ptrdiff_t done = 0;
-        for (; done + kRun <= count; done += kRun)
-            run(done, kRun);
-        run(done, count - done);
+            interleaveRows(frame.data[1] + y * frame.linesize[1], frame.data[2] + y * frame.linesize[2],
+                           planes[1] + y * width, width);
+        _mm_sfence();
     }
 
     /// JPEG comes out in video range. The library's vector code writes past the end of a row, so it gets a picture of

@@ -26,7 +26,7 @@ Bytes hex(std::string text)
 
 Bytes avcRecord(int lengthSize)
 {
-    Bytes record = hex("01 64001F FC E2 0004 6764001F 0002 6742 01 0002 68EE");
+    Bytes record = hex("01 64001F FC E2 0004 6764001F 0002 6742 02 0002 68EE 0002 685B");
     record[4] |= lengthSize - 1;
     return record;
 }
@@ -58,7 +58,7 @@ TEST(StreamConverter, PassesThroughOrCopies)
 
 TEST(StreamConverter, RewritesH264OrRefusesIt)
 {
-    const std::string sets = "00000001 6764001F 00000001 68EE";
+    const std::string sets = "00000001 6764001F 00000001 6742 00000001 68EE 00000001 685B";
     const struct {
         const char* what;
         int lengthSize;

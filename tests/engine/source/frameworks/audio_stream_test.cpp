@@ -88,12 +88,12 @@ public:
     IAudioBlockInput* getBlockInput() override { return retained<IAudioBlockInput>(this); }
     IAudioBlockOutput* getBlockOutput() override { return retained<IAudioBlockOutput>(this); }
 
-    DecoderStatus control(DecoderControl code) override
+    AudioDecoderStatus control(AudioDecoderControl code) override
     {
-        if (code == DecoderControl::Drain)
+        if (code == AudioDecoderControl::Drain)
             finished_.push_back(held_ ? held_ : countingBlock(0, 0, 0));
         held_.reset();
-        return DecoderStatus::Ok;
+        return AudioDecoderStatus::Ok;
     }
 
     AudioDecoderStatus putBlock(IBufferImage* block) override

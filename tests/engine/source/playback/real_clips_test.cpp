@@ -61,11 +61,10 @@ TEST(RealClips, ProResIsRefusedByAHostWithoutTheCodec)
     EXPECT_FALSE(OpenedClip(makeClip(kProResClip)).isOpen);
 }
 
-// Also with Wine's decoder, which reports an aperture only for a picture that it pads both ways.
+// Also with Wine's decoder, which pads this picture to 192 rows without reporting an aperture.
 TEST(RealClips, TheSystemsDecoderGivesTheFirstFramesOfH264Exactly)
 {
-    const auto path =
-        makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0", .width = 328, .frames = 250});
+    const auto path = makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0", .frames = 250});
     const ReferenceFrames reference(path, "nv12 -frames:v 5", 5);
     MediaServices services;
     OpenedClip clip(path);

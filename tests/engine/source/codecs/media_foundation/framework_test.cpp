@@ -98,8 +98,15 @@ TEST(MediaFoundationFramework, ANewOutputTypeChangesTheGeometryButNotTheColours)
     type->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_NV12);
     EXPECT_FALSE(stream.updateOutputFormat(*type));
     MFSetAttributeSize(type.get(), MF_MT_FRAME_SIZE, 1920, 1088);
-    ASSERT_TRUE(stream.updateOutputFormat(*type));
-    EXPECT_EQ(stream.cleanAperture, (Rect{0, 0, 1920, 1088}));
+    // Without an aperture, the container's size is believed only if padding explains the difference.
+    for (const auto& [stated, shown] : {std::pair{Size{1920, 1080}, Size{1920, 1080}},
+                                        {{1910, 1060}, {1910, 1060}},
+                                        {{1440, 1080}, {1920, 1088}},
+                                        {{1920, 1090}, {1920, 1088}}}) {
+        stream.statedSize = stated;
+        ASSERT_TRUE(stream.updateOutputFormat(*type));
+        EXPECT_EQ(stream.cleanAperture, Rect::of(shown));
+    }
     EXPECT_EQ(stream.displaySize, (Size{1024, 576}));
     EXPECT_EQ(readColorCodes(*type), colors(0, 1, 2, 1));
 
@@ -117,7 +124,7 @@ TEST(MediaFoundationFramework, ANewOutputTypeChangesTheGeometryButNotTheColours)
 }
 
 // This one must also hold with Wine's decoder, which neither drains nor flushes.
-// It reports an aperture only for a picture that it pads both ways, hence the width.
+// It reports an aperture only for a picture that it pads both ways, as it does this one.
 TEST(MediaFoundationFramework, TheSystemsDecoderGivesTheFirstFramesOfH264Exactly)
 {
     constexpr int kFrames = 250;

@@ -1,4 +1,6 @@
 #include "core/source/common/memory_buffers.h"
+#include "core/source/common/value_objects.h"
+#include "engine/source/codecs/converters/avc_config.h"
 #include "tests/engine/source/codecs/media_foundation/track_decoder.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,29 @@ TEST(MediaFoundationRuns, FrameMemoryIsReusedAndOutlivesTheDecoder)
     }
     EXPECT_LE(blocks.size(), 12u);
     EXPECT_EQ(numberOf(last), 2 * kGroup - 1);
+}
+
+TEST(MediaFoundationRecords, SlicesMayUseAnyParameterSet)
+{
+    const auto clipWithSets = [](const std::string& id) {
+        return Tollerwyn::Test::makeClip(
+            {.codec = "-c:v libx264 -pix_fmt yuv420p -x264-params sps-id=" + id, .frames = 3});
+    };
+    const auto configOf = [](const TrackDecoder& rig) {
+        return parseAvcC(bytesOf(MediaAttr::getVideoAvcCAtom(rig.format))).value();
+    };
+    const TrackDecoder other(clipWithSets("0"));
+    TrackDecoder rig(clipWithSets("1"));
+    AvcConfig both = configOf(other);
+    both.sequenceParameterSets.push_back(configOf(rig).sequenceParameterSets.at(0));
+    both.pictureParameterSets.push_back(configOf(rig).pictureParameterSets.at(0));
+    MediaAttr::setVideoAvcCAtom(rig.format, makeObject<DataBlob>(buildAvcC(both)).get());
+
+    ASSERT_TRUE(rig.open());
+    rig.startRun();
+    ASSERT_TRUE(rig.decode(0, 3) && rig.drain());
+    ASSERT_EQ(rig.frames.size(), 3u);
+    EXPECT_TRUE(pixelsOf(rig.frames[2].get()) == ReferenceFrames(clipWithSets("1"), "nv12", 3)[2]);
 }
 
 } // namespace
