@@ -1,7 +1,7 @@
 #include "host/linux/prores_codec.h"
 
+#include "host/linux/libav_decoder.h"
 #include "morvelt/implements.h"
-#include "platform/linux/standins/media_foundation/libav.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +16,6 @@ namespace Tollerwyn::Host {
 using namespace Video;
 
 namespace {
-
-using Platform::StandIn::AvPtr;
 
 constexpr int kBitDepth = 10;
 /// V210 stores six pixels in four words, and rows in blocks of 48 pixels.
@@ -73,18 +71,9 @@ public:
 
     int32_t initialize(uint32_t, uint32_t) override
     {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PRORES);
-        context_.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-        if (!context_ || !packet_ || !picture_)
-            return -1;
-        // Frame threads would hold pictures back. The tag only chooses the depth, and serves every profile.
-        context_->thread_type = FF_THREAD_SLICE;
-        context_->thread_count = 0;
-        context_->codec_tag = MKTAG('a', 'p', 'c', 'h');
-        context_->log_level_offset = AV_LOG_DEBUG;
-        if (avcodec_open2(context_.get(), codec, nullptr) < 0)
-            context_.reset();
-        return context_ ? 0 : -1;
+        // The tag only chooses the depth, and serves every profile.
+        context_ = openLibavDecoder(AV_CODEC_ID_PRORES, MKTAG('a', 'p', 'c', 'h'));
+        return context_ && picture_ ? 0 : -1;
     }
 
     int32_t decode(const uint8_t* source, uint32_t size, IVideoFrame* frame, uint32_t, uint32_t) override
@@ -97,14 +86,10 @@ public:
 private:
     bool decodePicture(const uint8_t* source, uint32_t size)
     {
-        // An empty packet would end the stream, and the library reads a little past the data.
-        if (!context_ || size == 0 || size > INT32_MAX || av_new_packet(packet_.get(), static_cast<int>(size)) < 0)
-            return false;
-        std::memcpy(packet_->data, source, size);
-        const int sent = avcodec_send_packet(context_.get(), packet_.get());
-        av_packet_unref(packet_.get());
-        return sent == 0 && avcodec_receive_frame(context_.get(), picture_.get()) == 0 &&
-               picture_->decode_error_flags == 0 &&
+        const MemoryBlock bytes{const_cast<uint8_t*>(source), size};
+        const AvPtr<AVPacket> packet = makePacket({&bytes, 1});
+        return context_ && packet && avcodec_send_packet(context_.get(), packet.get()) == 0 &&
+               avcodec_receive_frame(context_.get(), picture_.get()) == 0 && picture_->decode_error_flags == 0 &&
                av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture_->format))->comp[0].depth == kBitDepth;
     }
 
@@ -135,7 +120,6 @@ private:
     }
 
     AvPtr<AVCodecContext> context_;
-    AvPtr<AVPacket> packet_{av_packet_alloc()};
     AvPtr<AVFrame> picture_{av_frame_alloc()};
 };
 

@@ -47,13 +47,14 @@ int frameNumberOf(IMediaSample* frame)
             return block[1] >> 4 | (block[2] & 0xF) << 4;
         });
     }
-    // The cells are grey, so any colour byte of an RGB pixel will do.
-    const size_t byte = image->pixelFormat() == PixelFormat::Uyvy || plane.bytesPerElement == 4 ? 1 : 0;
+    // The cells are grey, so any colour byte of an RGB pixel will do. Of 16 bits of luma it takes the upper half.
+    const size_t byte = plane.bytesPerElement > 1 && image->pixelFormat() != PixelFormat::Yuy2 ? 1 : 0;
     return readFrameNumber(plane.width, plane.height, [&](int x, int y) { return plane.at(x, y)[byte]; });
 }
 
 ReferenceFrames::ReferenceFrames(const std::filesystem::path& clip, const std::string& pixelFormat, size_t frameCount)
-    : bytes_(readFile(makeClip("reference.yuv", "-i " + shellWord(clip) + " -f rawvideo -pix_fmt " + pixelFormat))),
+    : bytes_(readFile(makeClip("reference.yuv",
+                               "-i " + shellWord(clip) + " -vsync passthrough -f rawvideo -pix_fmt " + pixelFormat))),
       frameBytes_(bytes_.size() / frameCount)
 {}
 

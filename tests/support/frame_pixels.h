@@ -10,7 +10,7 @@ namespace Tollerwyn::Test {
 /// The shown part of a frame's planes, one after the other and without padding. Empty for a null frame.
 std::vector<uint8_t> pixelsOf(Video::IMediaSample* frame);
 
-/// The number in a frame of a NumberedClip, of 8 bits or V210; -1 for a null frame.
+/// The number in a frame of a NumberedClip, of 8 or 16 bits or V210; -1 for a null frame.
 int frameNumberOf(Video::IMediaSample* frame);
 
 /// Every frame of a file as ffmpeg decodes it.

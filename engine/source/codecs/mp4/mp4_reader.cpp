@@ -1,11 +1,9 @@
 #include "engine/source/codecs/mp4/mp4_reader.h"
 
-#include "core/source/common/media_attr.h"
-#include "core/source/common/value_objects.h"
 #include "engine/source/codecs/mp4/mp4_audio_track_reader.h"
 #include "engine/source/codecs/mp4/mp4_video_track_reader.h"
 #include "engine/source/codecs/mp4/track_format.h"
-#include "morvelt/media_source.h"
+#include "engine/source/frameworks/reader_media_info.h"
 
 namespace Tollerwyn::Video {
 
@@ -46,14 +44,9 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
         if (const auto format = adopt(reader ? reader->getMediaInfo() : nullptr))
             videoFormats->append(format.get());
     }
-    info_ = createComponentInfoAttributes(Mp4::kComponentInfo);
-    using namespace MediaAttr;
-    // The audio list stays empty: each audio stream describes itself when it is opened.
-    return allStored({setVideoTrackList(info_, videoFormats.get()),
-                      setVideoStreamCount(info_, static_cast<int32_t>(movie_->videoTracks.size())),
-                      setAudioTrackList(info_, makeObject<MediaTrackList>().get()),
-                      setAudioStreamCount(info_, static_cast<int32_t>(movie_->soundTracks.size())),
-                      setVideoStreamFile(info_, &source)});
+    info_ = createReaderMediaInfo(Mp4::kComponentInfo, source, *videoFormats, movie_->videoTracks.size(),
+                                  movie_->soundTracks.size());
+    return info_ != nullptr;
 }
 
 } // namespace Tollerwyn::Video

@@ -6,6 +6,8 @@
 #include "engine/source/codecs/mp4/mp4_reader_framework.h"
 #include "engine/source/codecs/prores/prores_framework.h"
 #include "engine/source/frameworks/image_filter_framework.h"
+#include "engine/source/frameworks/plugin/plugin_decoder_framework.h"
+#include "engine/source/frameworks/plugin/plugin_reader_framework.h"
 #include "engine/source/module/entry/class_infos.h"
 #include "engine/source/module/entry/module.h"
 #include "engine/source/module/entry/plugin_factory.h"
@@ -45,6 +47,8 @@ MediaSetup moduleMediaSetup()
         createFrameworkFactory({lazyObject<IFilterFramework, ImageFilterFramework>()}),
         createMediaFoundationFrameworkFactory(),
         createTurboJpegFrameworkFactory(),
+        createPluginReaderFrameworkFactory(),
+        createPluginDecoderFrameworkFactory(),
     };
     setup.sharedObjects = {lazyObject<IElementaryStreamConverterFactory, ElementaryStreamConverterFactory>()};
     return setup;

@@ -9,7 +9,7 @@
 #include <numeric>
 #include <sstream>
 
-// What needs a Media Foundation that flushes and drains, or the host's ProRes codec. Wine has neither.
+// What needs a Media Foundation that flushes and drains, or the Linux host's plug-ins. Wine has neither.
 
 namespace Tollerwyn::Video {
 namespace {
@@ -21,6 +21,14 @@ std::string h264(const std::string& options)
     return "-c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params scenecut=0:b-adapt=0:" + options;
 }
 
+std::string hevc(const std::string& options)
+{
+    return "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -x265-params log-level=0:keyint=12:bframes=3:" + options;
+}
+
+const std::string kDnxHd = "-c:v dnxhd -b:v 60M -pix_fmt yuv422p";
+const std::string kMpeg2 = "-c:v mpeg2video -q:v 4 -g 12 -bf 2";
+const std::string kTone = "sine=440:r=48000";
 const NumberedClip kClosedGroups{.codec = h264("keyint=15:bframes=2:b-pyramid=none"), .frames = 60};
 
 const ClipCase kClips[] = {
@@ -38,6 +46,26 @@ const ClipCase kClips[] = {
     {"Mpeg4", {.codec = "-c:v mpeg4 -q:v 4 -g 12 -bf 2", .frames = 40}, "nv12"},
     {"H263", {.name = "a.mov", .codec = "-c:v h263 -q:v 4 -g 10", .width = 352, .height = 288, .frames = 25}, "nv12"},
     {"ProRes", kProResClip},
+    // Through the host's reader, its decoder, or both.
+    {"HevcInMp4", {.codec = hevc("repeat-headers=1") + " -tag:v hvc1", .frames = 40}, "nv12"},
+    {"HevcInMkv", {.name = "a.mkv", .codec = hevc("open-gop=0"), .frames = 40}, "nv12"},
+    {"HevcTenBits", {.name = "a.mkv", .codec = hevc("open-gop=1") + " -pix_fmt yuv420p10", .frames = 30}, "p010"},
+    {"DnxHdInMov", {.name = "a.mov", .codec = kDnxHd, .width = 1280, .height = 720, .frames = 8}, "yuv422p"},
+    {"DnxHdInMxf",
+     {.name = "a.mxf", .codec = kDnxHd, .width = 1280, .height = 720, .frames = 12, .sound = kTone},
+     "yuv422p"},
+    {"DnxHrTenBits", {.name = "a.mxf", .codec = "-c:v dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10", .frames = 8}},
+    {"DvInAvi",
+     {.name = "a.avi", .codec = "-c:v dvvideo -pix_fmt yuv420p", .width = 720, .height = 576, .frames = 12},
+     "nv12"},
+    {"H264InMkv",
+     {.name = "a.mkv", .codec = h264("keyint=12:bframes=3:open-gop=1") + " -c:a aac", .frames = 60, .sound = kTone},
+     "nv12"},
+    {"H264InAvi", {.name = "a.avi", .codec = h264("keyint=12:bframes=3"), .frames = 40}, "nv12"},
+    {"Mpeg2InAvi", {.name = "a.avi", .codec = kMpeg2, .frames = 40}, "nv12"},
+    {"Mpeg2InMxf", {.name = "a.mxf", .codec = kMpeg2 + " -pix_fmt yuv422p", .frames = 40, .sound = kTone}, "yuv422p"},
+    {"JpegInAvi", {.name = "a.avi", .codec = "-c:v mjpeg -pix_fmt yuvj422p", .frames = 12}},
+    {"ProResInMkv", {.name = "a.mkv", .codec = "-c:v prores", .frames = 8}},
 };
 INSTANTIATE_TEST_SUITE_P(Linux, RealClip, testing::ValuesIn(kClips), testing::PrintToStringParamName());
 

@@ -1,0 +1,35 @@
+#include "host/linux/libav_decoder.h"
+
+namespace Tollerwyn::Host {
+
+AvPtr<AVCodecContext> openLibavDecoder(AVCodecID id, uint32_t codecTag, int frameThreads)
+{
+    const AVCodec* codec = avcodec_find_decoder(id);
+    AvPtr<AVCodecContext> context(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!context)
+        return nullptr;
+    context->thread_type = frameThreads > 0 ? FF_THREAD_FRAME : FF_THREAD_SLICE;
+    context->thread_count = frameThreads; // 0 lets the library choose.
+    context->codec_tag = codecTag;
+    context->log_level_offset = AV_LOG_DEBUG;
+    return avcodec_open2(context.get(), codec, nullptr) == 0 ? std::move(context) : nullptr;
+}
+
+AvPtr<AVPacket> makePacket(std::span<const Video::MemoryBlock> runs)
+{
+    uint64_t size = 0;
+    for (const Video::MemoryBlock& run : runs) {
+        if (run.size > INT32_MAX - size)
+            return nullptr;
+        size += run.size;
+    }
+    AvPtr<AVPacket> packet(av_packet_alloc());
+    if (size == 0 || !packet || av_new_packet(packet.get(), static_cast<int>(size)) < 0)
+        return nullptr;
+    uint8_t* end = packet->data;
+    for (const Video::MemoryBlock& run : runs)
+        end = std::copy_n(run.data, run.size, end);
+    return packet;
+}
+
+} // namespace Tollerwyn::Host
