@@ -64,7 +64,6 @@ struct ICodecAPI : IUnknown {
     virtual HRESULT IsSupported(const GUID* property) = 0;
     virtual HRESULT SetValue(const GUID* property, VARIANT* value) = 0;
 };
-MORVELT_COM_ID(ICodecAPI, "901DB4C7-31CE-41A2-85DC-8FA0BF41B8DA");
 
 using MediaEventType = DWORD;
 enum {
