@@ -8,7 +8,8 @@ namespace Tollerwyn::Video {
 class VideoFrameRenderer;
 struct IOutputSink;
 
-/// What a sink tells about itself, with none of its locks held.
+/// What a sink tells about itself, with none of its locks held; but a window tells of attachment and size under its
+/// view mutex.
 struct IOutputWorkerListener {
     virtual void onAttached(IOutputSink& /*sink*/) {}
     virtual void onChanged(IOutputSink& /*sink*/) {}

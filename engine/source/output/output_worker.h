@@ -50,7 +50,7 @@ private:
     PixelFormat format_;
     std::unique_ptr<MemoryConversion> conversion_;
     std::atomic<PixelFormat> configuredFormat_{};
-    ColorCodes colorCodes_; ///< Under the state lock.
+    std::atomic<ColorCodes> colorCodes_;
 };
 
 } // namespace Tollerwyn::Video

@@ -90,7 +90,7 @@ private:
     std::vector<DisplayMode> modes_;
     std::optional<Uid> currentModeKey_;
     std::optional<ColorCodes> colorCodes_;
-    ColorCodes sinkColorCodes_;
+    std::optional<ColorCodes> sinkColorCodes_;
 };
 
 } // namespace Tollerwyn::Video
