@@ -14,6 +14,8 @@
 #include "engine/source/module/entry/video_file_handler.h"
 #include "engine/source/module/services/service_params.h"
 #include "engine/source/output/environment.h"
+#include "engine/source/output/g2d_provider.h"
+#include "engine/source/output/output_manager.h"
 #include "engine/source/playback/video_access_stream2.h"
 #include "engine/source/service/export/video_export_handler.h"
 #include "sample/source/video/video_texture_manager.h"
@@ -32,8 +34,10 @@ void initializeVideoDomain(Core::Registry& domain)
 {
     using namespace ServiceParams;
     // The context's environment is made from the domain's params, so those come first.
+    kGraphicsProvider.add(domain.getEntryMap(), [](Core::Registry*) { return createG2DProvider(); });
     Core::EntryMap& services = startDomainContext(domain).getEntryMap();
     kTextureManager.add(services, [](bool) { return VideoTextureManager::create(); });
+    kOutputManager.add(services, [](const DomainContextSlot& slot) { return createOutputManager(slot); });
 }
 
 MediaSetup moduleMediaSetup()

@@ -245,7 +245,10 @@ private:
 class ChildWindowTarget::InternalPlugView final : public Implements<IEmbeddedView, IViewContentScale> {
 public:
     InternalPlugView(ChildWindowTarget& target, IUnknown& owner) : target_(target), owner_(&owner) {}
-    ~InternalPlugView() override { guarded([&] { target_.viewDestroyed(); }); }
+    ~InternalPlugView() override
+    {
+        guarded([&] { target_.viewDestroyed(); });
+    }
 
     Result supportsPlatformType(const char* type) override
     {
@@ -310,7 +313,7 @@ public:
     }
 
 private:
-    /// Hosts recognise the module's views by it. It has no operations of its own.
+    /// Of an interface with no operations of its own.
     static constexpr Uid kIdentityId{"2CEA49FE-5278-1248-A7CE-0FDF8584EA3C"};
 
     void* findInterface(const Uid& id) override
