@@ -3,7 +3,6 @@
 #include "tests/support/clips.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/opened_clip.h"
-#include "tests/support/shell.h"
 
 #include <random>
 #include <stdexcept>
@@ -26,15 +25,9 @@ void require(bool condition, const char* what)
         throw std::runtime_error(what);
 }
 
-/// 1080p H.264 in twenty groups of fifty.
 std::filesystem::path longClip()
 {
-    const auto twoGroups =
-        Test::makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -sc_threshold 0",
-                        .width = 1920,
-                        .height = 1080,
-                        .frames = kDistinctFrames});
-    return Test::makeClip("long.mp4", "-stream_loop 9 -i " + Test::shellWord(twoGroups) + " -c copy");
+    return Test::makeLongHdClip(kFrames / kDistinctFrames);
 }
 
 /// The module's way to a frame.

@@ -106,6 +106,25 @@ void addExport(CLI::App& app, Request& request)
     command->add_flag("--timecode", options.timeCode, "Show the time code");
 }
 
+void addThumbnails(CLI::App& app, Request& request)
+{
+    auto [command, options] = addCommand<ThumbnailsOptions>(
+        app, request, "thumbnails", "Save evenly spaced thumbnails side by side", runThumbnails);
+    command->add_option("--out", options.path, "The picture to write")->type_name("STRIP.png")->required();
+    command->add_option("--count", options.count, "How many")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    command->add_option("--height", options.height, "In pixels, rounded up to even")
+        ->type_name("N")
+        ->check(CLI::Range(1, 8192))
+        ->capture_default_str();
+    command
+        ->add_option("--cache", options.recordPath,
+                     "Take them from this record, at its size and step; it is built first unless it matches")
+        ->type_name("FILE.v2cache");
+}
+
 /// A failed command says why in one line, so the module's messages wait until it is known to have succeeded.
 class ModuleMessages {
 public:
@@ -148,7 +167,7 @@ ExitCode run(std::vector<std::string> arguments)
     app.require_subcommand(1);
     app.allow_windows_style_options(false);
     Request request;
-    for (const auto add : {addInfo, addAudio, addPlay, addStill, addExport})
+    for (const auto add : {addInfo, addAudio, addPlay, addStill, addThumbnails, addExport})
         add(app, request);
     try {
         // CLI11 takes its arguments from the back.

@@ -64,4 +64,12 @@ struct ExportOptions {
 };
 void runExport(const Application& application, const MediaFile& file, const ExportOptions& options);
 
+struct ThumbnailsOptions {
+    std::string path;
+    int32_t count = 10;
+    int32_t height = 90;
+    std::optional<std::string> recordPath;
+};
+void runThumbnails(const Application& application, const MediaFile& file, const ThumbnailsOptions& options);
+
 } // namespace Tollerwyn::Host

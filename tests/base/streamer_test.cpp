@@ -2,7 +2,7 @@
 
 #include "base/byte_buffer.h"
 #include "base/string.h"
-#include "morvelt/implements.h"
+#include "tests/support/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +10,7 @@ namespace Tollerwyn {
 namespace {
 
 using namespace std::string_literals;
-
-struct MemoryStream final : Implements<IByteStream> {
-    std::string bytes;
-    int64_t position = 0;
-
-    explicit MemoryStream(std::string content = {}) : bytes(std::move(content)) {}
-
-    Result read(void* buffer, int64_t size, int64_t* count) override
-    {
-        position += * count = static_cast<int64_t>(bytes.copy(static_cast<char*>(buffer), size, position));
-        return Result::Ok;
-    }
-    Result write(const void* buffer, int64_t size, int64_t* count) override
-    {
-        bytes.replace(position, size, static_cast<const char*>(buffer), size);
-        position += * count = size;
-        return Result::Ok;
-    }
-    Result seek(int64_t to, SeekMode, int64_t* newPosition) override
-    {
-        position = to;
-        return tell(newPosition);
-    }
-    Result tell(int64_t* at) override
-    {
-        *at = position;
-        return Result::Ok;
-    }
-};
+using Test::MemoryStream;
 
 TEST(BinaryStreamer, WritesAndReadsValuesInBothByteOrders)
 {

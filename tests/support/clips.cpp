@@ -44,6 +44,16 @@ std::filesystem::path makeClip(const NumberedClip& clip)
     return makeClip(clip.name, arguments.str());
 }
 
+std::filesystem::path makeLongHdClip(int times)
+{
+    const auto twoGroups = makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -sc_threshold 0",
+                                     .width = 1920,
+                                     .height = 1080,
+                                     .frames = 100});
+    return makeClip("long.mp4",
+                    "-stream_loop " + std::to_string(times - 1) + " -i " + shellWord(twoGroups) + " -c copy");
+}
+
 int readFrameNumber(int width, int height, const std::function<int(int x, int y)>& brightness)
 {
     int number = 0;

@@ -23,6 +23,12 @@ struct NumberedClip {
 
 std::filesystem::path makeClip(const NumberedClip& clip);
 
+/// The usual clip; but in JPEG under Wine, whose H.264 decoder neither flushes nor drains.
+NumberedClip seekableClip();
+
+/// A NumberedClip of 100 frames of 1080p H.264 in groups of fifty, that many times over.
+std::filesystem::path makeLongHdClip(int times);
+
 /// The number in a picture of a NumberedClip, at whatever size; -1 if a cell is neither black nor white.
 /// `brightness` answers a pixel's luma or green, from 0 to 255.
 int readFrameNumber(int width, int height, const std::function<int(int x, int y)>& brightness);

@@ -1,24 +1,11 @@
 #pragma once
 
-#include "engine/source/frameworks/video_access_stream.h"
 #include "engine/source/module/services/task.h"
+#include "engine/source/playback/frame_list.h"
 
 namespace Tollerwyn::Test {
 
-/// A request for some frames, and afterwards the answer.
-class FrameList final : public Implements<Video::ISamplePackageContext> {
-public:
-    explicit FrameList(const std::vector<int64_t>& frameIndices)
-    {
-        for (const int64_t index : frameIndices)
-            packages.push_back({index, nullptr});
-    }
-
-    std::vector<Video::SamplePackage>& getPackages() override { return packages; }
-    void setPackages(std::vector<Video::SamplePackage> list) override { packages = std::move(list); }
-
-    std::vector<Video::SamplePackage> packages;
-};
+using Video::FrameList;
 
 /// Runs one decode task group. The result has an entry for each index, which is null if the frame did not arrive.
 inline std::vector<IPtr<Video::IMediaSample>> decodeFrames(Video::IVideoAccessStream& stream,

@@ -70,7 +70,9 @@ TEST(Library, TheFactoryDescribesAndCreatesItsClasses)
         EXPECT_FALSE(module.create<IPluginFactory>(info.classId));
         classes.push_back(std::string(info.category) + "/" + info.name + "/" + info.version);
     }
-    EXPECT_EQ(classes, (std::vector<std::string>{"VideoFileHandler/VideoFileHandler/"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{
+                           "VideoFileHandler/VideoFileHandler/", "VideoThumbnailCache/ThumbnailCacheManager/",
+                           "VideoThumbnailFactory/Video/", "VideoExportHandler/VideoExportHandler/"}));
 
     ClassInfo info;
     EXPECT_EQ(factory->getClassInfo(-1, &info), Result::InvalidArgument);

@@ -3,13 +3,12 @@
 #include "base/lock.h"
 #include "core/source/common/media_info.h"
 #include "engine/source/frameworks/framework_managers.h"
+#include "engine/source/thumbnail/cache.h"
 #include "morvelt/implements.h"
 
 namespace Tollerwyn::Video {
 
 namespace {
-
-constexpr Uid kThumbnailCacheId{"FEEEF04F-B4AF-434C-AA0B-11D446740A59"};
 
 class VideoStreamHandle final : public Implements<IVideoStreamHandle> {
 public:
@@ -17,14 +16,20 @@ public:
         : classes_(std::move(classes)), streamIndex_(streamIndex), source_(std::move(source))
     {}
 
+    ~VideoStreamHandle() override
+    {
+        if (thumbnails_)
+            thumbnails_->detach();
+    }
+
     Result queryInterface(const Uid& id, void** object) override
     {
-        if (!object || id != kThumbnailCacheId)
+        if (!object || id != IStreamThumbnailCache::iid)
             return Implements::queryInterface(id, object);
         const FGuard guard(lock_);
         if (!thumbnails_)
             guarded([&] { thumbnails_ = classes_.makeThumbnailCache(this); });
-        *object = query<IUnknown>(thumbnails_.get(), id).take();
+        *object = retained<IStreamThumbnailCache>(thumbnails_.get());
         return *object ? Result::Ok : Result::Unexpected;
     }
 
@@ -50,7 +55,7 @@ private:
     const IPtr<IReaderHandle> source_;
     FLock lock_;
     IPtr<IMediaAttributes> info_;
-    IPtr<IUnknown> thumbnails_;
+    IPtr<Thumbnail::Cache> thumbnails_;
 };
 
 } // namespace

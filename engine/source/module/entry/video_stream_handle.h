@@ -8,14 +8,18 @@
 
 namespace Tollerwyn::Video {
 
+namespace Thumbnail {
+class Cache;
+}
+
 /// The index of a handle that only describes its file's first video stream.
 inline constexpr int32_t kNoStream = -1;
 
 /// What a stream handle makes on request.
 struct StreamClasses {
     std::function<IPtr<IVideoAccessStream>(IReaderHandle* source, int32_t index)> makeAccessStream;
-    /// The cache only borrows the handle, which keeps the cache.
-    std::function<IPtr<IUnknown>(IVideoStreamHandle* handle)> makeThumbnailCache;
+    /// The cache only borrows the handle, which keeps the cache and detaches it in the end.
+    std::function<IPtr<Thumbnail::Cache>(IVideoStreamHandle* handle)> makeThumbnailCache;
 };
 
 /// A handle that any thread may use. It also answers the id of its stream's thumbnail cache.

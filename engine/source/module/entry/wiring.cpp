@@ -18,15 +18,33 @@
 #include "engine/source/output/output_manager.h"
 #include "engine/source/playback/video_access_stream2.h"
 #include "engine/source/service/export/video_export_handler.h"
+#include "engine/source/thumbnail/cache.h"
+#include "engine/source/thumbnail/cache_manager.h"
+#include "engine/source/thumbnail/thumbnail_factory.h"
 #include "sample/source/video/video_texture_manager.h"
 
 namespace Tollerwyn::Video {
+
+namespace {
+
+using Thumbnail::ThumbnailCacheManager;
+
+void cancelThumbnailRequests()
+{
+    if (const auto manager = ThumbnailCacheManager::instance(false))
+        manager->cancelPendingRequests();
+}
+
+} // namespace
 
 void describeFactory(PluginFactory& factory)
 {
     factory.setFactoryInfo(ClassInfos::kFactory);
     factory.registerClass(ClassInfos::kVideoFileHandler,
                           [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
+    factory.registerClass(ClassInfos::kThumbnailCacheManager,
+                          [] { return IPtr<IHostedComponent>(ThumbnailCacheManager::instance()); });
+    factory.registerClass(ClassInfos::kThumbnailFactory, Thumbnail::createThumbnailFactory);
     factory.registerClass(ClassInfos::kVideoExportHandler, createVideoExportHandler);
 }
 
@@ -62,11 +80,14 @@ StreamClasses moduleStreamClasses()
 {
     StreamClasses classes;
     classes.makeAccessStream = makeObject<VideoAccessStream2, IReaderHandle*, int32_t>;
+    classes.makeThumbnailCache = Thumbnail::Cache::create;
     return classes;
 }
 
 void stopMediaServices()
 {
+    cancelThumbnailRequests();
+    ThumbnailCacheManager::releaseInstance();
     getServiceProvider()->terminate();
 }
 

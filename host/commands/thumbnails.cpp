@@ -1,0 +1,83 @@
+#include "host/commands/commands.h"
+#include "host/console.h"
+#include "host/output_file.h"
+#include "host/thumbnails/stream_thumbnails.h"
+#include "host/thumbnails/thumbnail_maker.h"
+#include "host/thumbnails/thumbnail_service.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tollerwyn::Host {
+
+namespace {
+
+/// The PNG writer counts bytes in 32 bits.
+constexpr double kMostPixels = 1 << 27;
+
+void checkStripSize(double width, double height)
+{
+    if (width * height > kMostPixels)
+        throw std::runtime_error("the strip would be too large");
+}
+
+void showProgress(ProgressBar& bar, double done, double all)
+{
+    if (wasInterrupted())
+        throw std::runtime_error("cancelled");
+    bar.show(done / all);
+}
+
+/// The strip takes its size from the first picture.
+template <class Source>
+Bitmap makeStrip(const Source& source, int64_t frameCount, int32_t count, ProgressBar& bar)
+{
+    Bitmap strip;
+    Size cell;
+    for (int32_t index = 0; index < count; ++index) {
+        showProgress(bar, index, count);
+        const int64_t frame = index * frameCount / count;
+        const std::optional<Bitmap> picture = source.picture(static_cast<int32_t>(frame));
+        if (!picture)
+            throw std::runtime_error("frame " + std::to_string(frame) + " cannot be decoded");
+        if (index == 0) {
+            cell = picture->size();
+            checkStripSize(static_cast<double>(cell.width) * count, cell.height);
+            strip = Bitmap({cell.width * count, cell.height});
+        }
+        const Rect place{index * cell.width, 0, cell.width, cell.height};
+        drawScaled(*picture, Rect::of(picture->size()), strip, place, place);
+    }
+    return strip;
+}
+
+Bitmap stripFromFactory(const Application& application, const VideoStream& video, const ThumbnailsOptions& options)
+{
+    const double aspect = static_cast<double>(video.displaySize.width) / video.displaySize.height;
+    const double width = std::max(1.0, std::round(aspect * options.height));
+    checkStripSize(width * options.count, options.height);
+    const ThumbnailMaker maker(application, video, {static_cast<int32_t>(width), options.height});
+    ProgressBar bar;
+    return makeStrip(maker, video.frameCount, options.count, bar);
+}
+
+Bitmap stripFromRecord(const Application& application, const VideoStream& video, const ThumbnailsOptions& options)
+{
+    const ThumbnailService service(application);
+    const StreamThumbnails thumbnails(video);
+    const auto record = makeObject<RecordFile>(pathFromUtf8(*options.recordPath));
+    ProgressBar bar;
+    service.openRecord(thumbnails.cache(), *record,
+                       [&](uint32_t frame) { showProgress(bar, frame, static_cast<double>(video.frameCount)); });
+    return makeStrip(thumbnails, video.frameCount, options.count, bar);
+}
+
+} // namespace
+
+void runThumbnails(const Application& application, const MediaFile& file, const ThumbnailsOptions& options)
+{
+    const auto makeIt = options.recordPath ? stripFromRecord : stripFromFactory;
+    writePng(makeIt(application, file.video(), options), pathFromUtf8(options.path));
+}
+
+} // namespace Tollerwyn::Host

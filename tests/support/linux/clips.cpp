@@ -1,0 +1,10 @@
+#include "tests/support/clips.h"
+
+namespace Tollerwyn::Test {
+
+NumberedClip seekableClip()
+{
+    return {};
+}
+
+} // namespace Tollerwyn::Test
