@@ -65,6 +65,11 @@ void addPlay(CLI::App& app, Request& request)
     command->add_flag("--timecode", options.timeCode, "Show the time code");
     command->add_flag("--headless", options.headless, "Draw every picture, but in no window on the screen");
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");
+    CLI::Option* output = command->add_option("--output", options.output, "Where to play")
+                              ->check(CLI::IsMember({kWindowOutput, kSimulatedCardOutput}));
+    command->add_option("--mode", options.mode, "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"")
+        ->type_name("LABEL")
+        ->needs(output);
 }
 
 void addStill(CLI::App& app, Request& request)

@@ -40,11 +40,17 @@ struct AudioOptions {
 };
 void runAudio(const Application& application, const MediaFile& file, const AudioOptions& options);
 
+inline constexpr char kWindowOutput[] = "window";
+inline constexpr char kSimulatedCardOutput[] = "simulated-card";
+
 struct PlayOptions {
     RangeOptions range;
     bool timeCode = false;
     bool headless = false;
     bool json = false;
+    std::string output = kWindowOutput;
+    /// The label of the card's display mode, or its beginning; empty for the one that the card prefers.
+    std::string mode;
 };
 void runPlay(const Application& application, const MediaFile& file, const PlayOptions& options);
 

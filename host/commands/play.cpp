@@ -1,3 +1,4 @@
+#include "host/card_output.h"
 #include "host/commands/commands.h"
 #include "host/console.h"
 #include "host/player.h"
@@ -17,11 +18,11 @@ using namespace std::chrono_literals;
 /// Counts the different video frames that were presented.
 class ShownFrames {
 public:
-    void observe(const Presented& presented)
+    void observe(std::optional<int64_t> frameTime)
     {
         const std::lock_guard lock(mutex_);
-        if (presented.frameTime)
-            times_.insert(*presented.frameTime);
+        if (frameTime)
+            times_.insert(*frameTime);
     }
 
     int64_t count()
@@ -90,15 +91,21 @@ private:
 };
 
 /// As a user would, waits for the first picture before pressing play.
-void cueUp(Transport& transport, Window& window, ShownFrames& shown, double position)
+void cueUp(Transport& transport, ShownFrames& shown, double position, const std::function<void()>& pause)
 {
     transport.locate(position);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (shown.count() == 0 && std::chrono::steady_clock::now() < deadline && !wasInterrupted())
-        window.waitForEvents(2ms);
+        pause();
 }
 
-int64_t playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
+/// What became of the frames. Only a card tells of late and dropped ones.
+struct Outcome {
+    int64_t shown = 0;
+    std::optional<Platform::SimulatedCardStatus> card;
+};
+
+Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
 {
     const std::unique_ptr<Window> window =
         options.headless ? std::make_unique<Window>(video.displaySize) : openScreenWindow(video.displaySize);
@@ -107,16 +114,49 @@ int64_t playInWindow(const Player& player, const VideoStream& video, FrameRange 
 
     Transport& transport = player.context().transport();
     ShownFrames shown;
-    PlayerView view(player, *window, [&](const Presented& presented) { shown.observe(presented); });
+    PlayerView view(player, *window, [&](const Presented& presented) { shown.observe(presented.frameTime); });
     Controls controls(player, view, video, range);
-    cueUp(transport, *window, shown, video.timeOf(range.first));
+    cueUp(transport, shown, video.timeOf(range.first), [&] { window->waitForEvents(2ms); });
     transport.start();
     for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
         if (const int64_t frame = controls.frame(); std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
     transport.stop();
-    return shown.count();
+    return {shown.count()};
+}
+
+Outcome playOnCard(const Application& application, const Player& player, const VideoStream& video, FrameRange range,
+                   const PlayOptions& options)
+{
+    const auto pause = [] { std::this_thread::sleep_for(2ms); };
+    Transport& transport = application.context().transport();
+    ShownFrames drawn;
+    const CardOutput output(application, player, options.mode,
+                            [&](std::optional<int64_t> frameTime) { drawn.observe(frameTime); });
+    cueUp(transport, drawn, video.timeOf(range.first), pause);
+    transport.start();
+    while (!wasInterrupted() && transport.position() < video.timeOf(range.end))
+        pause();
+    const Platform::SimulatedCardStatus status = output.card().status();
+    transport.stop();
+    // The card sends black where there is no picture.
+    return {drawn.count() == 0 ? 0 : static_cast<int64_t>(status.shown), status};
+}
+
+void report(const Outcome& outcome, FrameRange range, bool json)
+{
+    if (json) {
+        std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, range.count(), outcome.shown);
+        if (outcome.card)
+            std::printf(", \"late\": %" PRIu64 ", \"dropped\": %" PRIu64, outcome.card->late, outcome.card->dropped);
+        std::printf("}\n");
+    } else if (outcome.card) {
+        std::printf("The card showed %" PRId64 " frames: %" PRIu64 " late, %" PRIu64 " dropped\n", outcome.shown,
+                    outcome.card->late, outcome.card->dropped);
+    } else {
+        std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, range.count());
+    }
 }
 
 } // namespace
@@ -134,13 +174,12 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     player.addTrack(*track);
     application.context().transport().locate(start);
 
-    const int64_t shown = playInWindow(player, video, range, options);
-    if (shown == 0 && !wasInterrupted())
+    const Outcome outcome = options.output == kSimulatedCardOutput
+                                ? playOnCard(application, player, video, range, options)
+                                : playInWindow(player, video, range, options);
+    if (outcome.shown == 0 && !wasInterrupted())
         throw std::runtime_error("its video cannot be decoded");
-    if (options.json)
-        std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64 "}\n", range.count(), shown);
-    else
-        std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", shown, range.count());
+    report(outcome, range, options.json);
 }
 
 } // namespace Tollerwyn::Host

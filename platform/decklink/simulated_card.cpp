@@ -220,11 +220,16 @@ public:
 
     HRESULT GetScheduledStreamTime(BMDTimeScale timeScale, BMDTimeValue* streamTime, double* speed) override
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         *streamTime = streamTimeIn(timeScale);
         if (speed)
             *speed = status_.playing ? 1.0 : 0.0;
-        return mode_ ? S_OK : E_ACCESSDENIED;
+        if (!mode_)
+            return E_ACCESSDENIED;
+        lock.unlock();
+        if (options_.onClockRead)
+            options_.onClockRead(static_cast<double>(*streamTime) / static_cast<double>(timeScale));
+        return S_OK;
     }
 
     SimulatedCardStatus status() override

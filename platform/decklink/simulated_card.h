@@ -3,6 +3,7 @@
 #include "platform/decklink.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct SimulatedCardOptions {
     bool keepsPictures = false;
     /// The stream time moves only through advanceTo().
     bool manualClock = false;
+    /// Told the stream time whenever the card is asked for it, so that another clock can keep in step with a manual
+    /// one.
+    std::function<void(double seconds)> onClockRead;
 };
 
 /// A frame that went out. Times are stream times in the mode's time scale.

@@ -155,8 +155,13 @@ SimulatedDriver::SimulatedDriver() : bus_(std::make_shared<Bus>())
 
 SimulatedDriver::~SimulatedDriver()
 {
+    uninstall();
+}
+
+void SimulatedDriver::uninstall()
+{
     if (registration_)
-        CoRevokeClassObject(registration_);
+        CoRevokeClassObject(std::exchange(registration_, 0));
 }
 
 void SimulatedDriver::plug(const ComPtr<SimulatedCard>& card)

@@ -16,6 +16,9 @@ public:
     SimulatedDriver();
     ~SimulatedDriver();
 
+    /// Takes the discovery class away, as on a machine without the driver.
+    void uninstall();
+
     void plug(const ComPtr<SimulatedCard>& card);
     void unplug(const ComPtr<SimulatedCard>& card);
     /// Returns when everybody who listens has been told of every arrival and removal so far.

@@ -37,10 +37,12 @@ int frameNumberOf(IMediaSample* frame)
 {
     const auto image = getSampleMemoryBuffer(frame);
     const FrameLock lock(image);
-    if (!lock)
-        return -1;
-    const Graphics::MemPlane plane = shownPlanes(*image)[0];
-    if (image->pixelFormat() == PixelFormat::V210) {
+    return lock ? frameNumberOf(shownPlanes(*image)[0], image->pixelFormat()) : -1;
+}
+
+int frameNumberOf(const Graphics::MemPlane& plane, PixelFormat format)
+{
+    if (format == PixelFormat::V210) {
         // The upper eight bits of the first luma sample in a block of six pixels.
         return readFrameNumber(plane.width, plane.height, [&](int x, int y) {
             const uint8_t* block = plane.row(y) + x / 6 * 16;
@@ -48,7 +50,7 @@ int frameNumberOf(IMediaSample* frame)
         });
     }
     // The cells are grey, so any colour byte of an RGB pixel will do. Of 16 bits of luma it takes the upper half.
-    const size_t byte = plane.bytesPerElement > 1 && image->pixelFormat() != PixelFormat::Yuy2 ? 1 : 0;
+    const size_t byte = plane.bytesPerElement > 1 && format != PixelFormat::Yuy2 ? 1 : 0;
     return readFrameNumber(plane.width, plane.height, [&](int x, int y) { return plane.at(x, y)[byte]; });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/source/common/media_sample.h"
+#include "core/source/common/mem_plane.h"
+#include "morvelt/pixel_format.h"
 
 #include <filesystem>
 #include <vector>
@@ -12,6 +14,8 @@ std::vector<uint8_t> pixelsOf(Video::IMediaSample* frame);
 
 /// The number in a frame of a NumberedClip, of 8 or 16 bits or V210; -1 for a null frame.
 int frameNumberOf(Video::IMediaSample* frame);
+/// The same from its first plane.
+int frameNumberOf(const Graphics::MemPlane& plane, Video::PixelFormat format);
 
 /// Every frame of a file as ffmpeg decodes it.
 class ReferenceFrames {

@@ -8,6 +8,7 @@
 #include "engine/source/frameworks/image_filter_framework.h"
 #include "engine/source/frameworks/plugin/plugin_decoder_framework.h"
 #include "engine/source/frameworks/plugin/plugin_reader_framework.h"
+#include "engine/source/libraries/decklink/decklink_output_provider.h"
 #include "engine/source/module/entry/class_infos.h"
 #include "engine/source/module/entry/module.h"
 #include "engine/source/module/entry/plugin_factory.h"
@@ -55,7 +56,9 @@ void initializeVideoDomain(Core::Registry& domain)
     kGraphicsProvider.add(domain.getEntryMap(), [](Core::Registry*) { return createG2DProvider(); });
     Core::EntryMap& services = startDomainContext(domain).getEntryMap();
     kTextureManager.add(services, [](bool) { return VideoTextureManager::create(); });
-    kOutputManager.add(services, [](const DomainContextSlot& slot) { return createOutputManager(slot); });
+    kOutputManager.add(services, [](const DomainContextSlot& slot) {
+        return createOutputManager(slot, {createDeckLinkOutputProvider});
+    });
 }
 
 MediaSetup moduleMediaSetup()

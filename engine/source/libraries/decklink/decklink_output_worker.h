@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/source/libraries/decklink/memory_frame.h"
+#include "engine/source/libraries/decklink/playback_scheduler.h"
+#include "engine/source/output/output_worker.h"
+
+namespace Tollerwyn::Video {
+
+/// Renders into a card's frames, which must have the worker's size and format.
+class DeckLinkOutputWorker final : public OutputWorker, public IDeckLinkFrameRenderer {
+public:
+    bool renderScheduledFrame(double systemTime, IDeckLinkVideoFrame& frame) override
+    {
+        return renderToFrame(systemTime, FrameLookup::SystemTime, OutputOffset::Add, frame);
+    }
+
+    bool renderStillFrame(double position, IDeckLinkVideoFrame& frame) override
+    {
+        return renderToFrame(position, FrameLookup::Position, OutputOffset::Ignore, frame);
+    }
+
+    bool renderPrerollFrame(double position, IDeckLinkVideoFrame& frame) override
+    {
+        return renderToFrame(position, FrameLookup::Position, OutputOffset::Add, frame);
+    }
+
+private:
+    bool renderToFrame(double time, FrameLookup lookup, OutputOffset offset, IDeckLinkVideoFrame& frame)
+    {
+        std::optional<DrawRequest> request = renderFrameAt(time, lookup, offset);
+        return request && drawAndCopy(*request, planesOf(frame));
+    }
+};
+
+} // namespace Tollerwyn::Video

@@ -1,0 +1,306 @@
+#include "engine/source/libraries/decklink/decklink_video_output.h"
+
+#include "base/log.h"
+
+#include <algorithm>
+
+namespace Tollerwyn::Video {
+
+IPtr<DeckLinkVideoOutput> DeckLinkVideoOutput::create(IDeckLink& device, DeckLinkOutputWorker& worker)
+{
+    auto deviceOutput = ComPtr(&device).as<IDeckLinkOutput>();
+    if (!deviceOutput)
+        return nullptr;
+    auto output = makeObject<DeckLinkVideoOutput>(device, std::move(deviceOutput), worker);
+    return output->initialize() ? output : nullptr;
+}
+
+DeckLinkVideoOutput::DeckLinkVideoOutput(IDeckLink& device, ComPtr<IDeckLinkOutput> deviceOutput,
+                                         DeckLinkOutputWorker& worker)
+    : VideoOutput(&worker, OutputKind::DeckLink), device_(&device), deviceOutput_(std::move(deviceOutput)),
+      worker_(worker), card_(describeCard(device, *deviceOutput_)),
+      scheduler_(makeComObject<DeckLinkPlaybackScheduler>(*deviceOutput_, card_.minimumPreroll, worker))
+{}
+
+DeckLinkVideoOutput::~DeckLinkVideoOutput()
+{
+    followProvider(nullptr);
+    {
+        const std::lock_guard lock(queueLock_);
+        ending_ = true;
+    }
+    queueChanged_.notify_one();
+    if (handler_)
+        handler_->join();
+    scheduler_->detach();
+}
+
+bool DeckLinkVideoOutput::initialize()
+{
+    handler_ = Base::Thread::ThreadFactory::createThread("Video DLTimeEvent Handler", [this] { runTasks(); });
+    if (!handler_)
+        return false;
+    handler_->start();
+
+    setName(card_.name);
+    for (const DeckLinkModeInfo& mode : card_.modes)
+        addMode(mode.record());
+    const Uid fallback = deckLinkModeId(bmdModeHD1080i6000, bmdFormat8BitYUV);
+    if (!selectMode(&card_.preferredMode))
+        selectMode(&fallback);
+    return true;
+}
+
+void DeckLinkVideoOutput::setSource(IOutputManager* manager)
+{
+    VideoOutput::setSource(manager);
+    followProvider(manager ? manager->getFrameProvider() : nullptr);
+}
+
+void DeckLinkVideoOutput::followProvider(IFrameProvider* provider)
+{
+    if (provider == provider_)
+        return;
+    worker_.setSampleSource(provider);
+    if (provider_)
+        provider_->removeListener(this);
+    provider_ = provider;
+    if (provider_)
+        provider_->addListener(this);
+}
+
+bool DeckLinkVideoOutput::requestRedraw()
+{
+    const std::lock_guard lock(queueLock_);
+    if (accepting_) {
+        queue([this] {
+            if (!scheduler_->isPlaying())
+                showStillFrame(lastPosition_);
+        });
+    }
+    return true;
+}
+
+bool DeckLinkVideoOutput::canSetEnabled(bool enabled)
+{
+    if (!enabled)
+        stopAndWait();
+    else if (enableCard(selectedMode_))
+        resume();
+    else
+        return false;
+    return true;
+}
+
+bool DeckLinkVideoOutput::canSelectMode(const DisplayMode& record)
+{
+    const auto mode =
+        std::ranges::find(card_.modes, record.key, [](const DeckLinkModeInfo& info) { return info.record().key; });
+    if (mode == card_.modes.end())
+        return false;
+    MORVELT_LOG(LogLevel::Debug, "DeckLink REENABLE OUTPUT STOP\n");
+    stopAndWait();
+
+    if (!enableCard(&*mode)) {
+        if (isEnabled()) {
+            enableCard(selectedMode_);
+            resume();
+            requestRedraw();
+        }
+        return false;
+    }
+    // A disabled output only wanted to know that the card would take the mode.
+    if (!isEnabled())
+        deviceOutput_->DisableVideoOutput();
+    selectedMode_ = &*mode;
+    scheduler_->setFrameRate(mode->frameDuration, mode->timeScale);
+    worker_.setFormat(mode->hostFormat, mode->size);
+    if (IOutputManager* manager = source())
+        manager->notifyOffsetChanged(*this);
+    if (isEnabled()) {
+        if (resume())
+            MORVELT_LOG(LogLevel::Debug, "DeckLink REENABLE OUTPUT START\n");
+        else
+            MORVELT_LOG(LogLevel::Debug, "DeckLink REENABLE OUTPUT already stopped\n");
+    }
+    return true;
+}
+
+bool DeckLinkVideoOutput::enableCard(const DeckLinkModeInfo* mode)
+{
+    return mode && SUCCEEDED(deviceOutput_->EnableVideoOutput(mode->displayMode, bmdVideoOutputFlagDefault));
+}
+
+void DeckLinkVideoOutput::stopAndWait()
+{
+    Base::Thread::ThreadSemaphore stopped;
+    {
+        const std::lock_guard lock(queueLock_);
+        accepting_ = false;
+        // Callers take turns, so nobody is waiting for any of these.
+        tasks_.clear();
+        queue([&] {
+            scheduler_->stopPlayback();
+            deviceOutput_->DisableVideoOutput();
+            stopped.release();
+        });
+    }
+    stopped.wait();
+}
+
+/// Catches up with the transport, and answers whether that runs.
+bool DeckLinkVideoOutput::resume()
+{
+    const std::lock_guard lock(queueLock_);
+    accepting_ = true;
+    if (running_) {
+        // Whatever has moved the serial on since the start, such as a loop, this is where the card starts.
+        startSerial_ = storedEvent_.state.serial;
+        queueEvent({TimeEventType::Start, storedEvent_.state});
+    }
+    if (!running_ || storedEvent_.type == TimeEventType::FirstTick)
+        queueEvent(storedEvent_);
+    return running_;
+}
+
+void DeckLinkVideoOutput::onTimeEvent(const TimeEvent& event)
+{
+    using enum TimeEventType;
+    const std::lock_guard lock(queueLock_);
+    // An output that arrived during play has missed the start.
+    if (accepting_ && !running_ && (event.type == FirstTick || event.type == Tick)) {
+        acceptEvent({Start, event.state});
+        if (event.type == Tick)
+            acceptEvent({FirstTick, event.state});
+    }
+    acceptEvent(event);
+}
+
+void DeckLinkVideoOutput::acceptEvent(const TimeEvent& event)
+{
+    using enum TimeEventType;
+    storedEvent_.state = event.state;
+    if (event.type != Tick && event.type != Refresh)
+        storedEvent_.type = event.type;
+    if (event.type == Locate)
+        locateSerial_ = event.state.serial;
+    if (event.type == Start || event.type == Stop) {
+        running_ = event.type == Start;
+        startSerial_ = event.state.serial;
+    }
+    if (accepting_)
+        queueEvent(event);
+}
+
+void DeckLinkVideoOutput::queueEvent(const TimeEvent& event)
+{
+    queue([this, event] { handleEvent(event); });
+}
+
+void DeckLinkVideoOutput::queue(Task task)
+{
+    tasks_.push_back(std::move(task));
+    queueChanged_.notify_one();
+}
+
+void DeckLinkVideoOutput::runTasks()
+{
+    for (;;) {
+        std::unique_lock lock(queueLock_);
+        queueChanged_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
+        if (ending_)
+            return;
+        const Task task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        guarded(task);
+    }
+}
+
+void DeckLinkVideoOutput::handleEvent(const TimeEvent& event)
+{
+    lastPosition_ = event.state.position;
+    switch (event.type) {
+    case TimeEventType::Locate:
+        return onLocate(event);
+    case TimeEventType::Start:
+        return onStart(event);
+    case TimeEventType::FirstTick:
+        return onRunning(event);
+    case TimeEventType::Stop:
+        return onStop(event);
+    case TimeEventType::Refresh:
+        return showStillFrame(event.state.position);
+    case TimeEventType::None:
+    case TimeEventType::Tick:
+        return;
+    }
+}
+
+bool DeckLinkVideoOutput::isLatest(const TimeEvent& event, const uint64_t& latestSerial)
+{
+    const std::lock_guard lock(queueLock_);
+    return event.state.serial == latestSerial;
+}
+
+void DeckLinkVideoOutput::onLocate(const TimeEvent& event)
+{
+    MORVELT_LOG(LogLevel::Debug, "DeckLink ON LOCATE\n");
+    if (!isLatest(event, locateSerial_))
+        return;
+    showStillFrame(event.state.position);
+    MORVELT_LOG(LogLevel::Debug, "DeckLink LOCATED\n");
+}
+
+void DeckLinkVideoOutput::onStart(const TimeEvent& event)
+{
+    MORVELT_LOG(LogLevel::Debug, "DeckLink ON START\n");
+    if (!isLatest(event, startSerial_))
+        return;
+    // A start need not follow a stop, and two prerolls must not share the card.
+    scheduler_->stopPlayback();
+    preloadFrames(event.state.position);
+    MORVELT_LOG(LogLevel::Debug, "DeckLink STARTED\n");
+}
+
+void DeckLinkVideoOutput::onRunning(const TimeEvent& event)
+{
+    MORVELT_LOG(LogLevel::Debug, "DeckLink ON RUNNING\n");
+    if (scheduler_->startPlayback(event.state.secondPosition) == S_OK)
+        MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
+}
+
+void DeckLinkVideoOutput::onStop(const TimeEvent& event)
+{
+    MORVELT_LOG(LogLevel::Debug, "DeckLink ON STOP\n");
+    if (scheduler_->stopPlayback() == S_OK)
+        showStillFrame(event.state.position);
+    MORVELT_LOG(LogLevel::Debug, "DeckLink STOPPED\n");
+}
+
+void DeckLinkVideoOutput::preloadFrames(double position)
+{
+    MORVELT_LOG(LogLevel::Debug, "DeckLink PRELOAD FRAMES\n");
+    const double duration = scheduler_->frameSeconds();
+    for (int32_t index = 0; index < scheduler_->prerollCount(); ++index) {
+        const auto frame = makeFrame();
+        if (!frame)
+            return;
+        worker_.renderPrerollFrame(position + index * duration, *frame);
+        scheduler_->scheduleFrame(frame.get(), index * duration, duration);
+    }
+}
+
+void DeckLinkVideoOutput::showStillFrame(double position)
+{
+    if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, *frame))
+        deviceOutput_->DisplayVideoFrameSync(frame.get());
+}
+
+ComPtr<DeckLinkMemoryFrame> DeckLinkVideoOutput::makeFrame() const
+{
+    auto frame = makeComObject<DeckLinkMemoryFrame>(selectedMode_->size, selectedMode_->pixelFormat);
+    return frame->hasBuffer() ? frame : nullptr;
+}
+
+} // namespace Tollerwyn::Video
