@@ -71,7 +71,7 @@ TEST(Library, TheFactoryDescribesAndCreatesItsClasses)
         classes.push_back(std::string(info.category) + "/" + info.name + "/" + info.version);
     }
     EXPECT_EQ(classes, (std::vector<std::string>{
-                           "VideoFileHandler/VideoFileHandler/", "VideoThumbnailCache/ThumbnailCacheManager/",
+                           "Device Class/Video Player/5.2.0.26", "VideoFileHandler/VideoFileHandler/", "VideoThumbnailCache/ThumbnailCacheManager/",
                            "VideoThumbnailFactory/Video/", "VideoExportHandler/VideoExportHandler/"}));
 
     ClassInfo info;

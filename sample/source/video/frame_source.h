@@ -12,6 +12,8 @@ struct FrameTiming {
     double start = 0;
     double mappedEnd = 0;
     double end = 0;
+
+    constexpr bool holds(double time) const { return start <= time && time < end; }
 };
 
 /// A frame that was found may still be null: the timeline has no picture there.

@@ -14,7 +14,7 @@ struct CacheEntry {
     bool isGap = false;
     IPtr<IMediaSample> frame; ///< Only in the entry that was read last, for the other outputs of the source.
 
-    bool holds(double time) const { return timing.start <= time && time < timing.end; }
+    bool holds(double time) const { return timing.holds(time); }
 };
 
 /// The last few textures of one output, and the pool they come from. Its source's lock guards it.

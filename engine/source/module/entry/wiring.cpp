@@ -17,7 +17,10 @@
 #include "engine/source/output/environment.h"
 #include "engine/source/output/g2d_provider.h"
 #include "engine/source/output/output_manager.h"
+#include "engine/source/playback/playback_engine.h"
 #include "engine/source/playback/video_access_stream2.h"
+#include "engine/source/playback/video_playback_model.h"
+#include "engine/source/playback/video_player.h"
 #include "engine/source/service/export/video_export_handler.h"
 #include "engine/source/thumbnail/cache.h"
 #include "engine/source/thumbnail/cache_manager.h"
@@ -41,6 +44,7 @@ void cancelThumbnailRequests()
 void describeFactory(PluginFactory& factory)
 {
     factory.setFactoryInfo(ClassInfos::kFactory);
+    factory.registerClass2(ClassInfos::kVideoPlayer, [] { return createVideoPlayer(moduleDomain(), {}); });
     factory.registerClass(ClassInfos::kVideoFileHandler,
                           [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
     factory.registerClass(ClassInfos::kThumbnailCacheManager,
@@ -59,6 +63,9 @@ void initializeVideoDomain(Core::Registry& domain)
     kOutputManager.add(services, [](const DomainContextSlot& slot) {
         return createOutputManager(slot, {createDeckLinkOutputProvider});
     });
+    kVideoClock.add(services, createVideoClock);
+    kPlaybackModel.add(services, createVideoPlaybackModel);
+    kPlayback.add(services, PlaybackEngine::create);
 }
 
 MediaSetup moduleMediaSetup()

@@ -1,0 +1,120 @@
+#include "engine/source/playback/preload_strategies.h"
+
+#include "engine/source/playback/sample_slot_ring.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tollerwyn::Video {
+namespace {
+
+/// Delays are counted in frames of this rate, whatever the project's.
+constexpr double kDelayFrameRate = 60.0;
+/// Requests grow by this many frames.
+constexpr uint32_t kStep = 3;
+constexpr uint32_t kScrubbingWindowSize = 8;
+constexpr uint32_t kRepeatIntervalMs = 3;
+
+/// A count that is negative, or beyond the limit, gives the limit.
+uint32_t framesIn(double seconds, double rate, uint32_t limit)
+{
+    const double frames = std::ceil(seconds * rate);
+    return frames >= 0 && frames < limit ? static_cast<uint32_t>(frames) : limit;
+}
+
+/// The frames between the earliest output and the latest.
+uint32_t spreadOf(DelayRange delays)
+{
+    return framesIn(delays.largest - delays.smallest, kDelayFrameRate, SampleSlotRing::kCapacity);
+}
+
+FrameRef shifted(FrameRef reference, double seconds)
+{
+    reference.secondPosition += seconds;
+    reference.referenceTime += seconds;
+    return reference;
+}
+
+SampleRequest currentFrame(const FrameRef& reference, double frameDuration)
+{
+    return {.reference = [reference] { return reference; },
+            .includeCurrent = true,
+            .interruptible = false,
+            .frameDuration = frameDuration};
+}
+
+SampleRequest followingFrames(const FrameRef& reference, uint32_t count, double frameDuration)
+{
+    return {.reference = [reference] { return reference; }, .count = count, .frameDuration = frameDuration};
+}
+
+} // namespace
+
+void PreloadStrategySet::setFrameRate(double framesPerSecond)
+{
+    const std::lock_guard guard(mutex_);
+    state_.frameDuration = 1.0 / framesPerSecond;
+}
+
+void PreloadStrategySet::setDelayRange(DelayRange delays)
+{
+    const std::lock_guard guard(mutex_);
+    state_.delays = delays;
+}
+
+void PreloadStrategySet::setReference(const FrameRef& reference)
+{
+    const std::lock_guard guard(mutex_);
+    state_.reference = reference;
+}
+
+PreloadPlan PreloadStrategySet::plan(PreloadStrategy strategy) const
+{
+    const TimeState state = timeState();
+    if (strategy == PreloadStrategy::Playback)
+        return planPlayback(state);
+    return strategy == PreloadStrategy::Scrubbing ? planScrubbing(state) : planLocating(state);
+}
+
+PreloadStrategySet::TimeState PreloadStrategySet::timeState() const
+{
+    const std::lock_guard guard(mutex_);
+    return state_;
+}
+
+PreloadPlan PreloadStrategySet::planLocating(const TimeState& state)
+{
+    const auto& [reference, delays, frameDuration] = state;
+    const uint32_t spread = spreadOf(delays);
+    // Counted too low, the frames of the last request would push the still itself out of the window.
+    const uint32_t lead = framesIn(delays.smallest, std::max(kDelayFrameRate, 1.0 / frameDuration), kStep);
+    PreloadPlan plan{{currentFrame(reference, frameDuration), followingFrames(reference, kStep, frameDuration)},
+                     1 + kStep + spread + lead};
+    if (spread != 0 || lead != 0)
+        plan.requests.push_back(followingFrames(shifted(reference, delays.smallest), spread + kStep, frameDuration));
+    return plan;
+}
+
+PreloadPlan PreloadStrategySet::planScrubbing(const TimeState& state)
+{
+    return {{currentFrame(state.reference, state.frameDuration)}, kScrubbingWindowSize};
+}
+
+PreloadPlan PreloadStrategySet::planPlayback(const TimeState& state) const
+{
+    const auto live = [this, lead = state.delays.smallest] { return shifted(timeState().reference, lead); };
+    PreloadPlan plan;
+    for (const uint32_t ahead : {kStep, 2 * kStep, 3 * kStep}) {
+        plan.requests.push_back({.reference = live,
+                                 .includeCurrent = true,
+                                 .count = spreadOf(state.delays) + ahead,
+                                 .frameDuration = state.frameDuration,
+                                 .repeatIntervalMs = kRepeatIntervalMs});
+    }
+    // A render on request may be waiting for a frame that only the last request brings.
+    plan.requests.back().noWait = !state.reference.tag;
+    plan.windowSize = 1 + plan.requests.back().count;
+    return plan;
+}
+
+} // namespace Tollerwyn::Video

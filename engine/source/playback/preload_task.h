@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/source/module/services/task.h"
+#include "engine/source/output/frame_provider.h"
+#include "sample/source/video/frame_source.h"
+
+namespace Tollerwyn::Video {
+
+/// Which frames to decode, counted from a position of the transport.
+struct SampleRequest {
+    /// Asked whenever a task is made from the request.
+    std::function<FrameRef()> reference;
+    bool includeCurrent = false;
+    /// The number of frames after the current one.
+    uint32_t count = 0;
+    bool interruptible = true;
+    /// Dropped unless the outputs have read what was committed before, so that they pace a repeating request.
+    bool noWait = false;
+    double frameDuration = 0;
+    uint32_t repeatIntervalMs = 0;
+};
+
+/// One run of a request, with its frames fixed on the timeline.
+struct PreloadTask {
+    /// The clock maps the times of a running transport.
+    PreloadTask(const SampleRequest& request, IFrameProvider& clock);
+
+    bool covers(double time) const;
+
+    std::vector<FrameTiming> frames;
+    uint64_t serial = 0;
+    bool interruptible;
+    bool noWait;
+    TaskControl control;
+};
+
+/// Hears of each task once when it is queued and once when it ends; the task lives from the one call to the other. The
+/// calls come on any thread, and with locks of the preload held.
+struct IPreloadObserver {
+    virtual void requestQueued(const PreloadTask& task) = 0;
+    /// Its frames have been committed.
+    virtual void requestFinished(const PreloadTask& task) = 0;
+    virtual void requestDropped(const PreloadTask& task) = 0;
+
+protected:
+    ~IPreloadObserver() = default;
+};
+
+} // namespace Tollerwyn::Video

@@ -1,0 +1,110 @@
+#include "engine/source/playback/preload_worker.h"
+
+#include <stdexcept>
+
+namespace Tollerwyn::Video {
+
+PreloadWorker::PreloadWorker(Runner runner, IPreloadObserver& observer, IFrameProvider& clock)
+    : FThread("Video Preload"), runner_(std::move(runner)), observer_(observer), clock_(clock)
+{
+    if (!FThread::start())
+        throw std::runtime_error("the preload thread cannot be started");
+}
+
+PreloadWorker::~PreloadWorker()
+{
+    {
+        const std::lock_guard guard(mutex_);
+        alive_ = false;
+        dropQueue();
+        if (running_)
+            running_->control.setState(TaskState::Stop);
+    }
+    wake_.notify_one();
+    waitForEnd();
+}
+
+void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat)
+{
+    const std::lock_guard guard(mutex_);
+    dropQueue();
+    for (const SampleRequest& request : requests)
+        enqueue(request);
+    if (repeat == Repeat::LastRequest && !requests.empty())
+        repeatRequest_ = requests.back();
+    wake_.notify_one();
+}
+
+void PreloadWorker::cancel(Running running)
+{
+    std::unique_lock guard(mutex_);
+    dropQueue();
+    if ((running == Running::Stop || running == Running::StopAndWait) && running_ && running_->interruptible)
+        running_->control.setState(TaskState::Stop);
+    if (running == Running::Wait || running == Running::StopAndWait)
+        taskEnded_.wait(guard, [this] { return !running_; });
+}
+
+bool PreloadWorker::covers(double time)
+{
+    const std::lock_guard guard(mutex_);
+    if (running_ && running_->control.isStopped())
+        return false;
+    return (running_ && running_->covers(time)) || (!queue_.empty() && queue_.front()->covers(time));
+}
+
+void PreloadWorker::protectRunning()
+{
+    const std::lock_guard guard(mutex_);
+    if (running_)
+        running_->interruptible = false;
+}
+
+uint32_t PreloadWorker::run()
+{
+    std::unique_lock guard(mutex_);
+    while (takeTask(guard)) {
+        PreloadTask& task = *running_;
+        guard.unlock();
+        const bool committed = guarded(false, [&] { return runner_(task); });
+        committed ? observer_.requestFinished(task) : observer_.requestDropped(task);
+        guard.lock();
+        running_.reset();
+        taskEnded_.notify_all();
+    }
+    return 0;
+}
+
+bool PreloadWorker::takeTask(std::unique_lock<std::mutex>& guard)
+{
+    while (alive_ && queue_.empty()) {
+        if (!repeatRequest_) {
+            wake_.wait(guard);
+            continue;
+        }
+        wake_.wait_for(guard, std::chrono::milliseconds(repeatRequest_->repeatIntervalMs));
+        if (repeatRequest_ && queue_.empty())
+            enqueue(*repeatRequest_);
+    }
+    if (!alive_)
+        return false;
+    running_ = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
+void PreloadWorker::enqueue(const SampleRequest& request)
+{
+    queue_.push_back(std::make_unique<PreloadTask>(request, clock_));
+    observer_.requestQueued(*queue_.back());
+}
+
+void PreloadWorker::dropQueue()
+{
+    repeatRequest_.reset();
+    for (const auto& task : queue_)
+        observer_.requestDropped(*task);
+    queue_.clear();
+}
+
+} // namespace Tollerwyn::Video

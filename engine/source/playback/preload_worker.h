@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/thread.h"
+#include "engine/source/playback/preload_task.h"
+
+#include <condition_variable>
+#include <optional>
+
+namespace Tollerwyn::Video {
+
+/// The thread that runs the preload's tasks, one at a time. One thread at a time may drive it.
+class PreloadWorker final : private Base::Thread::FThread {
+public:
+    /// Does the work of a task, and answers whether it committed its frames.
+    using Runner = std::function<bool(PreloadTask& task)>;
+
+    /// What a cancel does about the task that is running.
+    enum class Running { Leave, Wait, Stop, StopAndWait };
+    enum class Repeat { Never, LastRequest };
+
+    /// Throws if the system refuses the thread.
+    PreloadWorker(Runner runner, IPreloadObserver& observer, IFrameProvider& clock);
+    ~PreloadWorker() override;
+
+    /// Replaces the queue.
+    void submit(const std::vector<SampleRequest>& requests, Repeat repeat);
+    /// Drops the queue and ends the repeating. A task that is not interruptible is never stopped.
+    void cancel(Running running);
+    /// Whether the running task, or the next, is going to bring the frame of that time.
+    bool covers(double time);
+    /// Makes the running task not interruptible.
+    void protectRunning();
+
+private:
+    uint32_t run() override;
+    /// Waits for one. False when the thread is to end.
+    bool takeTask(std::unique_lock<std::mutex>& guard);
+    void enqueue(const SampleRequest& request);
+    void dropQueue();
+
+    const Runner runner_;
+    IPreloadObserver& observer_;
+    IFrameProvider& clock_;
+
+    std::mutex mutex_; ///< Not held while a task runs.
+    std::condition_variable wake_;
+    std::condition_variable taskEnded_;
+    std::deque<std::unique_ptr<PreloadTask>> queue_;
+    std::unique_ptr<PreloadTask> running_;
+    std::optional<SampleRequest> repeatRequest_;
+    bool alive_ = true;
+};
+
+} // namespace Tollerwyn::Video

@@ -1,0 +1,315 @@
+#include "core/source/common/image_frame.h"
+#include "core/source/common/media_attr.h"
+#include "engine/source/playback/playback_preload.h"
+#include "engine/source/playback/sample_slot_reader.h"
+#include "engine/source/playback/video_clock.h"
+#include "host/track.h"
+#include "host/transport.h"
+#include "tests/support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using Test::waitUntil;
+
+constexpr double kRate = 25;
+
+/// A media whose stream takes as long to decode as the test wants.
+class FakeMedia final : public Implements<IVideoStreamHandle, IVideoAccessStream> {
+public:
+    FakeMedia() { MediaAttr::write(info_, MediaKey::kMediaFrameRate, kRate); }
+
+    IVideoAccessStream* openAccessStream() override { return retained(this); }
+    IMediaAttributes* getMediaInfo() override { return info_.get(); }
+    Result close() override { return Result::Ok; }
+    uint32_t getSerial() override { return 1; }
+
+    Result open(IMediaAttributes* attributes) override
+    {
+        ++opens;
+        return reconfigure(attributes);
+    }
+
+    Result reconfigure(IMediaAttributes* attributes) override
+    {
+        colorCodes = {};
+        MediaAttr::getImgColor(attributes, colorCodes);
+        return Result::Ok;
+    }
+
+    ITaskGroup* createDecodeTaskGroup(ISamplePackageContext* context, bool) const override
+    {
+        auto group = makeObject<TaskGroup<ISamplePackageContext>>(IPtr(context));
+        group->appendTask([this](ISamplePackageContext& wanted, ITaskControl& control) {
+            ++requests;
+            for (SamplePackage& package : wanted.getPackages()) {
+                if (!waitUntil([&] { return package.frameIndex != stuckAt || control.isStopped(); }) || fails)
+                    return false;
+                package.frame = makeImageFrame(nullptr, nullptr);
+                ++decodes;
+            }
+            return true;
+        });
+        return group.take();
+    }
+
+    bool isInUse()
+    {
+        addRef();
+        return release() > 1;
+    }
+
+    int opens = 0;
+    ColorCodes colorCodes;
+    bool fails = false;
+    std::atomic<int64_t> stuckAt = -1;
+    mutable std::atomic<int> requests = 0, decodes = 0;
+
+private:
+    const IPtr<IMediaAttributes> info_ = createMediaAttributes();
+};
+
+/// Lists its clips the other way that a host may: through an enumerator.
+class Collection final
+    : public Implements<IPlaylistClipCollection, IPlaylistClipEnumerator, IPlaylistClip, IPlaylistClipMedia> {
+public:
+    explicit Collection(Host::Clip clip) : clip_(std::move(clip)) {}
+
+    IPlaylistClipEnumerator* createClipEnumerator() override
+    {
+        isListed_ = false;
+        return retained(this);
+    }
+    IPlaylistClip* next() override { return std::exchange(isListed_, true) ? nullptr : this; }
+    double getStart() override { return clip_.start; }
+    double getLength() override { return clip_.end - clip_.start; }
+    double getEnd() override { return clip_.end; }
+    double getOffset() override { return clip_.offset; }
+    IVideoStreamHandle* getMedia() override { return retained(clip_.media); }
+
+private:
+    const Host::Clip clip_;
+    bool isListed_ = false;
+};
+
+IPtr<Host::Track> trackOf(std::vector<Host::Clip> clips, int32_t layer = 0)
+{
+    return makeObject<Host::Track>(std::move(clips), layer);
+}
+
+TEST(Playlist, LooksUpTheTopmostClipAndSaysHowLongThatHolds)
+{
+    const auto a = makeObject<FakeMedia>(), b = makeObject<FakeMedia>(), c = makeObject<FakeMedia>();
+    PlaylistModel playlist;
+    playlist.addSource(makeObject<Collection>(Host::Clip{c, 5, 15, 1})->asUnknown());
+    playlist.addSource(trackOf({{a, 0, 2}, {a, 10, 12}}).get());
+    playlist.addSource(trackOf({{b, 1, 4}}).get());
+    EXPECT_FALSE(playlist.findEntryAt(0).stream);
+    playlist.rebuild();
+
+    const struct {
+        double time;
+        FakeMedia* media;
+        int32_t frame;
+        double validUntil;
+    } cases[] = {{0.039999, a.get(), 0, 0.04}, {0.0399999999, a.get(), 1, 0.08}, {1.5, a.get(), 37, 1.52},
+                 {2, b.get(), 25, 2.04},       {3.9995, nullptr, 0, 5},          {4.9995, c.get(), 24, 5},
+                 {10, a.get(), 0, 10.04},      {12, c.get(), 200, 12.04},        {15, nullptr, 0, 0}};
+    for (const auto& expected : cases) {
+        const PlaylistLookupResult found = playlist.findEntryAt(expected.time);
+        EXPECT_EQ(found.stream.get(), expected.media) << expected.time;
+        EXPECT_EQ(found.frame, expected.frame) << expected.time;
+        EXPECT_NEAR(found.validUntil, expected.validUntil, 1e-9) << expected.time;
+    }
+}
+
+TEST(Playlist, KeepsOneStreamForEachMediaWhileItIsUsed)
+{
+    const auto media = makeObject<FakeMedia>();
+    const auto track = trackOf({{media, 0, 1}, {media, 1, 2}});
+    PlaylistModel playlist;
+    playlist.addSource(track.get());
+    playlist.refreshSource(track.get());
+    EXPECT_EQ(media->opens, 1);
+
+    const ColorCodes described{ColorPrimaries::Bt709, ColorTransfer::Bt709, ColorMatrixCode::Bt709}, undescribed;
+    EXPECT_TRUE(playlist.setColorDescription(&described));
+    EXPECT_FALSE(playlist.setColorDescription(&undescribed));
+    EXPECT_EQ(media->colorCodes, described);
+    EXPECT_TRUE(playlist.setColorDescription(nullptr));
+    EXPECT_EQ(media->colorCodes, undescribed);
+
+    track->setClips({});
+    playlist.removeSource(track.get());
+    EXPECT_TRUE(playlist.isEmpty() && playlist.findEntryAt(0).stream);
+    playlist.rebuild();
+    EXPECT_FALSE(media->isInUse());
+}
+
+TEST(PreloadStrategies, GrowWithTheDelaysOfTheOutputs)
+{
+    const struct {
+        DelayRange delays;
+        PreloadStrategy strategy;
+        std::vector<uint32_t> counts;
+        uint32_t windowSize;
+    } cases[] = {{{}, PreloadStrategy::Locating, {0, 3}, 4},
+                 {{}, PreloadStrategy::Playback, {3, 6, 9}, 10},
+                 {{}, PreloadStrategy::Scrubbing, {0}, 8},
+                 {{0.02, 0.05}, PreloadStrategy::Locating, {0, 3, 5}, 8},
+                 {{0.02, 0.05}, PreloadStrategy::Playback, {5, 8, 11}, 12},
+                 {{0.1, 0.1}, PreloadStrategy::Locating, {0, 3, 3}, 7},
+                 {{-0.1, -0.1}, PreloadStrategy::Locating, {0, 3, 3}, 7}};
+    for (const auto& expected : cases) {
+        PreloadStrategySet strategies;
+        strategies.setDelayRange(expected.delays);
+        const PreloadPlan plan = strategies.plan(expected.strategy);
+        std::vector<uint32_t> counts;
+        for (const SampleRequest& request : plan.requests)
+            counts.push_back(request.count);
+        EXPECT_EQ(counts, expected.counts);
+        EXPECT_EQ(plan.windowSize, expected.windowSize);
+    }
+}
+
+/// From the transport to the reader, with one clip of 100 seconds.
+struct Preload : testing::Test, IPreloadObserver {
+    Preload()
+    {
+        playlist.addSource(track.get());
+        playlist.rebuild();
+        preload.setFrameRate(kRate);
+        clock->getCore().addListener(&preload);
+        preload.replay();
+        transport->locate(-1);
+        clock->setActive(true);
+    }
+    ~Preload() override { clock->getCore().removeListener(&preload); }
+
+    void requestQueued(const PreloadTask& task) override
+    {
+        ++pending;
+        ++queued;
+        reader.requestQueued(task);
+    }
+    void requestFinished(const PreloadTask& task) override { requestDropped(task); }
+    void requestDropped(const PreloadTask& task) override
+    {
+        reader.requestDropped(task);
+        --pending;
+    }
+
+    SourceFrame still(uint32_t timeoutMs = IFrameSource::kNoTimeout)
+    {
+        return reader.read(clock->getCore().now(0), timeoutMs);
+    }
+    bool has(int frame) { return ring.read((frame + 0.5) / kRate).found; }
+    bool settles()
+    {
+        return waitUntil([&] { return pending == 0; });
+    }
+
+    const IPtr<FakeMedia> media = makeObject<FakeMedia>();
+    const IPtr<Host::Track> track = trackOf({{media, 0, 100}});
+    const IPtr<Host::Transport> transport = makeObject<Host::Transport>(Host::Transport::Ticks::Manual);
+    const std::unique_ptr<IVideoClock> clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    std::atomic<int> pending = 0, queued = 0;
+    PlaylistModel playlist;
+    SampleSlotRing ring;
+    SampleSlotReader reader{ring};
+    PlaybackPreload preload{playlist, ring, clock->getCore(), *this};
+};
+
+TEST_F(Preload, AStillWaitsForItsFrameUntilItsTimeIsUpOrTheOutputsStop)
+{
+    media->stuckAt = 25;
+    transport->locate(1);
+    EXPECT_FALSE(still(5).found);
+    auto stopped = std::async(std::launch::async, [&] { return still().found; });
+    reader.setOutputsStopped(true);
+    EXPECT_FALSE(stopped.get());
+
+    reader.setOutputsStopped(false);
+    auto waiting = std::async(std::launch::async, [&] { return still(); });
+    media->stuckAt = -1;
+    const SourceFrame frame = waiting.get();
+    EXPECT_TRUE(frame.found && frame.frame);
+    EXPECT_DOUBLE_EQ(frame.timing.start, 1);
+    EXPECT_DOUBLE_EQ(frame.timing.end, 1.04);
+}
+
+TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
+{
+    media->stuckAt = 26;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->requests == 2; }));
+    transport->locate(2);
+    EXPECT_TRUE(still().frame);
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(has(53) && !has(54) && !has(26));
+}
+
+TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
+{
+    int frame = 0;
+    for (const double rate : {kRate, 120.0}) {
+        for (const DelayRange delays : {DelayRange{0, 0.04}, {0.016, 0.016}, {0.03, 0.03}, {0.25, 0.25}, {-0.1, 0}}) {
+            preload.setFrameRate(rate);
+            preload.setOutputDelayRange(delays);
+            preload.restart(false);
+            transport->locate((frame += 50) / kRate + 0.008);
+            ASSERT_TRUE(settles());
+            EXPECT_TRUE(still().frame) << delays.smallest << " at " << rate;
+        }
+    }
+}
+
+TEST_F(Preload, PlaybackKeepsNineFramesAheadAndDecodesEachOnce)
+{
+    transport->locate(0);
+    transport->start();
+    for (int frame = 0; frame < 20; ++frame) {
+        transport->tick(frame / kRate, 500 + frame / kRate);
+        ASSERT_TRUE(waitUntil([&] { return has(frame + 9); }));
+        EXPECT_TRUE(has(frame) && !has(frame - 1));
+    }
+    EXPECT_EQ(media->decodes, 29);
+
+    // Without a reader it decodes once more at most, and its requests do not pile up.
+    const auto repeats = [&] { return waitUntil([&, goal = queued + 3] { return queued >= goal; }); };
+    ASSERT_TRUE(repeats());
+    transport->tick(50, 550);
+    ASSERT_TRUE(repeats());
+    EXPECT_EQ(media->decodes, 29);
+    transport->stop();
+    EXPECT_TRUE(settles());
+}
+
+TEST_F(Preload, AStreamThatFailsCostsOnlyItsOwnFrames)
+{
+    const auto broken = makeObject<FakeMedia>();
+    broken->fails = true;
+    playlist.addSource(trackOf({{broken, 1.04, 1.08}}, 1).get());
+    playlist.rebuild();
+    transport->locate(1);
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(ring.read(1.06).found && !ring.read(1.06).frame);
+    EXPECT_TRUE(ring.read(1.1).frame);
+}
+
+TEST(PreloadWorker, CanBeDestroyedAsSoonAsItIsMade)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    SampleSlotRing ring;
+    SampleSlotReader reader(ring);
+    for (int i = 0; i < 50; ++i)
+        const PreloadWorker worker([](PreloadTask&) { return true; }, reader, clock->getCore());
+}
+
+} // namespace
+} // namespace Tollerwyn::Video

@@ -1,0 +1,59 @@
+#include "tests/support/clips.h"
+#include "tests/support/files.h"
+#include "tests/support/host_program.h"
+#include "tests/support/player_rig.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace Tollerwyn::Test {
+namespace {
+
+/// As ffmpeg reads the picture, which must be 320 by 180.
+std::string greysOf(const std::filesystem::path& png)
+{
+    std::string greys = outputOf("ffmpeg -v error -i " + shellWord(png) + " -f rawvideo -pix_fmt gray -");
+    EXPECT_EQ(greys.size(), 320U * 180);
+    greys.resize(320 * 180);
+    return greys;
+}
+
+TEST(StillCommand, SavesEachFrameAskedFor)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(makeSeekableClip());
+    const CommandResult result = runHost("still " + clip + " --frame 30,0,49,49,12 --out " + shellWord(folder / "out"));
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    int index = 0;
+    for (const int frame : {30, 0, 49, 49, 12}) {
+        const std::string greys = greysOf(folder / "out" / ("000" + std::to_string(index++) + ".png"));
+        EXPECT_EQ(readFrameNumber(320, 180, [&](int x, int y) { return static_cast<uint8_t>(greys[y * 320 + x]); }),
+                  frame);
+    }
+
+    ASSERT_EQ(runHost("still " + clip + " --frame 30 --timecode --out " + shellWord(folder.path())).exitCode, 0);
+    EXPECT_TRUE(greysOf(folder / "0000.png") != greysOf(folder / "out" / "0000.png"));
+}
+
+TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)
+{
+    const CommandResult result =
+        runHost("play " + shellWord(makeJpegClip()) + " --from 0.4 --to 1.2 --headless --json");
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    auto report = nlohmann::json::parse(result.output);
+    EXPECT_EQ(report["expected"], 20);
+    // How many of them a loaded machine manages is the benchmarks' business.
+    EXPECT_TRUE(report["shown"] >= 1 && report["shown"] <= 20) << report;
+}
+
+TEST(PlayCommand, AndStillFailForAClipThatCannotBeDecoded)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(makeClip({.name = "numbered.mov", .codec = "-c:v png", .frames = 5}));
+    EXPECT_EQ(runHost("still " + clip + " --frame 1 --out " + shellWord(folder.path())).exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_EQ(runHost("play --headless " + clip).exitCode, 1);
+}
+
+} // namespace
+} // namespace Tollerwyn::Test
