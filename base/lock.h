@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/recursive_mutex.h"
+
 #include <mutex>
 
 namespace Tollerwyn {
@@ -15,7 +17,7 @@ public:
     bool try_lock() { return trylock(); }
 
 private:
-    std::recursive_mutex mutex_;
+    Platform::RecursiveMutex mutex_;
 };
 
 /// Holds a lock for a scope: `FGuard guard(lock_);`

@@ -12,14 +12,24 @@ class WorkerPool::ParallelWorker final : public Base::Thread::FThread {
 public:
     explicit ParallelWorker(WorkerPool& pool) : FThread("Parallel Worker"), pool_(pool) {}
 
+    /// While Windows unloads a library no thread can end, so the wait is limited once the thread has left the pool.
+    void join()
+    {
+        constexpr int64_t kEndTimeoutMs = 5000;
+        while (!waitForEnd(kEndTimeoutMs) && !hasLeft_) {
+        }
+    }
+
 private:
     uint32_t run() override
     {
         pool_.serve();
+        hasLeft_ = true;
         return 0;
     }
 
     WorkerPool& pool_;
+    std::atomic<bool> hasLeft_{false};
 };
 
 WorkerPool::WorkerPool(uint32_t participants, Base::Thread::PriorityLevel priority)
@@ -36,13 +46,17 @@ WorkerPool::WorkerPool(uint32_t participants, Base::Thread::PriorityLevel priori
 
 WorkerPool::~WorkerPool()
 {
+    // Windows kills the workers of a process that exits before it destroys a library's statics. A condition variable
+    // that was notified would then wait for ever for its dead waiters.
+    if (std::ranges::all_of(workers_, [](const auto& worker) { return worker->waitForEnd(0); }))
+        return;
     {
         const std::lock_guard guard(mutex_);
         stopping_ = true;
     }
     jobOffered_.notify_all();
     for (const auto& worker : workers_)
-        worker->waitForEnd();
+        worker->join();
 }
 
 void WorkerPool::run(ParallelJob& job)

@@ -112,6 +112,37 @@ TEST(WorkerThread, RunsOnlyOnceStarted)
     EXPECT_EQ(runs, 1);
 }
 
+TEST(FLock, IsRecursiveAndKeepsOtherThreadsOut)
+{
+    FLock lock;
+    const auto isFree = [&] {
+        bool taken = false;
+        std::jthread([&] { taken = std::unique_lock(lock, std::try_to_lock).owns_lock(); }).join();
+        return taken;
+    };
+    {
+        const FGuard outer(lock);
+        ASSERT_TRUE(lock.trylock());
+        lock.unlock();
+        EXPECT_FALSE(isFree());
+    }
+    EXPECT_TRUE(isFree());
+
+    int count = 0;
+    const auto work = [&] {
+        for (int i = 0; i < 200; ++i) {
+            const FGuard outer(lock), inner(lock);
+            const int before = count;
+            std::this_thread::yield();
+            count = before + 1;
+        }
+    };
+    {
+        const std::jthread threads[] = {std::jthread(work), std::jthread(work), std::jthread(work)};
+    }
+    EXPECT_EQ(count, 600);
+}
+
 TEST(Semaphore, CountsAndTimesOut)
 {
     Semaphore semaphore(1);

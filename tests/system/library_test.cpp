@@ -147,5 +147,18 @@ TEST(Library, FileInfoComesBackToAFileAfterAFailedOpen)
     EXPECT_TRUE(module.exit());
 }
 
+TEST(Library, LetsAHostExitWithoutTerminatingAnything)
+{
+    const auto useAndExit = [] {
+        const Library module;
+        module.init();
+        const auto component = module.create<IHostedComponent>(ClassId::kVideoFileHandler);
+        component->initialize(nullptr);
+        std::exit(query<IFileHandler>(component)->canOpen(clipWithSound().get()) == Result::Ok ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(useAndExit(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 } // namespace Tollerwyn::Video

@@ -19,6 +19,14 @@ public:
     MemoryBlock writePlane(uint32_t plane) override { return source_->writePlane(plane); }
     uint32_t rowBytes(uint32_t plane) override { return source_->rowBytes(plane); }
 
+protected:
+    /// For values from a file or a host: an aperture that is not inside the image means all of it, and an empty display
+    /// size the image's size.
+    DisplayInfo orWholeImage(const Rect& aperture, Size displaySize)
+    {
+        return {aperture.isInside(size()) ? aperture : Rect::of(size()), displaySize.isEmpty() ? size() : displaySize};
+    }
+
 private:
     IPtr<IImageSource> source_;
 };

@@ -7,8 +7,8 @@ namespace {
 
 class CroppedImage final : public ForwardingImage {
 public:
-    CroppedImage(IPtr<IImageSource> source, const DisplayInfo& display, ColorCodes colorCodes)
-        : ForwardingImage(std::move(source)), display_(display), colorCodes_(colorCodes)
+    CroppedImage(IPtr<IImageSource> source, const Rect& region, Size displaySize, ColorCodes colorCodes)
+        : ForwardingImage(std::move(source)), display_(orWholeImage(region, displaySize)), colorCodes_(colorCodes)
     {}
 
     DisplayInfo displayInfo() override { return display_; }
@@ -57,10 +57,7 @@ IPtr<IMediaSample> createCroppedImage(IMediaSample* frame, const Rect& region, S
     if (!source)
         return nullptr;
 
-    const Size size = source->size();
-    const DisplayInfo display{region.isInside(size) ? region : Rect::of(size),
-                              displaySize.isEmpty() ? size : displaySize};
-    const auto cropped = makeObject<CroppedImage>(std::move(source), display, colorCodes);
+    const auto cropped = makeObject<CroppedImage>(std::move(source), region, displaySize, colorCodes);
     return makeObject<CroppedFrame>(frame, cropped.get());
 }
 

@@ -55,7 +55,7 @@ public:
 
     Result unlock() override { return ForwardingImage::unlock() == Result::Ok ? Result::Ok : Result::Failed; }
 
-    DisplayInfo displayInfo() override { return {info_.cleanAperture, info_.displaySize}; }
+    DisplayInfo displayInfo() override { return orWholeImage(info_.cleanAperture, info_.displaySize); }
 
     ColorCodes colorCodes() override
     {

@@ -1,4 +1,5 @@
 #include "engine/source/frameworks/framework_managers.h"
+#include "engine/source/frameworks/media_writer.h"
 
 #include "base/text_conversion.h"
 #include "core/source/common/media_attr.h"
@@ -77,10 +78,10 @@ IPtr<IReaderHandle> ReaderFrameworkManager::openReader(IMediaSource* source) con
     return nullptr;
 }
 
-IMediaWriter* WriterFrameworkManager::createWriter(const ExportSettings& settings) const
+IPtr<IMediaWriter> WriterFrameworkManager::createWriter(const ExportSettings& settings) const
 {
-    return firstMade(frameworks_,
-                     [&](IWriterFramework& framework) { return framework.createWriter(context_, settings); });
+    return adopt(firstMade(frameworks_,
+                           [&](IWriterFramework& framework) { return framework.createWriter(context_, settings); }));
 }
 
 IPtr<IVideoDecoder> VideoDecoderFrameworkManager::createDecoder(IMediaAttributes* format, IMediaAttributes* output,

@@ -62,8 +62,8 @@ public:
     static constexpr Uid kServiceId{"CDC45CD4-1F80-4BD8-86BC-E88B8D34A98D"};
     using FrameworkManager::FrameworkManager;
 
-    /// Owned. There is no probing: the first framework that makes a writer wins.
-    [[nodiscard]] IMediaWriter* createWriter(const ExportSettings& settings) const;
+    /// There is no probing: the first framework that makes a writer wins.
+    IPtr<IMediaWriter> createWriter(const ExportSettings& settings) const;
 };
 
 /// The best video-decoder framework may answer this, to say why no decoder could be made.

@@ -1,5 +1,9 @@
 #include "base/system_info.h"
+#include "core/source/common/frame_lock.h"
+#include "core/source/common/image_frame.h"
+#include "core/source/common/sample_timing.h"
 #include "graphics/transfer/barrier.h"
+#include "graphics/transfer/frame_from_sample.h"
 #include "graphics/transfer/frame_transfer_job.h"
 #include "tests/support/picture_image.h"
 #include "tests/support/wait.h"
@@ -85,13 +89,15 @@ TEST(SemaphoreBarrier, KeepsThreadsInStep)
 
 TEST(ParallelTransfer, CutsLargePicturesIntoBands)
 {
-    const std::pair<Size, int> cases[] = {{{640, 480}, 1}, {{641, 480}, 4}, {{1920, 1100}, 9}, {{512, 1024}, 8}, {{4096, 100}, 1}};
+    const std::pair<Size, int> cases[] = {
+        {{640, 480}, 1}, {{641, 480}, 4}, {{1920, 1100}, 9}, {{512, 1024}, 8}, {{4096, 100}, 1}};
     for (const auto& [size, bands] : cases) {
         IdleExecutor executor;
         const Picture source(Bgra, size);
         Picture destination(Bgra, size);
         destination.bytes[0].back() = 0;
-        EXPECT_EQ(ParallelTransfer::runInBands({Bgra, {}, Bgra}, executor, source.planes(), destination.planes()), ResultCode::Ok);
+        EXPECT_EQ(ParallelTransfer::runInBands({Bgra, {}, Bgra}, executor, source.planes(), destination.planes()),
+                  ResultCode::Ok);
         EXPECT_EQ(executor.items, bands) << size.width;
         EXPECT_EQ(destination.bytes[0].back(), Picture::kUntouched) << "a declined job is still to be done";
     }
@@ -103,7 +109,8 @@ TEST(ParallelTransfer, UsesTheDefaultExecutorAndReportsFailures)
     const Picture source(Nv12, {1280, 720}), destination(Uyvy, {1280, 720});
     ParallelTransfer::setDefaultExecutor(executor);
     EXPECT_FALSE(ParallelTransfer::select({Nv12, {}, Planar420}));
-    EXPECT_EQ(ParallelTransfer::select({Nv12, {}, Bgra})(source.planes(), destination.planes()), ResultCode::ElementSizeMismatch);
+    EXPECT_EQ(ParallelTransfer::select({Nv12, {}, Bgra})(source.planes(), destination.planes()),
+              ResultCode::ElementSizeMismatch);
     EXPECT_EQ(std::exchange(executor->items, -1), 6);
     EXPECT_EQ(ParallelTransfer::select({Nv12, {}, Uyvy})({}, destination.planes()), ResultCode::BadParameters);
 
@@ -121,10 +128,10 @@ TEST(ParallelTransfer, BandsAndSlicesEqualOnePiece)
         Size toSize;
     };
     const Case cases[] = {
-        {Nv12, {1920, 1100}, Bgra, {1920, 1100}}, {Bgra, {4096, 100}, Nv12, {4096, 100}},
-        {Nv12, {1280, 720}, Bgra, {1280, 241}},   {Bgra, {700, 481}, Nv12, {700, 300}},
+        {Nv12, {1920, 1100}, Bgra, {1920, 1100}},    {Bgra, {4096, 100}, Nv12, {4096, 100}},
+        {Nv12, {1280, 720}, Bgra, {1280, 241}},      {Bgra, {700, 481}, Nv12, {700, 300}},
         {Planar420, {1281, 721}, Uyvy, {1280, 800}}, {Uyvy, {1281, 500}, Bgra, {1281, 500}},
-        {P216, {1280, 250}, V210, {1280, 250}},   {Bgra, {32000, 10}, Rgba, {32000, 10}},
+        {P216, {1280, 250}, V210, {1280, 250}},      {Bgra, {32000, 10}, Rgba, {32000, 10}},
     };
     const IPtr<IParallelExecutor> executor = createParallelExecutor();
     for (const Case& c : cases) {
@@ -146,7 +153,8 @@ TEST(FrameTransferJob, ConvertsTheApertureAndReportsFailures)
     FrameTransferJob job({512, 500});
     EXPECT_EQ(job.count(), 16);
 
-    PictureImage source(Picture::noise(Bgra, {8, 8})), destination({Bgra, {2, 2}}), planar({Planar420, {8, 8}}), deep({P016, {8, 8}});
+    PictureImage source(Picture::noise(Bgra, {8, 8})), destination({Bgra, {2, 2}}), planar({Planar420, {8, 8}}),
+        deep({P016, {8, 8}});
     EXPECT_EQ(job.prepare(nullptr, &destination), Result::False);
     EXPECT_EQ(job.prepare(&deep, &planar), Result::False);
     EXPECT_EQ(job.prepare(&source, &planar), Result::Ok);
@@ -163,6 +171,32 @@ TEST(FrameTransferJob, ConvertsTheApertureAndReportsFailures)
     destination.isLockable = false;
     EXPECT_FALSE(convertFrame(source, destination, executor));
     EXPECT_EQ(source.locks, 0);
+}
+
+TEST(FrameFromSample, CopiesThePictureWithHowItIsShown)
+{
+    const auto source = makeObject<PictureImage>(Picture::noise(Nv12, {22, 6}));
+    source->aperture = {2, 2, 16, 4};
+    source->colors.range = ColorRange::Full;
+    const auto sample = makeImageFrameForSource(createSampleTiming(7, 6, 1, true).get(), source.get());
+
+    const auto frame = frameFromSample(sample.get());
+    const auto copy = getSampleMemoryBuffer(frame.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(timesOf(frame.get()).presentationTime, 7);
+    EXPECT_EQ(copy->displayInfo().aperture, source->aperture);
+    EXPECT_EQ(copy->colorCodes(), source->colors);
+    const Graphics::MemPlaneList from = source->picture.planes();
+    const Graphics::MemPlaneList to = makeMemPlaneList(*copy, Graphics::PlaneAccess::Read);
+    for (uint32_t i = 0; i < from.count; ++i) {
+        EXPECT_NE(to[i].data, from[i].data);
+        for (int32_t y = 0; y < from[i].height; ++y)
+            EXPECT_TRUE(std::equal(from[i].row(y), from[i].at(from[i].width, y), to[i].row(y))) << i << " " << y;
+    }
+
+    EXPECT_EQ(source->locks, 0);
+    source->isLockable = false;
+    EXPECT_FALSE(frameFromSample(sample.get()));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ bool ExportMultiplexer::init(const ExportSettings& settings)
     inputs_.clear();
     writer_.reset();
     if (const auto* writers = findService<WriterFrameworkManager>())
-        writer_ = adopt(writers->createWriter(settings));
+        writer_ = writers->createWriter(settings);
     if (!writer_)
         return false;
     if (const ExportVideoBlock& video = settings.video;

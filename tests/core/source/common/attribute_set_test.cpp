@@ -1,3 +1,4 @@
+#include "base/log.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/media_info.h"
 #include "core/source/common/mf_attr.h"
@@ -339,6 +340,26 @@ TEST(AspectRatio, ReducesAndScalesWithoutWrapping)
     EXPECT_EQ(scaleByRatioEven(width, {4'000'000'000, 1}), Result::False);
     EXPECT_EQ(scaleByRatioEven(width, {1, 0}), Result::False);
     EXPECT_EQ(width, 960u);
+}
+
+TEST(AspectRatio, AnEmptySizeIsLoggedAsAnError)
+{
+    struct Journal final : Implements<ILogTarget> {
+        bool attach(ILogSink*) override { return true; }
+        bool detach(ILogSink*) override { return true; }
+        void log(LogLevel level, const SourceLocation*, const LogMessage* message) override
+        {
+            errors += level == LogLevel::Error ? message->text : "";
+        }
+
+        std::string errors;
+    };
+    const auto journal = makeObject<Journal>();
+    AspectRatio ratio;
+    LogSink::setLogger(journal);
+    calcDisplayAspectRatio(ratio, {0, 1080});
+    LogSink::setLogger(nullptr);
+    EXPECT_EQ(journal->errors, "Incompatible display aspect ratio [0,1080], the video cannot be imported");
 }
 
 } // namespace

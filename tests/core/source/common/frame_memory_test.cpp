@@ -178,6 +178,10 @@ TEST(MemoryFrame, ShowsItsConsumerWhatItsProducerWrote)
     info.colorCodes.matrix = ColorMatrixCode::Bt2020;
     frame->setInfo(&info);
     EXPECT_EQ(image->colorCodes(), info.colorCodes);
+    info = {.cleanAperture = {0, INT32_MAX, 1280, 704}};
+    frame->setInfo(&info);
+    EXPECT_EQ(image->displayInfo().aperture, Rect::of(size));
+    EXPECT_EQ(image->displayInfo().displaySize, size);
 
     // The block goes back to the pool, and the next frame outlives the allocator.
     image.reset();

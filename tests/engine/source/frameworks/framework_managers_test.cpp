@@ -1,10 +1,13 @@
+#include "base/string_object.h"
 #include "core/source/common/allocator_interfaces.h"
 #include "core/source/common/media_attr.h"
 #include "engine/source/frameworks/filter_plan.h"
 #include "engine/source/frameworks/media_services.h"
+#include "engine/source/module/services/executor_access.h"
 #include "engine/source/module/services/host_access.h"
 #include "graphics/transfer/parallel_executor.h"
 #include "tests/support/media_file.h"
+#include "tests/support/picture_image.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,45 @@ TEST_F(MediaServices, SharedObjectsAndTheHostLastFromStartToTermination)
     EXPECT_FALSE(query<IParallelExecutor>(provider) || findService<WriterFrameworkManager>());
     startMediaServices(nullptr, {});
     EXPECT_NE(query<IParallelExecutor>(provider), executor);
+}
+
+TEST_F(MediaServices, AFrameIsConvertedOnlyWhileThereIsAnExecutor)
+{
+    Tollerwyn::Test::PictureImage source({PixelRow::Bgra, {1, 1}}), destination({PixelRow::Argb, {1, 1}});
+    source.picture.bytes[0] = {1, 2, 3, 4};
+    EXPECT_FALSE(convertFrame(source, destination));
+    startMediaServices(nullptr, {});
+    EXPECT_TRUE(convertFrame(source, destination));
+    EXPECT_EQ(destination.picture.bytes[0], (std::vector<uint8_t>{4, 3, 2, 1}));
+}
+
+/// Accepts every format, makes no decoder, and says why.
+struct FailingDecoders final : Implements<IVideoDecoderFramework, IFrameworkProbe, IDecoderFailureReport> {
+    explicit FailingDecoders(int32_t ownScore) : score(ownScore) {}
+
+    Result probe(IUnknown*, int32_t* answer, IMediaAttributes*, IMediaAttributes*) override
+    {
+        *answer = score;
+        return Result::Ok;
+    }
+    IVideoDecoder* createDecoder(IUnknown*, IMediaAttributes*, IMediaAttributes*) override { return nullptr; }
+    void getMessage(StringObject* message) override { message->append(std::to_string(score).c_str()); }
+    void setReported(bool) override {}
+
+    int32_t score;
+};
+
+TEST_F(MediaServices, OnlyTheBestFrameworkSaysWhyThereIsNoDecoder)
+{
+    MediaSetup setup;
+    for (const int32_t score : {40, 60, 50}) {
+        const auto make = [score] { return IPtr<IVideoDecoderFramework>(makeObject<FailingDecoders>(score)); };
+        setup.factories.push_back(createFrameworkFactory({{IVideoDecoderFramework::iid, make}}));
+    }
+    startMediaServices(nullptr, std::move(setup));
+    const auto message = makeObject<StringObject>();
+    EXPECT_FALSE(findService<VideoDecoderFrameworkManager>()->createDecoder(nullptr, nullptr, message.get()));
+    EXPECT_STREQ(message->text8(), "60");
 }
 
 } // namespace
