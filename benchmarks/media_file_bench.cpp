@@ -101,6 +101,12 @@ const bool registered = [] {
         const auto path = soundFile("aac");
         return Contest{[=] { readWithModule(*application, path, 1024); }, [=] { decodeWithLibav(path); }};
     });
+    // The host's reader goes through the file twice: once for its index, and once for the packets.
+    compare("audio/aac-from-host-reader", "libavcodec", atMost(1.5), [] {
+        const auto application = std::make_shared<Host::Application>();
+        const auto path = makeClip("sound.mkv", "-i " + shellWord(soundFile("aac")) + " -c copy");
+        return Contest{[=] { readWithModule(*application, path, 1024); }, [=] { decodeWithLibav(path); }};
+    });
     // Sixteen times the calls may cost up to sixteen times the time, however large the chunks are.
     compare("audio/pcm-in-reads-of-7", "reads of 112", atMost(16), [] {
         const auto application = std::make_shared<Host::Application>();

@@ -84,8 +84,14 @@ void Canvas::fillRect(const RectF* rect, FillMode mode)
 void Canvas::drawText(const char16_t* text, const RectF* rect, IHostSizedFont* font, Argb colour, TextAlignment)
 {
     const AffineTransform& t = state_.transform;
-    if (const IPtr<SizedFont> own = query<SizedFont>(font))
-        own->draw(text, {t.a * rect->x + t.tx, t.d * rect->y + t.ty}, t.d, colour, bitmap(), state_.clip);
+    const IPtr<SizedFont> own = query<SizedFont>(font);
+    if (!own)
+        return;
+    SizeF size;
+    own->measureText(text, &size);
+    // A line that is too long keeps its beginning.
+    const double left = rect->x + std::max(rect->width - size.width, 0.0) / 2;
+    own->draw(text, {t.a * left + t.tx, t.d * rect->y + t.ty}, t.d, colour, bitmap(), state_.clip);
 }
 
 void Canvas::setClip(const RectF* rect)

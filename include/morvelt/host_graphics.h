@@ -86,7 +86,8 @@ struct IHostGraphics : IUnknown {
 };
 
 enum class FillMode : uint32_t { Frame = 1, Fill = 2, FillAndFrame = 3 };
-enum class TextAlignment : uint32_t { Left = 1 };
+/// Of a line between the sides of its rectangle.
+enum class TextAlignment : uint32_t { Centred = 1 };
 
 /// Something to draw on. It may answer IHostImageDrawing and IHostColorSpace.
 struct IHostDrawTarget : IUnknown {

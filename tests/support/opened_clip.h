@@ -14,9 +14,11 @@ namespace Tollerwyn::Test {
 /// Runs the module's media services, under a host of their own, while it lives.
 class MediaServices {
 public:
-    explicit MediaServices(const Host::Context::Options& options = {}) : host_(makeObject<Host::Context>(options))
+    explicit MediaServices(const Host::Context::Options& options = {},
+                           Video::MediaSetup setup = Video::moduleMediaSetup())
+        : host_(makeObject<Host::Context>(options))
     {
-        Video::startMediaServices(Video::makeHostAccess(host_->asUnknown()).get(), Video::moduleMediaSetup());
+        Video::startMediaServices(Video::makeHostAccess(host_->asUnknown()).get(), std::move(setup));
     }
     MediaServices(const MediaServices&) = delete;
     MediaServices& operator=(const MediaServices&) = delete;

@@ -5,6 +5,7 @@
 #include "core/source/common/media_attr.h"
 #include "core/source/common/media_info.h"
 #include "engine/source/frameworks/filter_plan.h"
+#include "engine/source/frameworks/own_component.h"
 
 #include <algorithm>
 #include <map>
@@ -12,8 +13,6 @@
 namespace Tollerwyn::Video {
 
 namespace {
-
-constexpr ComponentInfo kOwnComponent{"Tollerwyn", "Tollerwyn Morvelt", "5.2.0.26"};
 
 /// In UTF-8 and lower case; empty if the source does not tell.
 std::string extensionOf(IMediaSource* source)

@@ -61,7 +61,7 @@ public:
         target.setLineWidth(0);
         target.fillRect(&background, FillMode::FillAndFrame);
         target.drawText(formatTimeCode(kind, context->frame.position).c_str(), &text, font_.get(), kTextColour,
-                        TextAlignment::Left);
+                        TextAlignment::Centred);
     }
 
 private:
@@ -112,9 +112,10 @@ private:
 FrameRateKind frameRateKind(double framesPerSecond, bool dropFrame)
 {
     using enum FrameRateKind;
-    constexpr std::pair<double, FrameRateKind> kRates[] = {
-        {23.976, Fps23_98}, {24, Fps24}, {24.975, Fps24_98}, {25, Fps25}, {29.97, Fps29_97}, {29.97, Fps29_97Drop},
-        {30, Fps30}, {30, Fps30Drop}, {50, Fps50}, {59.94, Fps59_94}, {60, Fps60}};
+    constexpr std::pair<double, FrameRateKind> kRates[] = {{23.976, Fps23_98}, {24, Fps24},       {24.975, Fps24_98},
+                                                           {25, Fps25},        {29.97, Fps29_97}, {29.97, Fps29_97Drop},
+                                                           {30, Fps30},        {30, Fps30Drop},   {50, Fps50},
+                                                           {59.94, Fps59_94},  {60, Fps60}};
     for (const auto& [rate, kind] : kRates) {
         if (std::abs(framesPerSecond - rate) <= 0.001 && dropFrame == (kind == Fps29_97Drop || kind == Fps30Drop))
             return kind;

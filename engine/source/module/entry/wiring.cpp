@@ -9,6 +9,7 @@
 #include "engine/source/frameworks/plugin/plugin_decoder_framework.h"
 #include "engine/source/frameworks/plugin/plugin_reader_framework.h"
 #include "engine/source/libraries/decklink/decklink_output_provider.h"
+#include "engine/source/frameworks/text_frame/built_in_text_decoder.h"
 #include "engine/source/module/entry/class_infos.h"
 #include "engine/source/module/entry/module.h"
 #include "engine/source/module/entry/plugin_factory.h"
@@ -83,6 +84,7 @@ MediaSetup moduleMediaSetup()
         createPluginDecoderFrameworkFactory(),
     };
     setup.sharedObjects = {lazyObject<IElementaryStreamConverterFactory, ElementaryStreamConverterFactory>()};
+    setup.makeBuiltInDecoder = createBuiltInTextDecoder;
     return setup;
 }
 

@@ -138,6 +138,26 @@ TEST(RealClips, ATruncatedFileGivesTheFramesThatAreLeft)
     }
 }
 
+TEST(RealClips, TheHostsReaderAndDecoderGiveWhatIsLeftOfADamagedFile)
+{
+    constexpr int kFrames = 40;
+    MediaServices services;
+    const TemporaryDirectory folder;
+    for (const char* name : {"a.mkv", "a.avi", "a.mxf"}) {
+        const std::vector<uint8_t> intact = readFile(makeClip({.name = name, .codec = kMpeg2, .frames = kFrames}));
+        std::vector<uint8_t> spoiled = intact;
+        std::fill_n(&spoiled[intact.size() * 2 / 3], intact.size() / 10, 0xEE);
+        for (const auto& bytes : {std::span(intact).first(intact.size() * 2 / 3), std::span(std::as_const(spoiled))}) {
+            writeFile(folder / name, bytes);
+            OpenedClip clip(folder / name);
+            for (int index = kFrames - 1; index >= 0; --index) {
+                const int number = frameNumberOf(clip.frame(index).get());
+                EXPECT_TRUE(number == index || index > 20) << name << " frame " << index << " is " << number;
+            }
+        }
+    }
+}
+
 TEST(RealClips, ATransformThatFailsForEverEndsTheRequestWithoutAFrame)
 {
     MediaServices services;
