@@ -166,7 +166,8 @@ private:
         }
         if (changed)
             client_.setSize(rect);
-        if (window_)
+        // Looking a monitor up can take half a second, during which nothing would be shown.
+        if (window_ && !clock_->isOnMonitor(window_->monitor()))
             followMonitor();
     }
 

@@ -1,0 +1,294 @@
+#include "engine/source/output/output_manager.h"
+
+#include "engine/source/module/services/service_params.h"
+#include "engine/source/output/environment.h"
+#include "engine/source/output/g2d_provider.h"
+#include "engine/source/output/video_output.h"
+#include "engine/source/output/window/drawing_surface.h"
+#include "host/context.h"
+#include "host/window.h"
+#include "platform/clock.h"
+#include "platform/shared_library.h"
+#include "tests/engine/source/output/scripted_playback.h"
+#include "tests/support/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace Tollerwyn::Video {
+namespace {
+
+using Tollerwyn::Test::waitUntil;
+
+/// Notes what the manager tells, in a line.
+struct Watcher final : IOutputManagerWatcher {
+    void outputEnabled(IVideoOutputLink&, size_t count) override { heard += " on" + std::to_string(count); }
+    void outputDisabled(IVideoOutputLink&, size_t count) override { heard += " off" + std::to_string(count); }
+    void outputAdded(uint64_t id, IVideoOutputLink& output) override
+    {
+        heard += " added";
+        model->textures.attachStream(0, id, query<IVideoOutputSinkHost>(&output)->getSink().get());
+    }
+    void outputRemoved(uint64_t id, IVideoOutputLink&) override
+    {
+        heard += " removed";
+        model->textures.removeStreams(id);
+    }
+    void outputsChanged() override { heard += " changed"; }
+    void outputOffsetChanged(IVideoOutputProperties&) override { heard += " offset"; }
+    std::string take() { return std::exchange(heard, {}); }
+
+    IPtr<ScriptedModel> model = makeObject<ScriptedModel>();
+    std::string heard;
+};
+
+/// A manager in a domain of its own, with a window for its views.
+struct Outputs : testing::Test, Host::PresentSink {
+    Outputs()
+    {
+        ServiceParams::kGraphicsProvider.add(domain.getEntryMap(), [](Core::Registry*) { return createG2DProvider(); });
+        provider = startDomainContext(domain).getGraphicsProvider();
+        provider->setGraphicsContext(Platform::currentModuleHandle());
+        provider->attachHost(makeHostAccess(host->asUnknown()));
+        host->graphics().setPresentSink(window.handle(), this);
+        startManager();
+    }
+
+    void startManager()
+    {
+        manager = createOutputManager(DomainContextSlot(&domain));
+        manager->setWatcher(&watcher);
+        manager->setPlaybackModel(watcher.model);
+        manager->setFrameProvider(&transport);
+    }
+
+    void present(HWND, const Host::Bitmap& picture, std::optional<int64_t> frameTime) override
+    {
+        shownSize = picture.size();
+        shownFrame = frameTime.value_or(-1);
+        ++presents;
+    }
+
+    IPtr<IEmbeddedView> showView()
+    {
+        IPtr<IEmbeddedView> view = manager->createDefaultView();
+        const ViewRect rect{0, 0, 80, 30};
+        view->sizeChanged(&rect);
+        EXPECT_EQ(view->attached(window.handle(), kPlatformTypeHwnd), Result::Ok);
+        manager->findOutputByView(view.get())->setEnabled(true);
+        return view;
+    }
+
+    bool comesToShow(int64_t frame)
+    {
+        return waitUntil([&] { return shownFrame == frame; });
+    }
+
+    IPtr<Host::Context> host =
+        makeObject<Host::Context>(Host::Context::Options{.ticks = Host::Transport::Ticks::Manual});
+    Host::Window window{{80, 30}};
+    Core::Registry domain;
+    IGraphicsProvider* provider;
+    ScriptedTransport transport;
+    Watcher watcher;
+    std::unique_ptr<IOutputManager> manager;
+    std::atomic<Size> shownSize;
+    std::atomic<int64_t> shownFrame = -1;
+    std::atomic<int> presents = 0;
+};
+
+TEST_F(Outputs, TellOfTheirChangesInOrder)
+{
+    const auto first = makeObject<VideoOutput>();
+    const auto second = makeObject<VideoOutput>();
+    const Uid key{"00000000-0000-0000-0000-000000000001"};
+    second->addMode({.key = key});
+    for (const auto& output : {first, second}) {
+        manager->addOutput(output.get());
+        output->setEnabled(true);
+    }
+    EXPECT_EQ(second->setEnabled(true), Result::False);
+    EXPECT_EQ(watcher.take(), " added on1 changed added on2 changed");
+
+    Watcher late;
+    manager->addListener(&late);
+    EXPECT_TRUE(second->selectMode(&key));
+    EXPECT_EQ(second->selectModeAt(0), Result::False);
+    EXPECT_EQ(second->selectModeAt(1), Result::False);
+    EXPECT_EQ(watcher.take(), " off1 changed on2");
+    manager->removeOutput(first.get());
+    manager->shutdown();
+    second->setEnabled(true);
+    EXPECT_EQ(watcher.take(), " off1 removed off0 removed");
+    EXPECT_EQ(late.take(), " on1 on2 off1 on2 off1 off0");
+}
+
+TEST_F(Outputs, KeepTheirOffsetInWholeMilliseconds)
+{
+    const auto output = makeObject<VideoOutput>();
+    manager->addOutput(output.get());
+    for (const auto& [given, kept] : {std::pair{40, 40}, {-40, -40}, {300, 250}, {250, 250}}) {
+        AttributeValue value(given);
+        output->setAttribute("MilliSecondOffset", &value);
+        output->getAttribute("MilliSecondOffset", &value);
+        EXPECT_EQ(value.asInteger(), kept);
+    }
+    EXPECT_FALSE(output->setMilliSecondOffset(NAN));
+    EXPECT_EQ(watcher.take(), " added offset changed offset changed offset changed");
+}
+
+TEST_F(Outputs, MayComeAndGoOnADriversThread)
+{
+    struct Enabler final : Implements<IOutputObserver> {
+        void outputAdded(IVideoOutputProperties* output) override { output->trySetEnabled(true); }
+        void outputRemoved(IVideoOutputProperties*) override {}
+    };
+    manager->setWatcher(nullptr);
+    const auto observer = makeObject<Enabler>();
+    std::jthread driver([&] {
+        for (int i = 0; i < 300; ++i) {
+            const auto card = makeObject<VideoOutput>();
+            manager->addOutput(card.get());
+            manager->removeOutput(card.get());
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        manager->addObserver(observer.get());
+        if (const auto card = manager->getOutputSettingsAt(0))
+            card->setEnabled(!card->isEnabled());
+        manager->removeObserver(observer.get());
+    }
+    driver.join();
+    Watcher late;
+    manager->addListener(&late);
+    manager->removeListener(&late);
+    EXPECT_EQ(late.take(), "") << "an output that has gone still counts as enabled";
+}
+
+TEST_F(Outputs, AViewThatCannotBeMadeLeavesNothing)
+{
+    ViewResult result;
+    EXPECT_FALSE(manager->createView({.kind = OutputKind::DeckLink}, &result));
+    EXPECT_EQ(result.result, Result::InvalidArgument);
+    provider->detachHost();
+    EXPECT_FALSE(manager->createView({}, &result));
+    EXPECT_EQ(result.result, Result::Failed);
+    EXPECT_EQ(manager->getOutputCount(), 0U);
+}
+
+TEST_F(Outputs, AViewShowsTheFrameThatIsDue)
+{
+    const IPtr<IEmbeddedView> view = showView();
+    EXPECT_EQ(view->attached(window.handle(), "HWNDX"), Result::InvalidArgument);
+    EXPECT_EQ(SendMessageW(GetWindow(window.handle(), GW_CHILD), WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    transport.locate(33.5);
+    ASSERT_TRUE(comesToShow(33));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(transport.askedTime - Platform::millisecondTimerSeconds()) < 0.1; }));
+    EXPECT_EQ(manager->getViewSize(), watcher.model->frameSize);
+
+    // A disabled view takes no new frames, but still fills its window.
+    manager->findOutputByView(view.get())->setEnabled(false);
+    transport.locate(34.5);
+    const ViewRect rect{10, 0, 110, 50};
+    view->sizeChanged(&rect);
+    EXPECT_TRUE(waitUntil([&] { return shownSize.load() == Size{100, 50}; }));
+    EXPECT_EQ(shownFrame, 33);
+    manager->findOutputByView(view.get())->setEnabled(true);
+    EXPECT_TRUE(comesToShow(34));
+
+    view->detached();
+    EXPECT_FALSE(GetWindow(window.handle(), GW_CHILD));
+    EXPECT_EQ(manager->getOutputCount(), 0U);
+}
+
+TEST_F(Outputs, ASurfacePresentsOnlyNews)
+{
+    const auto surface = makeObject<DrawingSurface>(Size{80, 30}, &host->graphics());
+    const IPtr<IEmbeddedView> view = surface->createPlugView();
+    surface->setVsync(false);
+    surface->setSampleSource(&transport);
+    surface->setMilliSecondOffset(40);
+    view->attached(window.handle(), kPlatformTypeHwnd);
+    const auto presentsInThreeBlanks = [&] {
+        for (int i = 0; i < 3; ++i)
+            surface->onVsync(9.99, 10.0);
+        return presents.exchange(0);
+    };
+
+    transport.active = false;
+    EXPECT_EQ(presentsInThreeBlanks(), 0);
+    transport.active = true;
+    EXPECT_EQ(presentsInThreeBlanks(), 1);
+    EXPECT_DOUBLE_EQ(transport.askedTime, 10.04);
+    surface->invalidate();
+    EXPECT_EQ(presentsInThreeBlanks(), 1);
+    transport.locate(1, true);
+    EXPECT_EQ(presentsInThreeBlanks(), 3);
+    transport.state.running = false;
+    EXPECT_EQ(presentsInThreeBlanks(), 1);
+    view->attached(window.handle(), kPlatformTypeHwnd);
+    EXPECT_EQ(presentsInThreeBlanks(), 1) << "a new window is empty";
+}
+
+TEST_F(Outputs, ABusyWindowPresentsLaterAndDrawsInLogicalUnits)
+{
+    struct Client final : Implements<IUnknown>, ISurfaceViewClient {
+        void draw(IHostDrawTarget&, SizeF size, double) override
+        {
+            sizes.push_back(size);
+            if (sizes.size() == 1)
+                target->requestPresent();
+        }
+        std::unique_ptr<WindowRenderTarget> target;
+        std::vector<SizeF> sizes;
+    };
+    const auto client = makeObject<Client>();
+    client->target = WindowRenderTarget::create({0, 0, 200, 100}, *client, &host->graphics(), {.drivenByVsync = false});
+    const IPtr<IEmbeddedView> view = client->target->createPlugView(*client);
+    query<IViewContentScale>(view)->setContentScale(2);
+    view->attached(window.handle(), kPlatformTypeHwnd);
+    client->target->requestPresent();
+    EXPECT_EQ(presents, 1);
+    EXPECT_TRUE(waitUntil([&] { return window.waitForEvents({}).empty() && presents == 2; }));
+    EXPECT_EQ(client->sizes, (std::vector<SizeF>{{100, 50}, {100, 50}}));
+}
+
+TEST_F(Outputs, ViewOutputAndManagerMayEndInAnyOrderDuringPlay)
+{
+    std::array order{0, 1, 2, 3};
+    int64_t frame = 10;
+    do {
+        IPtr<IEmbeddedView> view = showView();
+        IPtr<IVideoOutputSettings> output = manager->findOutputByView(view.get());
+        transport.locate(static_cast<double>(++frame), true);
+        ASSERT_TRUE(comesToShow(frame));
+        for (const int step : order) {
+            const ViewRect rect{0, 0, 60 + step, 30};
+            const int lookups = watcher.model->lookups;
+            if (view)
+                view->sizeChanged(&rect);
+            if (!manager) {
+                EXPECT_EQ(watcher.model->lookups, lookups);
+            }
+            if (output && output->setEnabled(false) == Result::Ok)
+                output->setEnabled(true);
+
+            if (step == 0 && view)
+                view->detached();
+            if (step == 1)
+                view.reset();
+            if (step == 2)
+                output.reset();
+            if (step == 3) {
+                manager->shutdown();
+                manager.reset();
+                EXPECT_TRUE(watcher.model->listeners.isEmpty()) << "a renderer outlives the manager";
+            }
+        }
+        EXPECT_EQ(host->graphics().liveTextures(), 0);
+        EXPECT_FALSE(GetWindow(window.handle(), GW_CHILD));
+        startManager();
+    } while (std::ranges::next_permutation(order).found);
+}
+
+} // namespace
+} // namespace Tollerwyn::Video
