@@ -20,6 +20,11 @@ std::filesystem::path makeJpegClip(int firstNumber, int frames, const std::strin
                      .firstNumber = firstNumber});
 }
 
+std::filesystem::path makeSeekableClip()
+{
+    return makeClip(seekableClip());
+}
+
 int frameNumberOf(const Bitmap& picture)
 {
     const auto [width, height] = picture.size();

@@ -20,7 +20,7 @@ inline constexpr int kBlack = -2;
 
 /// A NumberedClip of JPEG pictures.
 std::filesystem::path makeJpegClip(int firstNumber = 0, int frames = 50, const std::string& rate = "25");
-/// The default NumberedClip, which is of H.264; on Windows of JPEG, because Wine's H.264 decoder cannot seek.
+/// The file of seekableClip().
 std::filesystem::path makeSeekableClip();
 
 /// As readFrameNumber, or kBlack.

@@ -70,9 +70,10 @@ TEST(Library, TheFactoryDescribesAndCreatesItsClasses)
         EXPECT_FALSE(module.create<IPluginFactory>(info.classId));
         classes.push_back(std::string(info.category) + "/" + info.name + "/" + info.version);
     }
-    EXPECT_EQ(classes, (std::vector<std::string>{
-                           "Device Class/Video Player/5.2.0.26", "VideoFileHandler/VideoFileHandler/", "VideoThumbnailCache/ThumbnailCacheManager/",
-                           "VideoThumbnailFactory/Video/", "VideoExportHandler/VideoExportHandler/"}));
+    EXPECT_EQ(classes,
+              (std::vector<std::string>{"Device Class/Video Player/5.2.0.26", "VideoFileHandler/VideoFileHandler/",
+                                        "VideoThumbnailCache/ThumbnailCacheManager/", "VideoThumbnailFactory/Video/",
+                                        "VideoExportHandler/VideoExportHandler/"}));
 
     ClassInfo info;
     EXPECT_EQ(factory->getClassInfo(-1, &info), Result::InvalidArgument);
@@ -154,6 +155,7 @@ TEST(Library, LetsAHostExitWithoutTerminatingAnything)
         module.init();
         const auto component = module.create<IHostedComponent>(ClassId::kVideoFileHandler);
         component->initialize(nullptr);
+        module.create<IHostedComponent>(ClassId::kThumbnailCacheManager)->initialize(nullptr);
         std::exit(query<IFileHandler>(component)->canOpen(clipWithSound().get()) == Result::Ok ? 0 : 1);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");

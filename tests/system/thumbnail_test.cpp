@@ -1,10 +1,10 @@
-#include "host/player.h"
 #include "host/thumbnails/stream_thumbnails.h"
 #include "host/thumbnails/thumbnail_maker.h"
 #include "host/thumbnails/thumbnail_service.h"
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
+#include "tests/support/player_rig.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +20,13 @@ using namespace Host;
 using Build = RecordFile::Build;
 using Ids = std::vector<uint32_t>;
 
-const std::string kJpeg = "-c:v mjpeg -q:v 3 -pix_fmt yuvj420p";
 const NumberedClip kUsualClip = seekableClip();
 
-constexpr int kNoPicture = -2;
+constexpr int kNoPicture = -3;
 
 int numberIn(const std::optional<Bitmap>& picture)
 {
-    if (!picture)
-        return kNoPicture;
-    const auto [width, height] = picture->size();
-    return readFrameNumber(width, height, [&](int x, int y) { return greenOf(picture->at(x, y)); });
+    return picture ? frameNumberOf(*picture) : kNoPicture;
 }
 
 /// The first picture of a file as ffmpeg sees it.
@@ -143,7 +139,7 @@ TEST_F(Thumbnails, EveryRoadHasFfmpegsColours)
     const std::string patches =
         "-f lavfi -i \"color=0xC03020:s=160x360[a];color=0x20B040:s=160x360[b];"
         "color=0x3050D0:s=160x360[c];color=0xE0D090:s=160x360[d];[a][b][c][d]hstack=4\" -frames:v 2 ";
-    std::vector clips{makeClip("patches.mov", patches + kJpeg)};
+    std::vector clips{makeClip("patches.mov", patches + "-c:v mjpeg -q:v 3 -pix_fmt yuvj420p")};
     if (kUsualClip.codec == NumberedClip().codec) {
         for (const char* matrix : {" -colorspace bt709", " -colorspace smpte170m"})
             clips.push_back(makeClip("patches.mp4", patches + kUsualClip.codec + matrix + " -movflags +write_colr"));
@@ -341,7 +337,7 @@ TEST_F(Thumbnails, AFullDiskDiscardsTheBuild)
 /// A JPEG clip of 150 frames, of which those from `first` to `last` are no pictures.
 std::filesystem::path damagedClip(const std::filesystem::path& path, int first, int last)
 {
-    std::vector<uint8_t> bytes = readFile(makeClip({.name = "numbered.mov", .codec = kJpeg, .frames = 150}));
+    std::vector<uint8_t> bytes = readFile(makeJpegClip(0, 150));
     constexpr uint8_t kFrameHeader[] = {0xFF, 0xC0, 0x00, 0x11};
     auto next = bytes.begin();
     for (int frame = 0; frame <= last; ++frame) {
@@ -357,7 +353,7 @@ TEST_F(Thumbnails, AMissingFrameIsBlackButAFailedRunDiscardsTheBuild)
 {
     const OpenFile oneMissing(application, damagedClip(folder / "one.mov", 24, 24));
     openRecord(oneMissing);
-    EXPECT_EQ(oneMissing.thumbnails.picture(24).value().at(10, 20), kOpaqueBlack);
+    EXPECT_EQ(numberIn(oneMissing.thumbnails.picture(24)), kBlack);
     EXPECT_EQ(numberIn(oneMissing.thumbnails.picture(36)), 36);
 
     const OpenFile endMissing(application, damagedClip(folder / "end.mov", 120, 149));
@@ -389,11 +385,41 @@ TEST_F(Thumbnails, ACacheOutlivesItsStreamAndItsManager)
     EXPECT_TRUE(service.events().finishedRequests.empty());
 }
 
+TEST_F(Thumbnails, WorkWaitsForTheTransportAndAResetCancelsItMeanwhile)
+{
+    const Player player(application, 25);
+    const auto device = player.component().as<IDeviceClass>();
+    const Screen screen(player);
+    Transport& transport = application.context().transport();
+    fetch(clip, 5, 5);
+    transport.start();
+    const uint32_t id = manager.createRequest();
+    ASSERT_TRUE(waitUntil([&] { return request(id, clip, 5, 5) == Result::False; }));
+
+    const auto record = makeObject<RecordFile>(recordPath);
+    ASSERT_TRUE(clip.cache.setStorage(record.get()));
+    // An inactive factory does not wait, and this is many times the work of the build.
+    const ThumbnailMaker maker(application, clip.video, {128, 72});
+    for (int frame = 49; frame >= 0; --frame)
+        ASSERT_EQ(numberIn(maker.picture(frame)), frame);
+    EXPECT_EQ(std::filesystem::file_size(recordPath), 68u);
+    EXPECT_FALSE(clip.cache.isBusy());
+
+    EXPECT_TRUE(clip.thumbnails.picture(5));
+    device->deviceReset();
+    EXPECT_EQ(record->build(), Build::Discarded);
+    EXPECT_FALSE(clip.thumbnails.picture(5));
+
+    ASSERT_TRUE(clip.cache.requestBuild(40));
+    transport.stop();
+    ASSERT_TRUE(waitUntil([&] { return clip.cache.openForReading(); }));
+    expectRecordOf(clip);
+}
+
 TEST(ThumbnailsCommand, WritesAStripFromTheFactoryAndFromARecord)
 {
     const TemporaryDirectory folder;
-    const std::string command = "thumbnails " + shellWord(makeClip({.name = "numbered.mov", .codec = kJpeg})) +
-                                " --out " + shellWord(folder / "strip.png");
+    const std::string command = "thumbnails " + shellWord(makeJpegClip()) + " --out " + shellWord(folder / "strip.png");
     const auto numbersInStrip = [&](const std::string& options, int count, Size cell) {
         const CommandResult result = runHost(command + options);
         EXPECT_EQ(result.exitCode, 0) << result.errors;

@@ -235,8 +235,8 @@ bool VideoPlayer::deviceReset()
     guarded([&] {
         if (thumbnails_.cancelPending)
             thumbnails_.cancelPending();
-        if (playback_ && thumbnails_.clearQueue)
-            thumbnails_.clearQueue();
+        if (playback_ && thumbnails_.clearMemoryCache)
+            thumbnails_.clearMemoryCache();
     });
     return deviceRefresh();
 }

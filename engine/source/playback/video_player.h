@@ -13,10 +13,10 @@ namespace Tollerwyn::Video {
 
 /// How the player makes the thumbnails give way. Either may be empty.
 struct ThumbnailRequests {
-    /// For a suspension and a device reset: drops the requests that are queued.
+    /// For a suspension and a device reset: drops the requests that are queued or running.
     std::function<void()> cancelPending;
-    /// For a device reset, after that: empties the shared list of requests.
-    std::function<void()> clearQueue;
+    /// For a device reset, after that: forgets the thumbnails that are in memory.
+    std::function<void()> clearMemoryCache;
 };
 
 /// The class "Video Player". While it is initialised, terminated or destroyed, no other call of it may be in progress.

@@ -10,6 +10,7 @@ namespace Tollerwyn::Video::Thumbnail {
 namespace {
 
 constexpr int64_t kGraceMs = 1000;
+constexpr int64_t kEndTimeoutMs = 5000;
 
 void answer(const PreloadRequest& request, bool succeeded)
 {
@@ -34,13 +35,20 @@ std::unique_ptr<ThumbnailThread> ThumbnailThread::create()
 
 ThumbnailThread::~ThumbnailThread()
 {
+    // Windows kills the threads of an exiting process before it destroys a library's statics.
+    if (waitForEnd(0))
+        return;
     {
         const std::lock_guard lock(mutex_);
         isEnding_ = true;
         changed_.notify_all();
     }
-    while (!waitForEnd(kGraceMs))
+    if (waitForEnd(kGraceMs))
+        return;
+    // While Windows unloads a library no thread can end, so the wait is limited once this one has left its loop.
+    do
         cancelPending();
+    while (!waitForEnd(kEndTimeoutMs) && !hasLeft_);
 }
 
 bool ThumbnailThread::addRequest(PreloadRequest request)
@@ -80,7 +88,7 @@ uint32_t ThumbnailThread::run()
     for (;;) {
         changed_.wait(lock, [&] { return isEnding_ || !queue_.empty(); });
         if (queue_.empty())
-            return 0;
+            break;
         std::optional request = std::move(queue_.back());
         queue_.pop_back();
         current_ = &*request;
@@ -95,6 +103,9 @@ uint32_t ThumbnailThread::run()
         ++finishedCount_;
         changed_.notify_all();
     }
+    lock.unlock();
+    hasLeft_ = true;
+    return 0;
 }
 
 void ThumbnailThread::serve(const PreloadRequest& request)

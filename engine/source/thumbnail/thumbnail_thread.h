@@ -40,6 +40,7 @@ private:
     uint64_t takenCount_ = 0;
     uint64_t finishedCount_ = 0;
     bool isEnding_ = false;
+    std::atomic<bool> hasLeft_{false};
     std::atomic<bool> cancel_{false}; ///< Of the current request.
 };
 

@@ -4,7 +4,7 @@ namespace Tollerwyn::Test {
 
 NumberedClip seekableClip()
 {
-    return {.name = "numbered.mov", .codec = "-c:v mjpeg -q:v 3 -pix_fmt yuvj420p"};
+    return {.name = "numbered.mov", .codec = "-c:v mjpeg -pix_fmt yuvj420p -q:v 6"};
 }
 
 } // namespace Tollerwyn::Test

@@ -40,12 +40,20 @@ void cancelThumbnailRequests()
         manager->cancelPendingRequests();
 }
 
+void clearThumbnailMemoryCache()
+{
+    if (const auto manager = ThumbnailCacheManager::instance(false))
+        manager->clearMemoryCache();
+}
+
 } // namespace
 
 void describeFactory(PluginFactory& factory)
 {
     factory.setFactoryInfo(ClassInfos::kFactory);
-    factory.registerClass2(ClassInfos::kVideoPlayer, [] { return createVideoPlayer(moduleDomain(), {}); });
+    factory.registerClass2(ClassInfos::kVideoPlayer, [] {
+        return createVideoPlayer(moduleDomain(), {cancelThumbnailRequests, clearThumbnailMemoryCache});
+    });
     factory.registerClass(ClassInfos::kVideoFileHandler,
                           [] { return IPtr<IHostedComponent>(makeObject<VideoFileHandler>()); });
     factory.registerClass(ClassInfos::kThumbnailCacheManager,
