@@ -1,0 +1,430 @@
+// Playback on the simulated card. Card and transport both have manual clocks, so the load of the machine plays no part.
+
+#include "host/card_output.h"
+#include "host/media_file.h"
+#include "platform/clock.h"
+#include "platform/compute_program.h"
+#include "sample/source/video/texture_interfaces.h"
+#include "tests/support/clips.h"
+#include "tests/support/frame_pixels.h"
+#include "tests/support/host_program.h"
+#include "tests/support/wait.h"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <future>
+
+namespace Tollerwyn::Test {
+namespace {
+
+using namespace Host;
+using Platform::DisplayedFrame;
+
+constexpr Size kSize{192, 108};
+
+// Each of the card's two modes is listed in its three pixel formats.
+constexpr int kYuv25 = 0;
+constexpr int kRgb25 = 1;
+constexpr int kV210At25 = 2;
+constexpr int kYuv24 = 3;
+
+int numberOf(DisplayedFrame frame)
+{
+    const auto rowBytes = static_cast<uint32_t>(frame.rowBytes);
+    const Graphics::MemPlane plane{frame.pixels.data(), rowBytes, rowBytes / kSize.width, kSize.width, kSize.height};
+    return frameNumberOf(plane, frame.pixelFormat == bmdFormat10BitYUV ? PixelFormat::V210 : PixelFormat::Uyvy);
+}
+
+/// Stands in for the layer that draws the video. The module waits little or not at all for a decoder that has fallen
+/// behind; this does.
+struct PatientLayer final : Implements<IDrawHandler> {
+    PatientLayer(IPlaybackModel& model, IVideoOutputSettings& output) : model(model)
+    {
+        adopt(query<IVideoOutputProperties>(&output)->createRendererHandle())
+            ->addDrawHandler(kFrameDrawHandlerId, IPtr(this).take(), frames.put());
+    }
+
+    void draw(const DrawContext* context) override
+    {
+        const auto stream = adopt(model.findSample(0, context->outputId));
+        FrameRef frame = context->frame;
+        frame.tag = !frame.running;
+        const auto isDecoded = [&] { return stream && stream->query(frame, context->deviceHandle).valid; };
+        const bool isScheduled = frame.referenceTime != 0;
+        // A still or a preroll frame may have been overtaken, and never come.
+        EXPECT_TRUE(waitUntil([&] { return isDecoded() || !isScheduled; }));
+        frames->draw(context);
+        if (std::function<void()>* hook = once.exchange(nullptr))
+            (*hook)();
+    }
+
+    IPlaybackModel& model;
+    IPtr<IDrawHandler> frames;
+    std::atomic<std::function<void()>*> once = nullptr;
+};
+
+/// A window beside the card, which notes the number that it last showed.
+struct NumberWindow {
+    explicit NumberWindow(const Player& player)
+        : view(player, window, [this](const Presented& presented) {
+              const Bitmap& picture = presented.picture;
+              number =
+                  readFrameNumber(kSize.width, kSize.height, [&](int x, int y) { return greenOf(picture.at(x, y)); });
+          })
+    {}
+
+    std::atomic<int> number = -1;
+    Window window{kSize};
+    PlayerView view;
+};
+
+class Card : public testing::Test {
+protected:
+    void startPlayer(const std::string& rate = "25")
+    {
+        file.emplace(application,
+                     makeClip({.width = kSize.width, .height = kSize.height, .frames = 100, .rate = rate}));
+        video = file->video();
+        track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
+        player.emplace(application, video.frameRate);
+        player->addTrack(*track);
+    }
+
+    void plugIn()
+    {
+        driver.plug(card);
+        driver.waitUntilReported();
+        output = cardOutputsOf(*player).at(0);
+        layer = makeObject<PatientLayer>(*player->device().getPlaybackModel(), *output);
+    }
+
+    /// Enables the card and plays from frame 10, with the first tick after the preroll.
+    void play(int mode = kYuv25)
+    {
+        output->selectModeAt(mode);
+        ASSERT_EQ(output->getCurrentModeIndex(), mode);
+        ASSERT_EQ(output->setEnabled(true), Result::Ok);
+        locate(10);
+        ASSERT_TRUE(comesToShowStill(10));
+        transport.start();
+        ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+        tick(0);
+        ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    }
+
+    void locate(int frame, double streamSeconds = 0)
+    {
+        origin = video.timeOf(frame) - streamSeconds;
+        transport.locate(video.timeOf(frame));
+    }
+
+    void tick(double streamSeconds) { transport.tick(origin + streamSeconds, Platform::millisecondTimerSeconds()); }
+
+    /// Moves the card's clock on, one frame at a time.
+    void runPeriods(int first, int last, BMDTimeValue duration = 1000)
+    {
+        for (int period = first; period <= last; ++period)
+            card->advanceTo(period * duration);
+    }
+
+    /// After a restart the module may start the card more than once. Runs it until it shows the transport's frame.
+    bool catchesUpWith(int frame)
+    {
+        return waitUntil([&] {
+            transport.tick(transport.position(), Platform::millisecondTimerSeconds());
+            const std::optional<BMDTimeValue> time =
+                card->status().playing ? card->displayed().back().time : std::nullopt;
+            if (!time)
+                return false;
+            const int period = static_cast<int>(*time / 1000);
+            locate(frame - 5, video.timeOf(period));
+            runPeriods(period + 1, period + 5);
+            return numberOf(card->displayed().back()) == frame;
+        });
+    }
+
+    bool comesToShowStill(int number)
+    {
+        return waitUntil([&] {
+            const auto frames = card->displayed();
+            return !frames.empty() && !frames.back().time && numberOf(frames.back()) == number;
+        });
+    }
+
+    /// Of the scheduled frames that have gone out.
+    std::vector<int> numbersShown()
+    {
+        std::vector<int> numbers;
+        for (const DisplayedFrame& frame : card->displayed()) {
+            if (frame.time)
+                numbers.push_back(numberOf(frame));
+        }
+        return numbers;
+    }
+
+    void expectSteadyPlay(int mode, BMDPixelFormat format, BMDTimeValue duration)
+    {
+        plugIn();
+        ASSERT_NO_FATAL_FAILURE(play(mode));
+        runPeriods(1, 39, duration);
+        std::vector<int> numbers;
+        std::vector<BMDTimeValue> times;
+        for (int period = 0; period < 43; ++period) {
+            numbers.push_back(10 + period);
+            times.push_back(period * duration);
+        }
+        numbers.resize(40);
+        EXPECT_EQ(numbersShown(), numbers);
+        EXPECT_EQ(card->scheduledTimes(), times);
+        EXPECT_EQ(card->displayed().back().pixelFormat, format);
+
+        transport.stop();
+        EXPECT_TRUE(comesToShowStill(49));
+        locate(77);
+        EXPECT_TRUE(comesToShowStill(77));
+    }
+
+    void expectCardReleased()
+    {
+        EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 0; }));
+        EXPECT_FALSE(card->status().enabledMode);
+    }
+
+    Application application{{.ticks = Transport::Ticks::Manual}};
+    Transport& transport = application.context().transport();
+    Platform::SimulatedDriver& driver = application.cardDriver();
+    /// The position of the transport at the card's time 0.
+    std::atomic<double> origin = 0;
+    const Platform::ComPtr<Platform::SimulatedCard> card = Platform::makeSimulatedCard({
+        .modes = {{bmdModeHD1080p25, L"25", kSize.width, kSize.height, 1000, 25000},
+                  {bmdModeHD1080p2398, L"23.98", kSize.width, kSize.height, 1001, 24000}},
+        .keepsPictures = true,
+        .manualClock = true,
+        .onClockRead = [this](double seconds) { tick(seconds); },
+    });
+    std::optional<MediaFile> file;
+    VideoStream video;
+    IPtr<Track> track;
+    std::optional<Player> player;
+    IPtr<IVideoOutputSettings> output;
+    IPtr<PatientLayer> layer;
+};
+
+TEST_F(Card, ShowsEveryFrameWhenItIsDueIn2vuy)
+{
+    startPlayer();
+    expectSteadyPlay(kYuv25, bmdFormat8BitYUV, 1000);
+}
+
+TEST_F(Card, ShowsEveryFrameWhenItIsDueInBgra)
+{
+    startPlayer();
+    expectSteadyPlay(kRgb25, bmdFormat8BitBGRA, 1000);
+}
+
+TEST_F(Card, ShowsEveryFrameWhenItIsDueInV210)
+{
+    if (!Platform::canCompileComputeShaders())
+        GTEST_SKIP() << "This system's compiler has no compute shaders.";
+    startPlayer();
+    expectSteadyPlay(kV210At25, bmdFormat10BitYUV, 1000);
+}
+
+TEST_F(Card, ShowsEveryFrameWhenItIsDueAtAFractionalRate)
+{
+    startPlayer("24000/1001");
+    expectSteadyPlay(kYuv24, bmdFormat8BitYUV, 1001);
+}
+
+TEST_F(Card, SkipsSlotsThatAreTooNear)
+{
+    startPlayer();
+    plugIn();
+    EXPECT_DOUBLE_EQ(query<IVideoOutputProperties>(output)->getExtraDelay(), 120);
+    ASSERT_NO_FATAL_FAILURE(play());
+    card->advanceTo(1500);
+    card->advanceTo(3900);
+    EXPECT_EQ(card->scheduledTimes(), (std::vector<BMDTimeValue>{0, 1000, 2000, 3000, 4000, 6000, 7000}));
+    runPeriods(4, 7);
+    EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 16, 17}));
+}
+
+TEST_F(Card, AddsItsOffsetDuringPlayButNotToAStill)
+{
+    startPlayer();
+    plugIn();
+    query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
+    ASSERT_NO_FATAL_FAILURE(play());
+    runPeriods(1, 5);
+    // The end of the preroll lies between what is decoded for the still and what is decoded for play.
+    EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
+}
+
+TEST_F(Card, RunsBesideAWindowThatCarriesOnWhenItIsUnplugged)
+{
+    startPlayer();
+    NumberWindow window(*player);
+    plugIn();
+    ASSERT_NO_FATAL_FAILURE(play());
+    runPeriods(1, 5);
+    EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15}));
+    EXPECT_TRUE(waitUntil([&] { return tick(0.2), window.number == 15; }));
+
+    driver.unplug(card);
+    driver.waitUntilReported();
+    EXPECT_TRUE(cardOutputsOf(*player).empty());
+    EXPECT_NE(output->setEnabled(true), Result::Ok);
+    expectCardReleased();
+    EXPECT_TRUE(waitUntil([&] { return tick(0.4), window.number == 20; }));
+}
+
+TEST_F(Card, FollowsALoopAndAModeChangeAfterIt)
+{
+    startPlayer();
+    // With another output enabled, the module's clock does not start afresh when the card changes its mode.
+    const NumberWindow window(*player);
+    plugIn();
+    ASSERT_NO_FATAL_FAILURE(play());
+    runPeriods(1, 2);
+    locate(60, 0.08);
+    runPeriods(3, 8);
+    EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15, 64, 65, 66}));
+
+    ASSERT_EQ(output->selectModeAt(kRgb25), Result::Ok);
+    EXPECT_TRUE(catchesUpWith(70));
+    EXPECT_EQ(card->displayed().back().pixelFormat, bmdFormat8BitBGRA);
+
+    // Enabled between a locate and its first tick.
+    ASSERT_EQ(output->setEnabled(false), Result::Ok);
+    locate(30);
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    EXPECT_TRUE(catchesUpWith(35));
+}
+
+TEST_F(Card, KeepsItsModeWhenAnotherIsRefused)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_NO_FATAL_FAILURE(play());
+    card->refuseMode(bmdModeHD1080p2398);
+    EXPECT_NE(output->selectModeAt(kYuv24), Result::Ok);
+    EXPECT_EQ(output->getCurrentModeIndex(), kYuv25);
+    EXPECT_TRUE(catchesUpWith(15));
+    EXPECT_EQ(card->status().enabledMode, bmdModeHD1080p25);
+
+    // Alone, it restarts the module's clock.
+    ASSERT_EQ(output->selectModeAt(kRgb25), Result::Ok);
+    EXPECT_TRUE(catchesUpWith(25));
+    EXPECT_EQ(card->scheduledTimes().back() - *card->displayed().back().time, 3000);
+}
+
+TEST_F(Card, JoinsATransportThatIsRunning)
+{
+    startPlayer();
+    const NumberWindow window(*player);
+    transport.start();
+    tick(0);
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    EXPECT_TRUE(catchesUpWith(5));
+}
+
+TEST_F(Card, DisablingWaitsForTheFramesEvenIfTheCardLeavesMeanwhile)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_NO_FATAL_FAILURE(play());
+    std::promise<void> drawing;
+    std::atomic<bool> drawn = false;
+    std::function<void()> holdUp = [&] {
+        drawing.set_value();
+        EXPECT_TRUE(waitUntil([&] { return !card->status().playing; }));
+        driver.unplug(card);
+        drawn = true;
+    };
+    layer->once = &holdUp;
+    const auto clock = std::async(std::launch::async, [&] { card->advanceTo(1000); });
+    drawing.get_future().wait();
+
+    EXPECT_EQ(output->setEnabled(false), Result::Ok);
+    EXPECT_TRUE(drawn);
+    // The card counts a frame until its callback has returned.
+    EXPECT_LE(card->status().framesHeld, 1U);
+    driver.waitUntilReported();
+    EXPECT_TRUE(cardOutputsOf(*player).empty());
+}
+
+TEST_F(Card, IsFoundAtStartUpAndReleasedWhenThePlayerEnds)
+{
+    driver.plug(card);
+    // The arrival races the player's start and end.
+    for (int round = 0; round < 20; ++round)
+        Player(application, 25);
+    startPlayer();
+    plugIn();
+    ASSERT_NO_FATAL_FAILURE(play());
+    runPeriods(1, 2);
+    EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12}));
+    player.reset();
+    expectCardReleased();
+}
+
+TEST_F(Card, ComesAndGoesWhileTheHostChangesEverything)
+{
+    startPlayer();
+    const NumberWindow window(*player);
+    std::atomic<bool> done = false;
+    const auto ticks = std::async(std::launch::async, [&] {
+        for (int step = 0; !done; ++step) {
+            step % 50 == 0 ? transport.stop() : transport.start();
+            step % 7 == 0 ? locate(step % 90) : tick(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        // A real clock, fast enough for completions to meet the changes.
+        const auto quick = Platform::makeSimulatedCard({.modes = {{bmdModeHD1080p25, L"", 48, 16, 1, 500}}});
+        driver.plug(quick);
+        driver.waitUntilReported();
+        const auto settings = cardOutputsOf(*player).at(0);
+        settings->setEnabled(true);
+        EXPECT_TRUE(waitUntil([&] { return quick->status().shown > 4; }));
+        const auto leaving = std::async(std::launch::async, [&] { driver.unplug(quick); });
+        round % 2 == 0 ? settings->selectModeAt(kRgb25) : settings->setEnabled(false);
+        leaving.wait();
+        driver.waitUntilReported();
+        EXPECT_FALSE(settings->isEnabled());
+    }
+    done = true;
+}
+
+TEST_F(Card, IsNotMissedWhereThereIsNoDriver)
+{
+    driver.plug(card);
+    driver.uninstall();
+    startPlayer();
+    NumberWindow window(*player);
+    EXPECT_TRUE(cardOutputsOf(*player).empty());
+    transport.start();
+    EXPECT_TRUE(waitUntil([&] { return tick(0.4), window.number == 10; }));
+}
+
+TEST(PlayCommand, PlaysToTheSimulatedCard)
+{
+    const std::string play = "play " + shellWord(makeClip(NumberedClip{})) + " --output simulated-card --json --mode ";
+    const CommandResult result = runHost(play + "\"PAL - 8-Bit RGB BT601, 720x576\"");
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.errors.find("DeckLink"), std::string::npos);
+    const auto report = nlohmann::json::parse(result.output);
+    EXPECT_EQ(report.at("expected"), 50);
+    EXPECT_GT(report.at("shown"), 0);
+    EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
+
+    const CommandResult refused = runHost(play + "SECAM");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("1080p25 - 10-Bit Y'CbCr BT709, 1920x1080"), std::string::npos) << refused.errors;
+}
+
+} // namespace
+} // namespace Tollerwyn::Test
