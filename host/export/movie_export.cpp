@@ -2,6 +2,7 @@
 
 #include "host/export/export_job.h"
 #include "host/export/file_sound.h"
+#include "host/graphics/canvas.h"
 #include "host/output_file.h"
 #include "host/player.h"
 #include "morvelt/media_keys.h"
@@ -14,10 +15,33 @@ namespace Tollerwyn::Host {
 
 namespace {
 
-/// To the module a frame that cannot be rendered is the end of the video. This counts those that could.
+/// A layer that draws nothing, and notes whether there is a video frame under it.
+struct FrameProbe final : Implements<IDrawHandler> {
+    void draw(const DrawContext* context) override
+    {
+        sawFrame = static_cast<Canvas*>(context->target)->frameTime().has_value();
+    }
+
+    bool sawFrame = false;
+};
+
+bool addToRenderOutput(void* probe, IVideoOutputProperties* output)
+{
+    if (output->getKind() != OutputKind::Render)
+        return true;
+    if (const auto renderer = adopt(output->createRendererHandle()))
+        renderer->addDrawHandler(kDrawHandlerCount - 1, retained(static_cast<FrameProbe*>(probe)), nullptr);
+    return false;
+}
+
+/// The player's pictures, counted. The module reports neither way in which one can be lost: a frame that cannot be
+/// rendered is the end of the video, and one that cannot be decoded is drawn black.
 class CountedPictures final : public Implements<IExportVideoSource> {
 public:
-    explicit CountedPictures(IExportVideoSource& source) : source_(&source) {}
+    explicit CountedPictures(const Player& player) : source_(player.device().getPlaybackModel()->getRenderControl())
+    {
+        player.device().forEachOutput(probe_.get(), addToRenderOutput);
+    }
 
     int64_t count() const { return count_; }
     bool hasFailed() const { return failed_; }
@@ -30,7 +54,7 @@ public:
 
     bool read(const MediaTime* time, ITextureSample* target) override
     {
-        failed_ = !source_->read(time, target);
+        failed_ = !source_->read(time, target) || !probe_->sawFrame;
         count_ += failed_ ? 0 : 1;
         return !failed_;
     }
@@ -43,6 +67,7 @@ public:
 
 private:
     const IPtr<IExportVideoSource> source_;
+    const IPtr<FrameProbe> probe_ = makeObject<FrameProbe>();
     bool prepared_ = false;
     std::atomic<int64_t> count_{0};
     std::atomic<bool> failed_{false};
@@ -124,7 +149,7 @@ void exportMovie(const Application& application, const MediaFile& file, const Mo
     player.preferences().setTimeCode(settings.timeCode);
     player.addTrack(*track);
     player.control().setMode(PlaybackMode::RenderOnRequest);
-    const auto pictures = makeObject<CountedPictures>(*player.device().getPlaybackModel()->getRenderControl());
+    const auto pictures = makeObject<CountedPictures>(player);
 
     // In this scale every frame starts at a whole number.
     const auto [frameLength, scale] = format.frameRate;
@@ -146,7 +171,7 @@ void exportMovie(const Application& application, const MediaFile& file, const Mo
         throw std::runtime_error(reasonFor(static_cast<ExportError>(outcome.value), settings.path));
     if (pictures->count() != settings.frameCount)
         throw std::runtime_error("frame " + std::to_string(settings.firstFrame + pictures->count()) +
-                                 " cannot be rendered");
+                                 " cannot be decoded or rendered");
     output.commit();
 }
 
