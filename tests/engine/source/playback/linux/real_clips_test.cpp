@@ -158,6 +158,29 @@ TEST(RealClips, TheHostsReaderAndDecoderGiveWhatIsLeftOfADamagedFile)
     }
 }
 
+// The reader's own tests stop at the samples. Here what it makes of the damage reaches the decoders and the filters.
+TEST(RealClips, NoDamagedWordOfTheSampleTablesCrashesOrHangsDecoding)
+{
+    MediaServices services;
+    const TemporaryDirectory folder;
+    const auto request = createMediaAttributes();
+    MediaAttr::setVideoPixelFormat(request, PixelFormat::Bgra);
+    for (const std::string& codec : {h264("keyint=4:bframes=2"), std::string("-c:v mjpeg -pix_fmt yuvj420p")}) {
+        const auto whole =
+            readFile(makeClip({.name = "a.mov", .codec = codec, .width = 64, .height = 36, .frames = 8}));
+        int decoded = 0;
+        for (size_t offset = std::string(whole.begin(), whole.end()).rfind("stsd"); offset + 4 <= whole.size();
+             offset += 4) {
+            auto bytes = whole;
+            std::fill_n(&bytes[offset], 4, 0xFF);
+            writeFile(folder / "damaged.mov", bytes);
+            OpenedClip clip(folder / "damaged.mov", request);
+            decoded += decodeFrames(clip.stream, {7, 2, 5})[0] != nullptr;
+        }
+        EXPECT_GT(decoded, 20) << "many words do not matter";
+    }
+}
+
 TEST(RealClips, ATransformThatFailsForEverEndsTheRequestWithoutAFrame)
 {
     MediaServices services;
