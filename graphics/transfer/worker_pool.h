@@ -29,7 +29,7 @@ private:
     std::mutex mutex_;
     std::condition_variable jobOffered_;
     std::condition_variable helperLeft_;
-    ParallelJob* job_ = nullptr; ///< Null while there is none that could use another helper.
+    ParallelJob* job_ = nullptr;      ///< Null while there is none that could use another helper.
     std::atomic<int32_t> helpers_{0}; ///< Changes only under the mutex.
     bool stopping_ = false;
     std::exception_ptr exception_;

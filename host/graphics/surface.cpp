@@ -25,10 +25,12 @@ ComPtr<ID3D11Device> createDevice()
 /// The rows whose textures a shader can write on this machine.
 std::vector<PixelRow> findShaderOutputs()
 {
-    constexpr std::pair<PixelRow, DXGI_FORMAT> kFormats[] = {
-        {PixelRow::Yuy2, DXGI_FORMAT_R8G8B8A8_UNORM},     {PixelRow::Uyvy, DXGI_FORMAT_R8G8B8A8_UNORM},
-        {PixelRow::Nv12, DXGI_FORMAT_NV12},               {PixelRow::V210, DXGI_FORMAT_R10G10B10A2_UNORM},
-        {PixelRow::V216, DXGI_FORMAT_R16G16B16A16_UNORM}, {PixelRow::P016, DXGI_FORMAT_P010}};
+    constexpr std::pair<PixelRow, DXGI_FORMAT> kFormats[] = {{PixelRow::Yuy2, DXGI_FORMAT_R8G8B8A8_UNORM},
+                                                             {PixelRow::Uyvy, DXGI_FORMAT_R8G8B8A8_UNORM},
+                                                             {PixelRow::Nv12, DXGI_FORMAT_NV12},
+                                                             {PixelRow::V210, DXGI_FORMAT_R10G10B10A2_UNORM},
+                                                             {PixelRow::V216, DXGI_FORMAT_R16G16B16A16_UNORM},
+                                                             {PixelRow::P016, DXGI_FORMAT_P010}};
     const ComPtr<ID3D11Device> device = createDevice();
     std::vector<PixelRow> rows;
     for (const auto& [row, format] : kFormats) {
@@ -58,7 +60,10 @@ public:
         return SUCCEEDED(device.CreateTexture2D(&description, nullptr, image->texture_.put())) ? image : nullptr;
     }
 
-    Result describe(TextureDesc* description) override { return Texture::describeFor(size_, PixelRow::Bgra, description); }
+    Result describe(TextureDesc* description) override
+    {
+        return Texture::describeFor(size_, PixelRow::Bgra, description);
+    }
     int32_t planeCount() override { return 1; }
     Kind kind() override { return Kind::Direct3D11; }
     void* texture() override { return texture_.get(); }
@@ -90,8 +95,8 @@ public:
     {
         deviceImage_ = query<IGpuTexture>(image);
         TextureDesc description;
-        if (image && (!deviceImage_ || !device_ || image->describe(&description) != Result::Ok ||
-                      description.size() != size_))
+        if (image &&
+            (!deviceImage_ || !device_ || image->describe(&description) != Result::Ok || description.size() != size_))
             return Result::InvalidArgument;
         return guarded(Result::OutOfMemory, [&] {
             canvas_->begin(size_);

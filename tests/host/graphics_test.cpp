@@ -49,7 +49,8 @@ TEST(HostGraphics, ScalesAsFfmpegsBilinearFilterDoes)
     for (const Size size : {Size{61, 35}, Size{40, 23}, Size{30, 35}, Size{150, 77}}) {
         Bitmap scaled(size);
         drawScaled(source, Rect::of(source.size()), scaled, Rect::of(size), Rect::of(size));
-        const std::string scale = ",zscale=f=bilinear:s=" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        const std::string scale =
+            ",zscale=f=bilinear:s=" + std::to_string(size.width) + "x" + std::to_string(size.height);
         EXPECT_LE(largestDifference(scaled, ffmpegBitmap(picture + scale + ",format=gbrp", size)), 3) << size.width;
     }
 }

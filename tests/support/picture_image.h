@@ -21,7 +21,10 @@ struct PictureImage final : Implements<Video::IVideoImage> {
     Video::PixelFormat pixelFormat() override { return format; }
     uint32_t planeCount() override { return picture.planes().count; }
     Video::MemoryBlock readPlane(uint32_t plane) override { return writePlane(plane); }
-    Video::MemoryBlock writePlane(uint32_t plane) override { return {picture.bytes[plane].data(), picture.bytes[plane].size()}; }
+    Video::MemoryBlock writePlane(uint32_t plane) override
+    {
+        return {picture.bytes[plane].data(), picture.bytes[plane].size()};
+    }
     uint32_t rowBytes(uint32_t plane) override { return picture.planes()[plane].rowBytes; }
     Video::DisplayInfo displayInfo() override { return {aperture, aperture.size()}; }
     Video::ColorCodes colorCodes() override { return colors; }

@@ -194,7 +194,8 @@ protected:
                 lead = std::max(lead, shown.transport.referenceTime - shown.presentedAt);
                 // Counted on from the clip's first round.
                 const int frame =
-                    static_cast<int>(std::floor((due + kEarly - shown.number) / frameCount)) * frameCount + shown.number;
+                    static_cast<int>(std::floor((due + kEarly - shown.number) / frameCount)) * frameCount +
+                    shown.number;
                 if (shown.number >= 0 && frame > due - 1) {
                     EXPECT_GE(frame, last);
                     punctual.insert(last = frame);

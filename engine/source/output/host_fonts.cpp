@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::u16string_view kProportional[] = {u"Arial Unicode MS", u"Arial", u"Lucida Grande", u"MS Sans Serif",
                                                  u"Microsoft Sans Serif"};
-constexpr std::u16string_view kMonospaced[] = {u"SF Mono", u"Consolas", u"Monaco", u"Menlo", u"PT Mono", u"Courier New"};
+constexpr std::u16string_view kMonospaced[] = {u"SF Mono", u"Consolas", u"Monaco",
+                                               u"Menlo",   u"PT Mono",  u"Courier New"};
 
 } // namespace
 

@@ -11,7 +11,9 @@ ConversionOptions optionsFor(PixelRow row, const ColorMatrix& matrix)
 {
     using Matrix = ConversionOptions::Matrix;
     return {.limitedRange = row > PixelRow::Bgra,
-            .matrix = matrix == kBt601Limited ? Matrix::Bt601 : matrix == kBt709Limited ? Matrix::Bt709 : Matrix::Bt2020,
+            .matrix = matrix == kBt601Limited   ? Matrix::Bt601
+                      : matrix == kBt709Limited ? Matrix::Bt709
+                                                : Matrix::Bt2020,
             .transfer = ConversionOptions::Transfer::Unspecified,
             .reserved = 1};
 }

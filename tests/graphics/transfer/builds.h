@@ -26,7 +26,8 @@ protected:
     }
 };
 
-inline const auto kBuilds = testing::Values(Graphics::CpuLevel::Plain, Graphics::CpuLevel::Ssse3, Graphics::CpuLevel::Avx2);
+inline const auto kBuilds =
+    testing::Values(Graphics::CpuLevel::Plain, Graphics::CpuLevel::Ssse3, Graphics::CpuLevel::Avx2);
 
 inline std::string nameOfBuild(const testing::TestParamInfo<Graphics::CpuLevel>& info)
 {

@@ -30,18 +30,63 @@ std::ostream& operator<<(std::ostream& out, Route route)
 
 // Every kernel, and every setting that changes what one does.
 constexpr Route kConversions[] = {
-    {Nv12, Bgra}, {Biplanar422, Argb}, {Planar420, Rgba}, {Planar422, Abgr}, {Planar411, Bgra}, {Uyvy, Argb}, {Yuy2, Rgba},
-    {P016, Bgra}, {P216, Abgr}, {Planar420P12, Bgra}, {Planar422P10Swapped, Rgba}, {Planar444P12Swapped, Argb},
-    {Planar422P16, Bgra}, {Bgra, Nv12}, {Abgr, Nv12}, {Argb, Biplanar422}, {Rgba, Uyvy}, {Abgr, Yuy2},
+    {Nv12, Bgra},
+    {Biplanar422, Argb},
+    {Planar420, Rgba},
+    {Planar422, Abgr},
+    {Planar411, Bgra},
+    {Uyvy, Argb},
+    {Yuy2, Rgba},
+    {P016, Bgra},
+    {P216, Abgr},
+    {Planar420P12, Bgra},
+    {Planar422P10Swapped, Rgba},
+    {Planar444P12Swapped, Argb},
+    {Planar422P16, Bgra},
+    {Bgra, Nv12},
+    {Abgr, Nv12},
+    {Argb, Biplanar422},
+    {Rgba, Uyvy},
+    {Abgr, Yuy2},
 };
 constexpr Route kRepackings[] = {
-    {Bgra, Argb}, {Argb, Rgba}, {Rgba, Abgr}, {Yuy2, Uyvy}, {Uyvy, Yuy2}, {Uyvy, Nv12}, {Yuy2, Nv12}, {Yuy2, Biplanar422},
-    {Nv12, Uyvy}, {Biplanar422, Yuy2}, {Planar420, Uyvy}, {Planar422, Yuy2}, {Planar420, Nv12}, {Planar422, Nv12},
-    {Planar420, Biplanar422}, {Planar422, Biplanar422}, {Planar411, Uyvy}, {Planar411, Yuy2}, {Planar411, Nv12},
-    {Planar411, Biplanar422}, {V210, P216}, {V210, YCbCr10A2}, {V216, P216}, {V216, YCbCr10A2}, {P216, V210}, {P216, V216},
-    {P016, YCbCr10A2}, {Planar422P10, Planar422P16Swapped}, {Planar420P16Swapped, Planar420P10},
-    {Planar420P12Swapped, P016}, {Planar422P10, P216}, {Planar422P10Swapped, Nv12}, {Planar420P16, Nv12},
-    {Planar420P12Swapped, YCbCr10A2}, {Planar422P16, YCbCr10A2}, {Biplanar422, Biplanar422}, {V210, V210},
+    {Bgra, Argb},
+    {Argb, Rgba},
+    {Rgba, Abgr},
+    {Yuy2, Uyvy},
+    {Uyvy, Yuy2},
+    {Uyvy, Nv12},
+    {Yuy2, Nv12},
+    {Yuy2, Biplanar422},
+    {Nv12, Uyvy},
+    {Biplanar422, Yuy2},
+    {Planar420, Uyvy},
+    {Planar422, Yuy2},
+    {Planar420, Nv12},
+    {Planar422, Nv12},
+    {Planar420, Biplanar422},
+    {Planar422, Biplanar422},
+    {Planar411, Uyvy},
+    {Planar411, Yuy2},
+    {Planar411, Nv12},
+    {Planar411, Biplanar422},
+    {V210, P216},
+    {V210, YCbCr10A2},
+    {V216, P216},
+    {V216, YCbCr10A2},
+    {P216, V210},
+    {P216, V216},
+    {P016, YCbCr10A2},
+    {Planar422P10, Planar422P16Swapped},
+    {Planar420P16Swapped, Planar420P10},
+    {Planar420P12Swapped, P016},
+    {Planar422P10, P216},
+    {Planar422P10Swapped, Nv12},
+    {Planar420P16, Nv12},
+    {Planar420P12Swapped, YCbCr10A2},
+    {Planar422P16, YCbCr10A2},
+    {Biplanar422, Biplanar422},
+    {V210, V210},
 };
 const ColorMatrix kMatrices[] = {kBt601Limited, kBt709Limited, kBt2020Limited, kBt601Full, kBt709Limited.fullRange()};
 constexpr uint8_t kAlpha = 200;
@@ -78,8 +123,8 @@ public:
         if (channel == 0)
             return word(row + bytes * x, bytes);
         const MemPlane& plane = planes[layout.planeCount == 2 ? 1 : channel];
-        const uint8_t* element = plane.at(std::min(x / layout.xDivisor, plane.width - 1),
-                                          std::min(y / layout.yDivisor, plane.height - 1));
+        const uint8_t* element =
+            plane.at(std::min(x / layout.xDivisor, plane.width - 1), std::min(y / layout.yDivisor, plane.height - 1));
         return word(element + (layout.planeCount == 2 ? (channel - 1) * bytes : 0), bytes);
     }
 
@@ -175,7 +220,8 @@ protected:
         // The other side's matrix must not count.
         constexpr ColorMatrix kWrong{0.5f, 0.4f};
         const bool fromRgba = isRgba(route.from);
-        return MemPlaneTransfer::select({route.from, fromRgba ? kWrong : matrix, route.to, fromRgba ? matrix : kWrong, kAlpha}, cpu);
+        return MemPlaneTransfer::select(
+            {route.from, fromRgba ? kWrong : matrix, route.to, fromRgba ? matrix : kWrong, kAlpha}, cpu);
     }
 
     static Picture convert(const Picture& source, PixelRow to, const ColorMatrix& matrix = {})
@@ -196,7 +242,9 @@ protected:
     /// Against the formulas, and against the plain build.
     static testing::AssertionResult converts(Route route, Size size, const ColorMatrix& matrix, int tolerance)
     {
-        const auto failure = [&] { return testing::AssertionFailure() << route << ", " << size.width << "x" << size.height; };
+        const auto failure = [&] {
+            return testing::AssertionFailure() << route << ", " << size.width << "x" << size.height;
+        };
         const Picture source = Picture::noise(route.from, size, size.width);
         const Picture ours(route.to, size), plain(route.to, size);
         const ResultCode result = select(route, matrix)(source.planes(), ours.planes());
@@ -208,7 +256,8 @@ protected:
             return failure() << ": refused";
         }
         for (size_t i = 0; i < ours.bytes.size(); ++i) {
-            if (!std::ranges::equal(ours.bytes[i], plain.bytes[i], [=](int a, int b) { return std::abs(a - b) <= tolerance; }))
+            if (!std::ranges::equal(ours.bytes[i], plain.bytes[i],
+                                    [=](int a, int b) { return std::abs(a - b) <= tolerance; }))
                 return failure() << ": differs from the plain build";
         }
         const Reader in(source), out(ours);
@@ -218,7 +267,8 @@ protected:
             for (int channel = 0; channel < (isRgba(route.to) ? 4 : 3); ++channel) {
                 const double expected = expectedAt(in, out.layout, x, y, channel, matrix);
                 if (std::abs(out.at(x, y, channel) - expected) > tolerance)
-                    return failure() << ": channel " << channel << " at " << x << "," << y << " is " << out.at(x, y, channel) << ", not " << expected;
+                    return failure() << ": channel " << channel << " at " << x << "," << y << " is "
+                                     << out.at(x, y, channel) << ", not " << expected;
             }
         }
         return testing::AssertionSuccess();
@@ -264,7 +314,8 @@ TEST_P(Transfer, RoundsInItsOwnWay)
     };
     EXPECT_EQ(yCbCr(255, 255, 255, kBt709Limited, Nv12), (Bytes{235, 128, 128}));
     EXPECT_EQ(yCbCr(0, 0, 0, kBt709Limited, Nv12), (Bytes{16, 128, 128}));
-    EXPECT_EQ(yCbCr(16, 128, 240, kBt709Limited, Biplanar422), byBuild<Bytes>({112, 188, 74}, {112, 188, 74}, {112, 189, 74}));
+    EXPECT_EQ(yCbCr(16, 128, 240, kBt709Limited, Biplanar422),
+              byBuild<Bytes>({112, 188, 74}, {112, 188, 74}, {112, 189, 74}));
     for (const ColorMatrix& matrix : {kBt601Limited, kBt709Limited, kBt2020Limited}) {
         EXPECT_EQ(yCbCr(0, 0, 255, matrix.fullRange(), Nv12)[1], 255);
         EXPECT_EQ(yCbCr(255, 0, 0, matrix.fullRange(), Nv12)[2], 255);
@@ -325,7 +376,8 @@ TEST_P(Transfer, RefusesPlanesThatDoNotFit)
                 MemPlaneList lists[] = {source.planes(), destination.planes()};
                 damages[i / 2](lists[i % 2]);
                 const ResultCode result = select(route)(lists[0], lists[1]);
-                EXPECT_TRUE(result == ResultCode::BadParameters || (i >= 6 && result == ResultCode::ElementSizeMismatch))
+                EXPECT_TRUE(result == ResultCode::BadParameters ||
+                            (i >= 6 && result == ResultCode::ElementSizeMismatch))
                     << route << ", damage " << i;
             }
         }
@@ -363,18 +415,28 @@ INSTANTIATE_TEST_SUITE_P(Build, Transfer, kBuilds, nameOfBuild);
 
 TEST(TransferSelection, HasNothingOrAnErrorForOtherPairs)
 {
-    for (const Route route : {Route{Nv12, Biplanar422}, {Uyvy, Planar420}, {Planar420, Planar422}, {P016, P216}, {P016, Nv12},
-                              {V210, V216}, {V210, Bgra}, {YCbCr10A2, Bgra}, {Planar444, Bgra}, {Rgba16, Bgra}, {PixelRow{99}, Bgra}})
+    for (const Route route : {Route{Nv12, Biplanar422},
+                              {Uyvy, Planar420},
+                              {Planar420, Planar422},
+                              {P016, P216},
+                              {P016, Nv12},
+                              {V210, V216},
+                              {V210, Bgra},
+                              {YCbCr10A2, Bgra},
+                              {Planar444, Bgra},
+                              {Rgba16, Bgra},
+                              {PixelRow{99}, Bgra}})
         EXPECT_FALSE(MemPlaneTransfer::select({route.from, {}, route.to})) << route;
 
     const std::pair<Route, ResultCode> refusals[] = {
-        {{Bgra, Planar420}, ResultCode::NotImplemented}, {{P016, V210}, ResultCode::BadParameters},
-        {{V216, P016}, ResultCode::BadParameters}, {{Planar444P12, P216}, ResultCode::BadParameters},
+        {{Bgra, Planar420}, ResultCode::NotImplemented},   {{P016, V210}, ResultCode::BadParameters},
+        {{V216, P016}, ResultCode::BadParameters},         {{Planar444P12, P216}, ResultCode::BadParameters},
         {{Planar444P12, Nv12}, ResultCode::BadParameters}, {{Planar420P12, Planar422P12}, ResultCode::BadParameters},
     };
     for (const auto& [route, expected] : refusals) {
         const Picture source(route.from, {12, 4}), destination(route.to, {12, 4});
-        EXPECT_EQ(MemPlaneTransfer::select({route.from, {}, route.to})(source.planes(), destination.planes()), expected) << route;
+        EXPECT_EQ(MemPlaneTransfer::select({route.from, {}, route.to})(source.planes(), destination.planes()), expected)
+            << route;
         EXPECT_TRUE(isUntouched(destination)) << route;
     }
 }

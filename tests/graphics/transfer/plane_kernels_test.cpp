@@ -18,7 +18,8 @@ using Bytes = std::vector<uint8_t>;
 Picture repacked(const Picture& source, PixelRow to, CpuFeatures features = cpuFeatures())
 {
     Picture result(to, source.planes()[0].size());
-    EXPECT_EQ(MemPlaneTransfer::select({source.row(), {}, to}, features)(source.planes(), result.planes()), ResultCode::Ok);
+    EXPECT_EQ(MemPlaneTransfer::select({source.row(), {}, to}, features)(source.planes(), result.planes()),
+              ResultCode::Ok);
     return result;
 }
 
@@ -36,7 +37,8 @@ using PlaneKernels = EachBuild;
 TEST_P(PlaneKernels, ScaleJpegToVideoRange)
 {
     for (const int width : {2, 8, 15, 16, 31, 34, 70, 1280}) {
-        for (const auto& [planarRow, biplanarRow, packedRow] : {std::tuple{Planar420, Nv12, Yuy2}, {Planar422, Biplanar422, Uyvy}}) {
+        for (const auto& [planarRow, biplanarRow, packedRow] :
+             {std::tuple{Planar420, Nv12, Yuy2}, {Planar422, Biplanar422, Uyvy}}) {
             SCOPED_TRACE(width);
             const Size size{width, 5};
             const uint32_t divisor = pixelLayout(planarRow).yDivisor;
@@ -46,16 +48,20 @@ TEST_P(PlaneKernels, ScaleJpegToVideoRange)
             const MemPlaneList p = planar.planes(), b = biplanar.planes();
 
             const Picture results[] = {{packedRow, size}, {packedRow, size}, {packedRow, size}};
-            EXPECT_TRUE(convertJpegPlanesTo422Packed(p[0], p[1], p[2], divisor, results[0].planes()[0], chromaFirst, features()));
-            EXPECT_TRUE(convertJpegBiplanarTo422Packed(b[0], b[1], divisor, results[1].planes()[0], chromaFirst, features()));
-            EXPECT_TRUE(convertJpeg422Packed(packed.planes()[0], true, results[2].planes()[0], chromaFirst, features()));
+            EXPECT_TRUE(convertJpegPlanesTo422Packed(p[0], p[1], p[2], divisor, results[0].planes()[0], chromaFirst,
+                                                     features()));
+            EXPECT_TRUE(
+                convertJpegBiplanarTo422Packed(b[0], b[1], divisor, results[1].planes()[0], chromaFirst, features()));
+            EXPECT_TRUE(
+                convertJpeg422Packed(packed.planes()[0], true, results[2].planes()[0], chromaFirst, features()));
             for (const Picture& result : results)
                 EXPECT_EQ(result.bytes, expected.bytes);
 
             const Picture scaled(biplanarRow, size);
             EXPECT_TRUE(convertJpegBiplanar(b[0], b[1], scaled.planes()[0], scaled.planes()[1], features()));
             EXPECT_EQ(scaled.bytes, inVideoRange(biplanar).bytes);
-            EXPECT_FALSE(convertJpegPlanesTo422Packed(p[0], b[1], p[2], divisor, results[0].planes()[0], false, features()));
+            EXPECT_FALSE(
+                convertJpegPlanesTo422Packed(p[0], b[1], p[2], divisor, results[0].planes()[0], false, features()));
         }
     }
 }
@@ -77,7 +83,8 @@ TEST_P(PlaneKernels, MoveTheChannelsOfRgba)
         EXPECT_EQ(copyRGBToRGBA(rgbPlane, bgra.planes()[0], {2, 1, 0, 3}, 77, features()), ResultCode::Ok);
         for (int i = 0; i < width * 2; ++i) {
             const uint8_t* pixel = &argb.bytes[0][4 * i];
-            ASSERT_EQ(Bytes(pixel, pixel + 4), (Bytes{alpha[i], channels.bytes[0][i], channels.bytes[1][i], channels.bytes[2][i]}));
+            ASSERT_EQ(Bytes(pixel, pixel + 4),
+                      (Bytes{alpha[i], channels.bytes[0][i], channels.bytes[1][i], channels.bytes[2][i]}));
             ASSERT_EQ(std::memcmp(&bgra.bytes[0][4 * i], Bytes{pixel[3], pixel[2], pixel[1], 77}.data(), 4), 0);
         }
         EXPECT_EQ(copyRGBAToRGB(source, rgbPlane, {1, 2, 4, 0}, features()), ResultCode::BadParameters);

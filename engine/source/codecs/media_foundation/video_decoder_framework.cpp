@@ -19,7 +19,8 @@ bool isWindowsAtLeast(uint32_t major, uint32_t minor)
 class MediaFoundationVideoDecoder final : public ComponentVideoDecoder {
 public:
     MediaFoundationVideoDecoder()
-        : ComponentVideoDecoder({DecoderControl::Reset, DecoderControl::Drain, DecoderControl::StartRun, DecoderControl::DiscardFrames, DecoderControl::DeliverFrames})
+        : ComponentVideoDecoder({DecoderControl::Reset, DecoderControl::Drain, DecoderControl::StartRun,
+                                 DecoderControl::DiscardFrames, DecoderControl::DeliverFrames})
     {}
 
     bool initialize(IUnknown* context, IMediaAttributes* format, IMediaAttributes* output)
@@ -35,15 +36,19 @@ public:
         // Only frames are pooled: a compressed sample must get a buffer of exactly its size.
         const auto sampleFactory = makeObject<MediaFoundationSampleFactory>();
         sampleFactory->addFramePool();
-        auto processing = ProcessingComponent::create(context, item(), stream->converterKind, std::move(target), sampleFactory);
+        auto processing =
+            ProcessingComponent::create(context, item(), stream->converterKind, std::move(target), sampleFactory);
         auto transform = processing ? openVideoDecoderTransform(*stream) : std::nullopt;
-        return transform && assemble(stream->makeMediaInfo(kMediaFoundationInfo), std::move(processing), makeObject<MediaFoundationTransformComponent>(item(), *stream, std::move(*transform), sampleFactory));
+        return transform && assemble(stream->makeMediaInfo(kMediaFoundationInfo), std::move(processing),
+                                     makeObject<MediaFoundationTransformComponent>(
+                                         item(), *stream, std::move(*transform), sampleFactory));
     }
 };
 
 } // namespace
 
-Result MediaFoundationVideoDecoderFramework::probe(IUnknown*, int32_t* score, IMediaAttributes* input, IMediaAttributes*)
+Result MediaFoundationVideoDecoderFramework::probe(IUnknown*, int32_t* score, IMediaAttributes* input,
+                                                   IMediaAttributes*)
 {
     if (!isWindowsAtLeast(6, 0))
         return Result::NotImplemented;
@@ -61,7 +66,8 @@ Result MediaFoundationVideoDecoderFramework::probe(IUnknown*, int32_t* score, IM
     return Result::Ok;
 }
 
-IVideoDecoder* MediaFoundationVideoDecoderFramework::createDecoder(IUnknown* context, IMediaAttributes* format, IMediaAttributes* output)
+IVideoDecoder* MediaFoundationVideoDecoderFramework::createDecoder(IUnknown* context, IMediaAttributes* format,
+                                                                   IMediaAttributes* output)
 {
     return createVideoDecoder<MediaFoundationVideoDecoder>(context, format, output);
 }

@@ -23,7 +23,10 @@ IMediaSample* answer(DecoderStatus outcome, const HeldFrameList& frames, Decoder
 
 } // namespace
 
-MediaFoundationTransformComponent::MediaFoundationTransformComponent(DecoderItem& item, MediaFoundationVideoStreamInfo stream, VideoDecoderTransform decoder, IPtr<MediaFoundationSampleFactory> sampleFactory)
+MediaFoundationTransformComponent::MediaFoundationTransformComponent(DecoderItem& item,
+                                                                     MediaFoundationVideoStreamInfo stream,
+                                                                     VideoDecoderTransform decoder,
+                                                                     IPtr<MediaFoundationSampleFactory> sampleFactory)
     : item_(item), stream_(std::move(stream)), sampleFactory_(std::move(sampleFactory)), decoder_(std::move(decoder))
 {}
 
@@ -65,11 +68,21 @@ uint32_t MediaFoundationTransformComponent::control(uint32_t code)
 {
     bool done = true;
     switch (static_cast<DecoderControl>(code)) {
-    case DecoderControl::Reset: done = restart(); break;
-    case DecoderControl::Drain: done = send(MFT_MESSAGE_COMMAND_DRAIN); break;
-    case DecoderControl::StartRun: done = flush(); break;
-    case DecoderControl::DiscardFrames: discardOutput_ = true; break;
-    case DecoderControl::DeliverFrames: discardOutput_ = false; break;
+    case DecoderControl::Reset:
+        done = restart();
+        break;
+    case DecoderControl::Drain:
+        done = send(MFT_MESSAGE_COMMAND_DRAIN);
+        break;
+    case DecoderControl::StartRun:
+        done = flush();
+        break;
+    case DecoderControl::DiscardFrames:
+        discardOutput_ = true;
+        break;
+    case DecoderControl::DeliverFrames:
+        discardOutput_ = false;
+        break;
     }
     return static_cast<uint32_t>(okIf(done));
 }
@@ -77,7 +90,8 @@ uint32_t MediaFoundationTransformComponent::control(uint32_t code)
 bool MediaFoundationTransformComponent::restart()
 {
     forgetRun();
-    if (!send(MFT_MESSAGE_COMMAND_FLUSH) || !send(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING) || !send(MFT_MESSAGE_NOTIFY_START_OF_STREAM))
+    if (!send(MFT_MESSAGE_COMMAND_FLUSH) || !send(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING) ||
+        !send(MFT_MESSAGE_NOTIFY_START_OF_STREAM))
         return false;
     closeOutput();
     return true;
@@ -171,7 +185,8 @@ ComPtr<IMFSample> MediaFoundationTransformComponent::makeOutputSample()
 bool MediaFoundationTransformComponent::followFormatChange()
 {
     ComPtr<IMFMediaType> type;
-    return selectOutputType(transform(), stream_.outputSubtype) && SUCCEEDED(transform().GetOutputCurrentType(0, type.put())) && stream_.updateOutputFormat(*type);
+    return selectOutputType(transform(), stream_.outputSubtype) &&
+           SUCCEEDED(transform().GetOutputCurrentType(0, type.put())) && stream_.updateOutputFormat(*type);
 }
 
 /// Each pending time is delivered once. A sample without a time cannot be judged, and passes.
@@ -183,7 +198,8 @@ bool MediaFoundationTransformComponent::claimDelivery(IMFSample& sample)
 
 IPtr<IMediaSample> MediaFoundationTransformComponent::makeFrame(ComPtr<IMFSample> sample)
 {
-    IPtr<IMediaSample> frame = MediaFoundationSampleFactory::wrapSample(std::move(sample), stream_.frameDescription(), FrameLockMode::Read);
+    IPtr<IMediaSample> frame =
+        MediaFoundationSampleFactory::wrapSample(std::move(sample), stream_.frameDescription(), FrameLockMode::Read);
     // A transform has only so many samples of its own, and stalls unless they come back at once.
     return transformProvidesSamples_ ? sampleFactory_->frameFromSampleWithFactory(frame.get()) : frame;
 }

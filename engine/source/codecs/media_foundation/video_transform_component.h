@@ -15,7 +15,8 @@ namespace Tollerwyn::Video {
 /// through the transform in the track's own units, which keeps them exact.
 class MediaFoundationTransformComponent final : public ComponentObject<IFrameOutput, IDecoderState> {
 public:
-    MediaFoundationTransformComponent(DecoderItem& item, MediaFoundationVideoStreamInfo stream, VideoDecoderTransform decoder, IPtr<MediaFoundationSampleFactory> sampleFactory);
+    MediaFoundationTransformComponent(DecoderItem& item, MediaFoundationVideoStreamInfo stream,
+                                      VideoDecoderTransform decoder, IPtr<MediaFoundationSampleFactory> sampleFactory);
 
     bool start() override;
     uint32_t control(uint32_t code) override;

@@ -23,7 +23,8 @@ TEST(CpuFeatures, AgreeWithTheCompilersDetection)
 
 TEST(PixelFormatTable, MapsCodesAndRowsBothWays)
 {
-    const std::pair<int, int> rowOfCode[] = {{0, 3}, {3, 3}, {4, 1}, {5, 0}, {7, 5}, {9, 6}, {12, 36}, {13, 3}, {18, 47}, {25, 34}, {27, 18}, {28, 19}, {99, 3}};
+    const std::pair<int, int> rowOfCode[] = {{0, 3},  {3, 3},   {4, 1},   {5, 0},   {7, 5},   {9, 6}, {12, 36},
+                                             {13, 3}, {18, 47}, {25, 34}, {27, 18}, {28, 19}, {99, 3}};
     for (const auto& [code, row] : rowOfCode)
         EXPECT_EQ(pixelFormatRowForCode(PixelFormat{code}), static_cast<PixelRow>(row)) << code;
     EXPECT_EQ(pixelFormatCodeForRow(PixelRow::P016), PixelFormat::P016);
@@ -61,7 +62,8 @@ TEST(MemPlaneList, DescribesImagesAndRectangles)
 TEST(ColorMatrix, ComesFromTheCodesOrElseTheWidth)
 {
     const auto matrix = [](int code, int range, int width) {
-        return colorMatrixFor({.matrix = static_cast<ColorMatrixCode>(code), .range = static_cast<ColorRange>(range)}, width);
+        return colorMatrixFor({.matrix = static_cast<ColorMatrixCode>(code), .range = static_cast<ColorRange>(range)},
+                              width);
     };
     EXPECT_EQ(matrix(2, 0, 1279), kBt601Limited);
     EXPECT_EQ(matrix(2, 1, 1280), kBt709Limited);
@@ -74,7 +76,8 @@ TEST(ColorMatrix, ComesFromTheCodesOrElseTheWidth)
     EXPECT_EQ(std::bit_cast<Codes>(defaultColorCodes({720, 576})), (Codes{6, 6, 6, 1}));
     EXPECT_EQ(std::bit_cast<Codes>(defaultColorCodes({720, 1280})), (Codes{1, 1, 1, 1}));
     EXPECT_EQ(std::bit_cast<Codes>(defaultColorCodes({2048, 858})), (Codes{9, 1, 9, 1}));
-    const std::pair<double, Codes> gammas[] = {{2.4, {2, 1, 2, 1}}, {2.6, {2, 17, 2, 1}}, {2.2, {2, 4, 2, 1}}, {2.0, {2, 6, 2, 5}}, {1.8, {2, 2, 2, 1}}};
+    const std::pair<double, Codes> gammas[] = {
+        {2.4, {2, 1, 2, 1}}, {2.6, {2, 17, 2, 1}}, {2.2, {2, 4, 2, 1}}, {2.0, {2, 6, 2, 5}}, {1.8, {2, 2, 2, 1}}};
     for (const auto& [gamma, codes] : gammas)
         EXPECT_EQ(std::bit_cast<Codes>(colorCodesFromGamma({}, gamma)), codes) << gamma;
 }
@@ -83,12 +86,17 @@ TEST(ColorMatrix, HasTheKnownFixedPointValues)
 {
     using Forward = std::array<int16_t, 6>;
     using Inverse = std::array<int16_t, 5>;
-    EXPECT_EQ(std::bit_cast<Forward>(makeYCbCrMatrix(kBt601Limited).q15), (Forward{9798, 19235, 3736, 28142, 16244, 20531}));
-    EXPECT_EQ(std::bit_cast<Forward>(makeYCbCrMatrix(kBt709Limited).q15), (Forward{6966, 23436, 2366, 28142, 15512, 18278}));
-    EXPECT_EQ(std::bit_cast<Forward>(makeYCbCrMatrix(kBt2020Limited).q15), (Forward{8608, 22217, 1943, 28142, 15299, 19520}));
+    EXPECT_EQ(std::bit_cast<Forward>(makeYCbCrMatrix(kBt601Limited).q15),
+              (Forward{9798, 19235, 3736, 28142, 16244, 20531}));
+    EXPECT_EQ(std::bit_cast<Forward>(makeYCbCrMatrix(kBt709Limited).q15),
+              (Forward{6966, 23436, 2366, 28142, 15512, 18278}));
+    EXPECT_EQ(std::bit_cast<Forward>(makeYCbCrMatrix(kBt2020Limited).q15),
+              (Forward{8608, 22217, 1943, 28142, 15299, 19520}));
     EXPECT_EQ(makeYCbCrMatrix(kBt601Full).q15.lumaScale, 32767);
-    EXPECT_EQ(std::bit_cast<Inverse>(makeYCbCrInverseMatrix(kBt601Limited).q14), (Inverse{19077, 16525, 26149, 6419, 13320}));
-    EXPECT_EQ(std::bit_cast<Inverse>(makeYCbCrInverseMatrix(kBt709Limited).q14), (Inverse{19077, 17305, 29372, 3494, 8731}));
+    EXPECT_EQ(std::bit_cast<Inverse>(makeYCbCrInverseMatrix(kBt601Limited).q14),
+              (Inverse{19077, 16525, 26149, 6419, 13320}));
+    EXPECT_EQ(std::bit_cast<Inverse>(makeYCbCrInverseMatrix(kBt709Limited).q14),
+              (Inverse{19077, 17305, 29372, 3494, 8731}));
 }
 
 TEST(ImageFill, MakesBlackOfTheFormatsThatHaveAPattern)

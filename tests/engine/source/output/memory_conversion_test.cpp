@@ -86,8 +86,9 @@ TEST(GpuOutputConverter, RefusesASecondDrawAtOnceAndSurvivesOneThatThrows)
     EXPECT_EQ(converter.draw(output.get(), first), Result::False);
     EXPECT_EQ(std::async(std::launch::async, drawSecond).get(), Result::Ok);
 
-    EXPECT_EQ(converter.setColourDescription({ColorPrimaries{12}, ColorTransfer{13}, ColorMatrixCode{1}, ColorRange{0}}),
-              Result::Ok);
+    EXPECT_EQ(
+        converter.setColourDescription({ColorPrimaries{12}, ColorTransfer{13}, ColorMatrixCode{1}, ColorRange{0}}),
+        Result::Ok);
     EXPECT_EQ(converter.setColourDescription(defaultColorCodes({1920, 1080})), Result::False);
 }
 
@@ -116,7 +117,8 @@ TEST(GpuFrameConverter, DrawsInTheFramesOwnRangeAndOnlyIntoPlanesThatFit)
 
     EXPECT_FALSE(converter->process(request, Destination(PixelRow::Yuy2, {16, 4}).planes));
     EXPECT_FALSE(converter->process(request, Destination(PixelRow::Bgra, kSize).planes)) << "the transfer refuses";
-    EXPECT_FALSE(GpuFrameConverter::create(nullptr, PixelRow::Yuy2, kSize, kFullRange)->process(request, destination.planes));
+    EXPECT_FALSE(
+        GpuFrameConverter::create(nullptr, PixelRow::Yuy2, kSize, kFullRange)->process(request, destination.planes));
 }
 
 } // namespace

@@ -85,9 +85,9 @@ protected:
 
     static ComPtr<ID3D11Texture2D> upload(ID3D11Device& to, const std::vector<Pixel>& picture, Size size)
     {
-        const D3D11_TEXTURE2D_DESC description{UINT(size.width), UINT(size.height), 1, 1,
-                                               DXGI_FORMAT_R16G16B16A16_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                               D3D11_BIND_SHADER_RESOURCE};
+        const D3D11_TEXTURE2D_DESC description{
+            UINT(size.width),    UINT(size.height),         1, 1, DXGI_FORMAT_R16G16B16A16_UNORM, {1, 0},
+            D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE};
         const D3D11_SUBRESOURCE_DATA contents{picture.data(), UINT(size.width * sizeof(Pixel))};
         ComPtr<ID3D11Texture2D> texture;
         to.CreateTexture2D(&description, &contents, texture.put());

@@ -224,7 +224,10 @@ TEST_F(TextureManagerTest, ForgetsItsTexturesWhenTheyNoLongerApply)
         {"other source", [&] { manager->setSource(0, nullptr, true), manager->setSource(0, &source, false); }},
         {"other device", newDevice},
         {"other device after sizing", [&] { manager->setOutputDelays(0, 0, kWindow, 0), newDevice(); }},
-        {"other size", [&] { source.fields.codedSize = {32, 4}, ask(2); }},
+        {"other size",
+         [&] {
+             source.fields.codedSize = {32, 4}, ask(2);
+         }},
     };
     for (const auto& [name, change] : changes) {
         ask(1);
