@@ -405,8 +405,11 @@ TEST_P(Transfer, AgreesWithFfmpegOnV210)
     Picture theirs(V210, kSize, kPadding), ours(V210, kSize, kPadding);
     theirs.bytes[0] = readFile(folder / "packed");
     ASSERT_EQ(theirs.bytes[0].size(), ours.bytes[0].size());
-    std::ranges::fill(ours.bytes[0], 0);
     EXPECT_EQ(select({P216, V210})(biplanar.planes(), ours.planes()), ResultCode::Ok);
+    // The unused fields of the last block must be written as zero; only the padding after it is left alone.
+    const MemPlane packed = ours.planes()[0];
+    for (int y = 0; y < kSize.height; ++y)
+        std::fill_n(packed.row(y) + packed.rowBytes - kPadding, kPadding, 0);
     EXPECT_TRUE(ours.bytes == theirs.bytes);
     EXPECT_TRUE(convert(theirs, P216).bytes == biplanar.bytes);
 }
