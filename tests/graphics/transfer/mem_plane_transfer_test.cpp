@@ -332,27 +332,31 @@ TEST_P(Transfer, RunsTheBuildThatWasAskedFor)
     check(&KernelSet::copy42xBi16To422Packed10, &kSsse3Kernels);
 }
 
-TEST_P(Transfer, ClipsToASmallerDestinationOrRefusesIt)
+TEST_P(Transfer, ClipsToTheSmallerSideOrRefuses)
 {
-    constexpr uint32_t kPadding = 40;
+    // A narrower and shorter destination with padding after its rows, and one larger than the source all round.
+    const std::pair<Size, uint32_t> destinations[] = {{{36, 4}, 40}, {{72, 9}, 0}};
     for (const std::span<const Route> routes : {std::span<const Route>(kConversions), {kRepackings}}) {
         for (const Route route : routes) {
-            SCOPED_TRACE(testing::Message() << route);
-            const Picture source = Picture::noise(route.from, {60, 6});
-            const Picture whole = convert(source, route.to);
-            const Picture part(route.to, {36, 4}, kPadding);
-            const ResultCode result = select(route)(source.planes(), part.planes());
-            if (result != ResultCode::Ok) {
-                EXPECT_EQ(result, ResultCode::BadParameters);
-                EXPECT_TRUE(!isRgba(route.to) && pixelLayout(route.from).bitsPerComponent > 8 && isUntouched(part));
-                continue;
-            }
-            for (size_t i = 0; i < part.bytes.size(); ++i) {
-                const MemPlane plane = part.planes()[i];
-                Bytes expected(part.bytes[i].size(), Picture::kUntouched);
-                for (int y = 0; y < plane.height; ++y)
-                    std::copy_n(whole.planes()[i].row(y), plane.rowBytes - kPadding, &expected[y * plane.rowBytes]);
-                EXPECT_EQ(part.bytes[i], expected);
+            for (const auto& [size, padding] : destinations) {
+                SCOPED_TRACE(testing::Message() << route << ", " << size.width << "x" << size.height);
+                const Picture source = Picture::noise(route.from, {60, 6});
+                const Picture whole = convert(source, route.to);
+                const Picture part(route.to, size, padding);
+                const ResultCode result = select(route)(source.planes(), part.planes());
+                if (result != ResultCode::Ok) {
+                    EXPECT_EQ(result, ResultCode::BadParameters);
+                    EXPECT_TRUE(!isRgba(route.to) && pixelLayout(route.from).bitsPerComponent > 8 && isUntouched(part));
+                    continue;
+                }
+                for (size_t i = 0; i < part.bytes.size(); ++i) {
+                    const MemPlane plane = part.planes()[i], from = whole.planes()[i];
+                    Bytes expected(part.bytes[i].size(), Picture::kUntouched);
+                    for (int y = 0; y < std::min(plane.height, from.height); ++y)
+                        std::copy_n(from.row(y), std::min(plane.rowBytes - padding, from.rowBytes),
+                                    &expected[y * plane.rowBytes]);
+                    EXPECT_EQ(part.bytes[i], expected) << "plane " << i;
+                }
             }
         }
     }
