@@ -332,27 +332,31 @@ TEST_P(Transfer, RunsTheBuildThatWasAskedFor)
     check(&KernelSet::copy42xBi16To422Packed10, &kSsse3Kernels);
 }
 
-TEST_P(Transfer, ClipsToASmallerDestinationOrRefusesIt)
+TEST_P(Transfer, ClipsToTheSmallerSideOrRefuses)
 {
-    constexpr uint32_t kPadding = 40;
+    // A narrower and shorter destination with padding after its rows, and one larger than the source all round.
+    const std::pair<Size, uint32_t> destinations[] = {{{36, 4}, 40}, {{72, 9}, 0}};
     for (const std::span<const Route> routes : {std::span<const Route>(kConversions), {kRepackings}}) {
         for (const Route route : routes) {
-            SCOPED_TRACE(testing::Message() << route);
-            const Picture source = Picture::noise(route.from, {60, 6});
-            const Picture whole = convert(source, route.to);
-            const Picture part(route.to, {36, 4}, kPadding);
-            const ResultCode result = select(route)(source.planes(), part.planes());
-            if (result != ResultCode::Ok) {
-                EXPECT_EQ(result, ResultCode::BadParameters);
-                EXPECT_TRUE(!isRgba(route.to) && pixelLayout(route.from).bitsPerComponent > 8 && isUntouched(part));
-                continue;
-            }
-            for (size_t i = 0; i < part.bytes.size(); ++i) {
-                const MemPlane plane = part.planes()[i];
-                Bytes expected(part.bytes[i].size(), Picture::kUntouched);
-                for (int y = 0; y < plane.height; ++y)
-                    std::copy_n(whole.planes()[i].row(y), plane.rowBytes - kPadding, &expected[y * plane.rowBytes]);
-                EXPECT_EQ(part.bytes[i], expected);
+            for (const auto& [size, padding] : destinations) {
+                SCOPED_TRACE(testing::Message() << route << ", " << size.width << "x" << size.height);
+                const Picture source = Picture::noise(route.from, {60, 6});
+                const Picture whole = convert(source, route.to);
+                const Picture part(route.to, size, padding);
+                const ResultCode result = select(route)(source.planes(), part.planes());
+                if (result != ResultCode::Ok) {
+                    EXPECT_EQ(result, ResultCode::BadParameters);
+                    EXPECT_TRUE(!isRgba(route.to) && pixelLayout(route.from).bitsPerComponent > 8 && isUntouched(part));
+                    continue;
+                }
+                for (size_t i = 0; i < part.bytes.size(); ++i) {
+                    const MemPlane plane = part.planes()[i], from = whole.planes()[i];
+                    Bytes expected(part.bytes[i].size(), Picture::kUntouched);
+                    for (int y = 0; y < std::min(plane.height, from.height); ++y)
+                        std::copy_n(from.row(y), std::min(plane.rowBytes - padding, from.rowBytes),
+                                    &expected[y * plane.rowBytes]);
+                    EXPECT_EQ(part.bytes[i], expected) << "plane " << i;
+                }
             }
         }
     }
@@ -405,8 +409,11 @@ TEST_P(Transfer, AgreesWithFfmpegOnV210)
     Picture theirs(V210, kSize, kPadding), ours(V210, kSize, kPadding);
     theirs.bytes[0] = readFile(folder / "packed");
     ASSERT_EQ(theirs.bytes[0].size(), ours.bytes[0].size());
-    std::ranges::fill(ours.bytes[0], 0);
     EXPECT_EQ(select({P216, V210})(biplanar.planes(), ours.planes()), ResultCode::Ok);
+    // The unused fields of the last block must be written as zero; only the padding after it is left alone.
+    const MemPlane packed = ours.planes()[0];
+    for (int y = 0; y < kSize.height; ++y)
+        std::fill_n(packed.row(y) + packed.rowBytes - kPadding, kPadding, 0);
     EXPECT_TRUE(ours.bytes == theirs.bytes);
     EXPECT_TRUE(convert(theirs, P216).bytes == biplanar.bytes);
 }

@@ -66,6 +66,27 @@ TEST_P(PlaneKernels, ScaleJpegToVideoRange)
     }
 }
 
+TEST_P(PlaneKernels, ScaleJpegIntoASmallerDestinationOnlyWhereItLies)
+{
+    constexpr Size kSource{40, 6}, kPart{24, 4};
+    constexpr uint32_t kPadding = 8;
+    const Picture planar = Picture::noise(Planar420, kSource), biplanar = repacked(planar, Nv12);
+    const Picture packed = repacked(planar, Uyvy), whole(Uyvy, kSource);
+    const MemPlaneList p = planar.planes(), b = biplanar.planes();
+    ASSERT_TRUE(convertJpegPlanesTo422Packed(p[0], p[1], p[2], 2, whole.planes()[0], true, features()));
+
+    const Picture parts[] = {{Uyvy, kPart, kPadding}, {Uyvy, kPart, kPadding}, {Uyvy, kPart, kPadding}};
+    EXPECT_TRUE(convertJpegPlanesTo422Packed(p[0], p[1], p[2], 2, parts[0].planes()[0], true, features()));
+    EXPECT_TRUE(convertJpegBiplanarTo422Packed(b[0], b[1], 2, parts[1].planes()[0], true, features()));
+    EXPECT_TRUE(convertJpeg422Packed(packed.planes()[0], true, parts[2].planes()[0], true, features()));
+    const MemPlane part = parts[0].planes()[0];
+    Bytes expected(parts[0].bytes[0].size(), Picture::kUntouched);
+    for (int y = 0; y < kPart.height; ++y)
+        std::copy_n(whole.planes()[0].row(y), part.rowBytes - kPadding, &expected[y * part.rowBytes]);
+    for (const Picture& result : parts)
+        EXPECT_EQ(result.bytes[0], expected);
+}
+
 TEST_P(PlaneKernels, MoveTheChannelsOfRgba)
 {
     for (const int width : {1, 15, 16, 38}) {

@@ -64,6 +64,10 @@ TEST(MemoryPool, RefusesWhatItCannotServe)
             const MemoryBlock block = allocator->allocate(size, alignment);
             EXPECT_TRUE(block.data == nullptr && block.size == 0) << size << " " << alignment;
         }
+        // A pool that could not get a block has nothing of it to take back.
+        if (maxBlocks > 0) {
+            EXPECT_FALSE(allocator->free({}));
+        }
         EXPECT_EQ(AllocatedBlock(allocator.get(), 1, 0).size(), maxBlocks ? 16384u : 1u);
     }
 }
