@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 namespace Tollerwyn::Video {
 namespace {
@@ -160,8 +161,19 @@ TEST(Mp4Reader, ReadsEachOfTwoAacTracks)
         EXPECT_EQ(getAudioPrimingSamplesDelay(format), 1024U);
 
         std::vector<std::string> expected;
-        for (const ProbedPacket& packet : probePackets(path, "a:" + std::to_string(track)))
+        std::vector<int64_t> expectedDurations;
+        for (const ProbedPacket& packet : probePackets(path, "a:" + std::to_string(track))) {
             expected.push_back(packet.bytes);
+            expectedDurations.push_back(packet.duration);
+        }
+        std::vector<int64_t> durations;
+        for (StreamStatus status = StreamStatus::Ok; status == StreamStatus::Ok;) {
+            const auto block = adopt(stream->read(&status));
+            for (const PlaneLayout& packet : block ? block->planeLayout() : std::vector<PlaneLayout>())
+                durations.push_back(packet.frames);
+        }
+        EXPECT_EQ(durations, expectedDurations);
+        EXPECT_EQ(stream->setPosition(0), 0);
         EXPECT_TRUE(readPackets(*stream) == expected);
         EXPECT_TRUE(readPackets(*stream, StreamStatus::OutOfRange).empty());
         EXPECT_EQ(stream->setPosition(4), 4);
@@ -330,6 +342,9 @@ TEST_F(Mp4BuiltFile, ReadsEachFormOfPcm)
         {soundEntry("sowt", 1, 2, 16, version1(2)), 16, Signed, false},
         {soundEntry("in24", 1, 2, 16, version1(3)), 24, Signed, true},
         {soundEntry("in32", 1, 2, 16, version1(4) + enda(1)), 32, Signed, false},
+        // An 'enda' too short for its number is none: the bytes after it are not its value.
+        {soundEntry("sowt", 1, 2, 16, version1(2) + box("wave", box("enda", "") + box("frma", "sowt"))), 16, Signed,
+         false},
         {soundEntry("fl32", 1, 2, 16, version1(4) + enda(0)), 32, Float, true},
         {lpcm(24, 0x0C), 24, Signed, false},
         {lpcm(64, 0x0B), 64, Float, true},
@@ -361,6 +376,12 @@ TEST_F(Mp4BuiltFile, ReadsEachFormOfPcm)
           soundEntry("in24", 1, 2, 16, numbers(4, {0, 3, 6, 2})), soundEntry("fl32", 1, 2, 16, version1(4)),
           soundEntry("ipcm", 0, 2, 16), lpcm(16, 0), aacEntry("\x09\x90")})
         EXPECT_FALSE(sound({.entry = entry, .tables = tables}, data));
+
+    // More frames than 32 bits count: 4097 packets of 2^20 frames each.
+    const auto longest = sound(
+        {.entry = soundEntry("twos", 1, 1, 16, numbers(4, {1 << 20, 1, 1, 1})), .tables = oneChunk(4097, 1, 1 << 20)},
+        std::string(5000, 0));
+    EXPECT_EQ(getMediaFrameCount(adopt(longest->getMediaInfo())), int64_t{4097} << 20);
 }
 
 TEST_F(Mp4BuiltFile, DescribesAacByItsConfiguration)
@@ -408,6 +429,12 @@ TEST_F(Mp4BuiltFile, TakesPrimingAndSilenceFromTheEditList)
                              *getMediaFrameCount(format)),
                   expected);
     }
+    // Without the movie's time scale, the edits have no length in frames.
+    const Track timeless{.handler = "soun",
+                         .entry = aacEntry("\x11\x90"),
+                         .tables = oneChunk(4, 1, 1024),
+                         .edits = words("elst", {0, 1, 300, 0, 0})};
+    EXPECT_FALSE(adopt(open(box("mdat", "data") + movieBox({timeless}, 0))->getAudioStream(0)));
 }
 
 TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
@@ -421,10 +448,28 @@ TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
         EXPECT_TRUE(readPackets(*sound(track), StreamStatus::Failed).empty());
 }
 
+/// A host whose path call fails, having filled the whole buffer or nothing of it.
+class FailingPath final : public Implements<IMediaSource> {
+public:
+    explicit FailingPath(char16_t fill) : fill_(fill) {}
+
+    Result getPath(char16_t* path) override
+    {
+        std::fill_n(path, fill_ != 0 ? kPathBufferUnits : 0, fill_);
+        return Result::Failed;
+    }
+    Result getStreamFileText(char16_t* text) override { return getPath(text); }
+
+private:
+    char16_t fill_;
+};
+
 TEST_F(Mp4BuiltFile, RefusesWhatIsNoMovie)
 {
     EXPECT_FALSE(openFile(folder_ / "missing.mp4"));
     EXPECT_FALSE(openFile(folder_.path()));
+    for (const char16_t fill : {u'\0', u'a'})
+        EXPECT_FALSE(Mp4Reader::open(*makeObject<FailingPath>(fill)));
     const std::string whole = file({{}});
     for (const std::string& bytes : {std::string(), std::string("Just some text.\n"), whole.substr(0, whole.size() - 1),
                                      numbers(4, {1}) + "free" + numbers(8, {-8}) + whole})
@@ -449,6 +494,25 @@ TEST_F(Mp4BuiltFile, ReadsADamagedFileAsFarAsItIsSound)
         if (const auto reader = open(std::string(whole).replace(offset, 4, "\xFF\xFF\xFF\xF0")))
             readEverything(*reader);
     }
+}
+
+TEST(Mp4Reader, OpensAndReadsOneFileOnManyThreadsAtOnce)
+{
+    const auto path = makeClip({.name = "threads.mp4",
+                                .codec = "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a aac",
+                                .width = 64,
+                                .height = 32,
+                                .frames = 30,
+                                .sound = "sine"});
+    const uint64_t expected = readEverything(*openFile(path));
+    ASSERT_GT(expected, 0U);
+    std::vector<uint64_t> bytes(4);
+    {
+        std::vector<std::jthread> threads;
+        for (uint64_t& read : bytes)
+            threads.emplace_back([&] { read = readEverything(*openFile(path)); });
+    }
+    EXPECT_EQ(bytes, std::vector<uint64_t>(4, expected));
 }
 
 } // namespace
