@@ -3,6 +3,10 @@
 #include "tests/support/host_program.h"
 #include "tests/system/sound_checks.h"
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 // The built library with the Linux host's own reader and decoder.
 
 namespace Tollerwyn::Test {
@@ -55,6 +59,49 @@ TEST(HostPlugIns, PcmIsExactAndKeepsItsPlaceAgainstThePicture)
         ASSERT_EQ(result.exitCode, 0) << result.errors;
         const std::vector<float> whole = decode(path);
         expectNear(decode(folder / "out.wav"), std::span(whole).subspan(2 * firstFrame), 0);
+    }
+}
+
+TEST(HostPlugIns, EveryFrameIsTheRightOneForwardsBackwardsAndShuffled)
+{
+    const std::string hevc = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -x265-params "
+                             "log-level=0:keyint=8:bframes=3:repeat-headers=1 -tag:v hvc1";
+    const std::string dnxhd = "-c:v dnxhd -b:v 60M -pix_fmt yuv422p";
+    const NumberedClip clips[] = {
+        {.name = "numbered.mp4", .codec = hevc, .frames = 20},
+        {.name = "numbered.mov", .codec = dnxhd, .width = 1280, .height = 720, .frames = 6},
+        {.name = "numbered.mxf", .codec = dnxhd, .width = 1280, .height = 720, .frames = 6},
+        {.name = "numbered.mkv",
+         .codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params keyint=8:bframes=3:open-gop=1",
+         .frames = 20},
+    };
+    const TemporaryDirectory folder;
+    for (const NumberedClip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        std::vector<int64_t> frames(clip.frames);
+        std::iota(frames.begin(), frames.end(), 0);
+        std::vector<int64_t> shuffled = frames;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+        frames.insert(frames.end(), frames.rbegin(), frames.rend());
+        frames.insert(frames.end(), shuffled.begin(), shuffled.end());
+        std::string list;
+        for (const int64_t frame : frames)
+            list += (list.empty() ? "" : ",") + std::to_string(frame);
+
+        const auto out = folder / std::filesystem::path(clip.name).extension().string().substr(1);
+        const CommandResult result =
+            runHost("still " + shellWord(makeClip(clip)) + " --frame " + list + " --out " + shellWord(out));
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const size_t pictureSize = static_cast<size_t>(clip.width) * clip.height;
+        const std::string greys =
+            outputOf("ffmpeg -v error -i " + shellWord(out / "%04d.png") + " -f rawvideo -pix_fmt gray -");
+        ASSERT_EQ(greys.size(), frames.size() * pictureSize);
+        for (size_t index = 0; index < frames.size(); ++index) {
+            const int number = readFrameNumber(clip.width, clip.height, [&](int x, int y) {
+                return static_cast<uint8_t>(greys[index * pictureSize + static_cast<size_t>(y) * clip.width + x]);
+            });
+            EXPECT_EQ(number, frames[index]) << "picture " << index;
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 #include "core/source/common/sample_timing.h"
 #include "engine/source/frameworks/audio/audio_access_stream.h"
 #include "engine/source/frameworks/plugin/contiguous_sample_block.h"
+#include "engine/source/frameworks/plugin/plugin_decoder_framework.h"
 #include "engine/source/frameworks/plugin/plugin_parameters.h"
+#include "engine/source/frameworks/plugin/plugin_reader_framework.h"
 #include "engine/source/frameworks/plugin/plugin_video_stream.h"
 #include "morvelt/decoder_plugin.h"
 #include "tests/support/clips.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <latch>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -421,6 +424,57 @@ TEST_F(PluginBridges, SoundEndsOrFailsWhateverSizesTheReaderGives)
             total = frames < 0 ? kFailed : total + frames;
         EXPECT_EQ(total, expected) << name;
     }
+}
+
+/// The framework that a factory serves for a kind, as the managers probe it.
+template <class Kind>
+IPtr<IFrameworkProbe> probeOf(const IPtr<IFrameworkFactory>& factory)
+{
+    IPtr<Kind> framework;
+    factory->createFramework(Kind::iid, reinterpret_cast<void**>(framework.put()));
+    return query<IFrameworkProbe>(framework);
+}
+
+TEST(PluginClassLists, AreFilledOnceWhenTheFirstProbesComeAtOnce)
+{
+    const auto reader = makeObject<ScriptedReader>();
+    const auto decoder = makeObject<ScriptedPluginDecoder>();
+    IPtr<Host::ClassRegistry> registry;
+    const auto host = makeObject<Host::Context>(Host::Context::Options{.addClasses = [&](auto& classes) {
+        registry = IPtr(&classes);
+        classes.add(IAVReaderPlugin::kCategory, "Reader", [&] { return IPtr(reader->asUnknown()); });
+        classes.add(IVideoDecoderPlugin::kCategory, "Decoder", [&] { return IPtr(decoder->asUnknown()); });
+    }});
+    const auto context = makeHostAccess(host->asUnknown());
+    const auto container = createMediaAttributes();
+    MediaAttr::setVideoContainerFormat(container, "mp4");
+    const auto picture = createMediaAttributes();
+    MediaAttr::setVideoCodecID(picture, CodecType::Hevc);
+    MediaAttr::setVideoCodecFourCC(picture, CodecId::Hvc1);
+    {
+        const struct {
+            IPtr<IFrameworkProbe> framework;
+            IPtr<IMediaAttributes> format;
+        } probes[] = {{probeOf<IReaderFramework>(createPluginReaderFrameworkFactory()), container},
+                      {probeOf<IVideoDecoderFramework>(createPluginDecoderFrameworkFactory()), picture}};
+        constexpr int kThreadsEach = 4;
+        std::latch start(2 * kThreadsEach);
+        std::vector<std::jthread> threads;
+        for (const auto& [framework, format] : probes) {
+            ASSERT_TRUE(framework);
+            for (int i = 0; i < kThreadsEach; ++i) {
+                threads.emplace_back([&, probe = framework.get(), attributes = format.get()] {
+                    start.arrive_and_wait();
+                    int32_t score = 0;
+                    EXPECT_EQ(probe->probe(context.get(), &score, attributes, nullptr), Result::Ok);
+                    EXPECT_EQ(score, ProbeScore::kHostPlugIn);
+                });
+            }
+        }
+        threads.clear();
+        EXPECT_EQ(registry->liveInstances(), 2);
+    }
+    EXPECT_EQ(registry->liveInstances(), 0);
 }
 
 TEST(ContiguousSampleBlock, CopiesOnlySeveralBuffersAndRefusesASecondLock)

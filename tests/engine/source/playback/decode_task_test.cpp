@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <random>
+#include <thread>
 
 namespace Tollerwyn::Video {
 namespace {
@@ -255,6 +257,27 @@ TEST_P(Decoding, ANewDecoderInheritsNothingFromTheOldOne)
         EXPECT_EQ(rig.decode({5}), Frames{5});
         EXPECT_FALSE(next->fedFrames.empty());
     }
+}
+
+TEST(HostPlanner, LetsTheHostReplaceTheDecoderWhileTasksRun)
+{
+    Rig rig(kClosedGroups, true);
+    std::atomic<bool> isDone = false;
+    std::jthread host([&] {
+        while (!isDone)
+            rig.access->setDecoder(makeObject<ScriptedStreamDecoder>(rig.stream, 2).get());
+    });
+    // A task whose decoder is replaced under it may come back without its frame, but never with another one.
+    int found = 0;
+    for (int64_t frame = 0; frame < 60; frame += 7) {
+        const Frames numbers = rig.decode({frame, 59 - frame});
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            EXPECT_TRUE(numbers[i] == (i == 0 ? frame : 59 - frame) || numbers[i] == kNoFrame) << frame;
+            found += numbers[i] != kNoFrame;
+        }
+    }
+    isDone = true;
+    EXPECT_GT(found, 0);
 }
 
 TEST(DecodeTask, HoldsTheReaderBetweenSamplesOnlyIfAskedTo)
