@@ -21,21 +21,21 @@ bool FUID::generate()
 {
     const std::optional<Uid> id = Platform::createUid();
     if (id)
-        bytes = id->bytes;
+        static_cast<Uid&>(*this) = *id;
     return id.has_value();
 }
 
 FUID::Longs FUID::toLongs() const
 {
     Longs longs{};
-    for (size_t i = 0; i < bytes.size(); ++i)
+    for (size_t i = 0; i < sizeof bytes; ++i)
         longs[i / 4] = longs[i / 4] << 8 | bytes[kByteOfPair[i]];
     return longs;
 }
 
 void FUID::fromLongs(const Longs& longs)
 {
-    for (size_t i = 0; i < bytes.size(); ++i)
+    for (size_t i = 0; i < sizeof bytes; ++i)
         bytes[kByteOfPair[i]] = static_cast<uint8_t>(longs[i / 4] >> (24 - i % 4 * 8));
 }
 
@@ -58,8 +58,8 @@ bool FUID::fromString(const char* text)
 {
     if (!text || std::strlen(text) != kStringSize - 1)
         return false;
-    bytes = {};
-    for (size_t i = 0; i < bytes.size(); ++i)
+    static_cast<Uid&>(*this) = Uid();
+    for (size_t i = 0; i < sizeof bytes; ++i)
         std::from_chars(text + 2 * i, text + 2 * i + 2, bytes[kByteOfPair[i]], 16);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "morvelt/uid.h"
 
+#include <array>
+
 namespace Tollerwyn {
 
 /// A Uid that can be generated, printed and parsed.

@@ -65,6 +65,7 @@ struct ExportObject {
     Uid id;
     IUnknown* object = nullptr;
 };
+static_assert(sizeof(ExportObject) == 24 && offsetof(ExportObject, object) == 16);
 
 /// The sound of an export. A range of scale 0 stands for the export's, and any other is cut to the export's.
 struct ExportAudioBlock {

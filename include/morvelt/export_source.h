@@ -31,6 +31,7 @@ struct ExportRate {
     uint32_t denominator = 0;
     uint32_t numerator = 0;
 };
+static_assert(sizeof(ExportRate) == 8);
 
 /// The pictures that a video source is to render.
 struct ExportVideoDescription {

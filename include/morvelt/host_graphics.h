@@ -152,6 +152,7 @@ struct IHostColorSpace : IUnknown {
 struct HostDeviceFrame {
     IHostDrawTarget* target = nullptr;
 };
+static_assert(sizeof(HostDeviceFrame) == sizeof(void*));
 
 /// The host's swap chain for one window. It answers IHostDeviceCapabilities.
 struct IHostWindowDevice : IUnknown {

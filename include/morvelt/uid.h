@@ -8,7 +8,7 @@ namespace Tollerwyn {
 
 /// A 16-byte interface, class or service id, in the byte order of a COM GUID.
 struct Uid {
-    std::array<uint8_t, 16> bytes{};
+    uint8_t bytes[16]{};
 
     constexpr Uid() = default;
 
@@ -18,7 +18,7 @@ struct Uid {
         // The first three fields are little-endian.
         constexpr size_t kDigitsOfByte[] = {6, 4, 2, 0, 11, 9, 16, 14, 19, 21, 24, 26, 28, 30, 32, 34};
         const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-        for (size_t i = 0; i < bytes.size(); ++i)
+        for (size_t i = 0; i < sizeof bytes; ++i)
             bytes[i] = static_cast<uint8_t>(digit(text[kDigitsOfByte[i]]) << 4 | digit(text[kDigitsOfByte[i] + 1]));
     }
 

@@ -14,7 +14,7 @@ namespace Tollerwyn::Platform {
 std::optional<Uid> createUid()
 {
     Uid id;
-    if (getrandom(id.bytes.data(), id.bytes.size(), 0) != std::ssize(id.bytes))
+    if (getrandom(id.bytes, sizeof id.bytes, 0) != std::ssize(id.bytes))
         return std::nullopt;
     // Version 4, variant 1.
     id.bytes[7] = static_cast<uint8_t>((id.bytes[7] & 0x0F) | 0x40);

@@ -39,7 +39,7 @@ TEST(FUID, WordsAndTextsAllNameTheSameBytes)
     const FUID id(0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E);
     const std::array<uint8_t, 16> bytes{0xAE, 0x7A, 0x2B, 0xF5, 0x72, 0xDE, 0x6D, 0x41,
                                         0x8A, 0xF1, 0x8A, 0xCE, 0x9D, 0xD7, 0xBD, 0x5E};
-    EXPECT_EQ(id.bytes, bytes);
+    EXPECT_EQ(std::to_array(id.bytes), bytes);
     EXPECT_EQ(id.getLong2(), 0xDE72416D);
 
     char text[100];
@@ -52,8 +52,8 @@ TEST(FUID, WordsAndTextsAllNameTheSameBytes)
     EXPECT_STREQ(text, "{F52B7AAE-DE72-416D-8AF1-8ACE9DD7BD5E}");
     EXPECT_TRUE(registry.fromRegistryString(text));
     EXPECT_FALSE(registry.fromRegistryString(text + 1));
-    EXPECT_EQ(plain.bytes, bytes);
-    EXPECT_EQ(registry.bytes, bytes);
+    EXPECT_EQ(std::to_array(plain.bytes), bytes);
+    EXPECT_EQ(std::to_array(registry.bytes), bytes);
 
     id.print(FUID::PrintStyle{5}, text, sizeof text);
     EXPECT_STREQ(text, "DECLARE_CLASS_IID (Interface, 0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E)");
@@ -62,7 +62,7 @@ TEST(FUID, WordsAndTextsAllNameTheSameBytes)
 
     EXPECT_FALSE(FUID().isValid());
     ASSERT_TRUE(plain.generate() && registry.generate());
-    EXPECT_NE(plain.bytes, registry.bytes);
+    EXPECT_NE(plain, registry);
 }
 
 TEST(FObject, KnowsItsClassAndIsFoundBehindAnyInterface)

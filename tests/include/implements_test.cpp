@@ -37,7 +37,7 @@ TEST(Uid, HasTheByteOrderOfAGuid)
 {
     const std::array<uint8_t, 16> expected{0xAE, 0x7A, 0x2B, 0xF5, 0x72, 0xDE, 0x6D, 0x41,
                                            0x8A, 0xF1, 0x8A, 0xCE, 0x9D, 0xD7, 0xBD, 0x5E};
-    EXPECT_EQ(IFirst::iid.bytes, expected);
+    EXPECT_EQ(std::to_array(IFirst::iid.bytes), expected);
 }
 
 TEST(Implements, AnswersEveryIdWithOneIdentityAndDiesOnce)
