@@ -56,6 +56,24 @@ public:
                           weigh(load(pixels + 4 * first_[output + 1]), weights, spreadSecond));
         }
 
+        if constexpr (Wide) {
+            const __m256i spread = _mm256_setr_m128i(spreadFirst, spreadSecond);
+            __m256i products[2] = {};
+            for (ptrdiff_t tap = 0; tap < tapsUsed_; tap += 4) {
+                const __m256i fourTaps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 4 * tap));
+#pragma GCC unroll 2
+                for (ptrdiff_t i = 0; i < 2; ++i) {
+                    const __m256i weights = _mm256_broadcastq_epi64(_mm_loadu_si64(weightsOf(output + i) + tap));
+                    products[i] = _mm256_add_epi16(products[i],
+                                                   _mm256_mulhrs_epi16(fourTaps, _mm256_shuffle_epi8(weights, spread)));
+                }
+            }
+            const auto halves = [](__m256i a) {
+                return _mm_add_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+            };
+            return fold64(halves(products[0]), halves(products[1]));
+        }
+
         __m128i products[2] = {};
         for (ptrdiff_t tap = 0; tap < tapsUsed_; tap += 4) {
 #pragma GCC unroll 2
