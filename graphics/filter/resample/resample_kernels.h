@@ -48,7 +48,7 @@ struct ResampleKernels {
 
 ResampleKernels plainKernels(ElementKind kind);
 ResampleKernels ssse3Kernels(ElementKind kind);
-/// Has vertical passes of its own for most kinds, and takes the rest from the SSSE3 build.
+/// Has passes of its own for most kinds, and takes the rest from the SSSE3 build.
 ResampleKernels avx2Kernels(ElementKind kind);
 
 } // namespace Tollerwyn::Graphics::Resample

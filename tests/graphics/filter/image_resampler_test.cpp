@@ -183,7 +183,7 @@ TEST_P(ResamplerBuild, AveragesBlocksOfFourWhenHalving)
 TEST_P(ResamplerBuild, ReproducesAPictureAtItsOwnSize)
 {
     for (const Format& format : kFormats) {
-        for (const Size size : {Size{12, 1}, Size{150, 9}}) {
+        for (const Size size : {Size{6, 2}, Size{12, 1}, Size{150, 9}}) {
             const Picture source = harshNoise(format, size, 16);
             EXPECT_TRUE(scale(source, format, size).bytes == source.bytes) << describe(format, size, size);
         }

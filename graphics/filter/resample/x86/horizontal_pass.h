@@ -5,7 +5,8 @@
 #include <cstring>
 #include <immintrin.h>
 
-// The horizontal passes of both vector builds, in SSSE3. They read the intermediate rows of vertical_pass.h.
+// The horizontal passes of both vector builds, in SSSE3; the AVX2 build weighs long rows 16 taps at a time. They read
+// the intermediate rows of vertical_pass.h.
 
 namespace Tollerwyn::Graphics::Resample {
 
@@ -14,8 +15,9 @@ namespace {
 
 constexpr ptrdiff_t kAnyRowLength = 0;
 
-/// Applies a horizontal table to a run of intermediate values, a vector of sums at a time.
-template <ptrdiff_t RowLength>
+/// Applies a horizontal table to a run of intermediate values, a vector of sums at a time. `Wide` weighs 16 taps at
+/// once with AVX2; the sums are the same, since they wrap.
+template <ptrdiff_t RowLength, bool Wide>
 class RowFilter {
 public:
     explicit RowFilter(const ResampleTable& table)
@@ -29,6 +31,11 @@ public:
         if (rowLength() == 2)
             return _mm_hadd_epi16(weighFourOfTwoTaps(run, output), weighFourOfTwoTaps(run, output + 4));
 
+        if constexpr (Wide) {
+            const __m256i sums = fold64(fold32(weighPairWide(run, output), weighPairWide(run, output + 2)),
+                                        fold32(weighPairWide(run, output + 4), weighPairWide(run, output + 6)));
+            return _mm_add_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        }
         return fold64(fold32(weighPair(run, output), weighPair(run, output + 2)),
                       fold32(weighPair(run, output + 4), weighPair(run, output + 6)));
     }
@@ -47,6 +54,24 @@ public:
             const __m128i weights = _mm_loadu_si64(weightsOf(output));
             return fold64(weigh(load(window), weights, spreadFirst),
                           weigh(load(pixels + 4 * first_[output + 1]), weights, spreadSecond));
+        }
+
+        if constexpr (Wide) {
+            const __m256i spread = _mm256_setr_m128i(spreadFirst, spreadSecond);
+            __m256i products[2] = {};
+            for (ptrdiff_t tap = 0; tap < tapsUsed_; tap += 4) {
+                const __m256i fourTaps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 4 * tap));
+#pragma GCC unroll 2
+                for (ptrdiff_t i = 0; i < 2; ++i) {
+                    const __m256i weights = _mm256_broadcastq_epi64(_mm_loadu_si64(weightsOf(output + i) + tap));
+                    products[i] = _mm256_add_epi16(products[i],
+                                                   _mm256_mulhrs_epi16(fourTaps, _mm256_shuffle_epi8(weights, spread)));
+                }
+            }
+            const auto halves = [](__m256i a) {
+                return _mm_add_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+            };
+            return fold64(halves(products[0]), halves(products[1]));
         }
 
         __m128i products[2] = {};
@@ -81,6 +106,19 @@ private:
     {
         return _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
     }
+    // The same, within each half.
+    static __m256i fold16(__m256i a, __m256i b)
+    {
+        return _mm256_add_epi16(_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b));
+    }
+    static __m256i fold32(__m256i a, __m256i b)
+    {
+        return _mm256_add_epi16(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+    }
+    static __m256i fold64(__m256i a, __m256i b)
+    {
+        return _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+    }
 
     ptrdiff_t rowLength() const
     {
@@ -105,6 +143,32 @@ private:
             const __m128i values = load(window + 8 * group);
             products[0] = _mm_add_epi16(products[0], _mm_mulhrs_epi16(values, even[group]));
             products[1] = _mm_add_epi16(products[1], _mm_mulhrs_epi16(values, odd[group]));
+        }
+        return fold16(products[0], products[1]);
+    }
+
+    /// As weighPair, with the partial sums of 16 taps in the two halves.
+    [[gnu::always_inline]] __m256i weighPairWide(const int16_t* run, ptrdiff_t output) const
+    {
+        const auto load256 = [](const int16_t* from) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        };
+        const int16_t* even = weightsOf(output);
+        const int16_t* odd = weightsOf(output + 1);
+        const int16_t* window = run + first_[output];
+        __m256i products[2] = {};
+        ptrdiff_t tap = 0;
+        for (; tap + 16 <= rowLength(); tap += 16) {
+            const __m256i values = load256(window + tap);
+            products[0] = _mm256_add_epi16(products[0], _mm256_mulhrs_epi16(values, load256(even + tap)));
+            products[1] = _mm256_add_epi16(products[1], _mm256_mulhrs_epi16(values, load256(odd + tap)));
+        }
+        if (tap < rowLength()) {
+            // The last eight, in the lower half.
+            const auto lower = [](const int16_t* from) { return _mm256_zextsi128_si256(load(from)); };
+            const __m256i values = lower(window + tap);
+            products[0] = _mm256_add_epi16(products[0], _mm256_mulhrs_epi16(values, lower(even + tap)));
+            products[1] = _mm256_add_epi16(products[1], _mm256_mulhrs_epi16(values, lower(odd + tap)));
         }
         return fold16(products[0], products[1]);
     }
@@ -167,7 +231,7 @@ private:
 };
 
 /// Makes the elements of a destination row, one or two vectors of them at a time.
-template <ElementKind Kind, ptrdiff_t RowLength>
+template <ElementKind Kind, ptrdiff_t RowLength, bool Wide>
 class HorizontalKernel {
 public:
     static constexpr int32_t kVectors = Kind == ElementKind::CbCr16 || Kind == ElementKind::Ycbcr422 ? 2 : 1;
@@ -213,19 +277,20 @@ private:
         return levels.signed8(_mm_unpacklo_epi16(cb, cr), _mm_unpackhi_epi16(cb, cr));
     }
 
-    RowFilter<RowLength> filter_;
-    RowFilter<RowLength> chromaFilter_;
+    RowFilter<RowLength, Wide> filter_;
+    RowFilter<RowLength, Wide> chromaFilter_;
     OutputLevels levels_;
     bool lumaFirst_;
     const int16_t* values_;
     ptrdiff_t width_;
 };
 
-template <ElementKind Kind, ptrdiff_t RowLength>
+template <ElementKind Kind, ptrdiff_t RowLength, bool Wide>
 void filterRow(const ResampleState& state, uint8_t* destination, const int16_t* intermediate)
 {
-    const HorizontalKernel<Kind, RowLength> kernel(state, intermediate);
-    __m128i group[HorizontalKernel<Kind, RowLength>::kVectors];
+    using Kernel = HorizontalKernel<Kind, RowLength, Wide>;
+    const Kernel kernel(state, intermediate);
+    __m128i group[Kernel::kVectors];
     constexpr ptrdiff_t kElementBytes = bytesPerElement(Kind);
     constexpr ptrdiff_t kGroupWidth = sizeof group / kElementBytes;
     static_assert(ResampleTable::kOutputGroup % kGroupWidth == 0);
@@ -240,18 +305,18 @@ void filterRow(const ResampleState& state, uint8_t* destination, const int16_t* 
     }
 }
 
-template <ElementKind Kind>
+template <ElementKind Kind, bool Wide>
 void horizontalPass(const ResampleState& state, uint8_t* destination, const int16_t* intermediate)
 {
     // Enlarging and mild shrinking have rows so short that looping over them would take as long as the arithmetic.
     const int32_t rowLength = state.horizontal.rowLength;
     if (Kind != ElementKind::Ycbcr422 || state.horizontalChroma.rowLength == rowLength) {
         if (rowLength == 8)
-            return filterRow<Kind, 8>(state, destination, intermediate);
+            return filterRow<Kind, 8, false>(state, destination, intermediate);
         if (rowLength == 16)
-            return filterRow<Kind, 16>(state, destination, intermediate);
+            return filterRow<Kind, 16, Wide>(state, destination, intermediate);
     }
-    filterRow<Kind, kAnyRowLength>(state, destination, intermediate);
+    filterRow<Kind, kAnyRowLength, Wide>(state, destination, intermediate);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "graphics/filter/resample/x86/horizontal_pass.h"
 #include "graphics/filter/resample/x86/vertical_pass.h"
 
 namespace Tollerwyn::Graphics::Resample {
@@ -40,10 +41,11 @@ struct Lanes256 {
 };
 
 template <ElementKind Kind>
-ResampleKernels withWideVerticalPasses()
+ResampleKernels withWidePasses()
 {
     ResampleKernels kernels = ssse3Kernels(Kind);
     kernels.verticalPass = verticalPass<Lanes256, Kind, false>;
+    kernels.horizontalPass = horizontalPass<Kind, true>;
     if constexpr (bytesPerSample(Kind) == 1)
         kernels.halvingVerticalPass = verticalPass<Lanes256, Kind, true>;
     return kernels;
@@ -56,19 +58,19 @@ ResampleKernels avx2Kernels(ElementKind kind)
     using enum ElementKind;
     switch (kind) {
     case Rgba8:
-        return withWideVerticalPasses<Rgba8>();
+        return withWidePasses<Rgba8>();
     case Luma8:
-        return withWideVerticalPasses<Luma8>();
+        return withWidePasses<Luma8>();
     case Chroma8:
-        return withWideVerticalPasses<Chroma8>();
+        return withWidePasses<Chroma8>();
     case Luma16:
-        return withWideVerticalPasses<Luma16>();
+        return withWidePasses<Luma16>();
     case Chroma16:
-        return withWideVerticalPasses<Chroma16>();
+        return withWidePasses<Chroma16>();
     case CbCr8:
-        return withWideVerticalPasses<CbCr8>();
+        return withWidePasses<CbCr8>();
     case Ycbcr422:
-        return withWideVerticalPasses<Ycbcr422>();
+        return withWidePasses<Ycbcr422>();
     case CbCr16:
         break;
     }

@@ -35,7 +35,7 @@ struct Lanes128 {
 
 template <ElementKind Kind>
 constexpr ResampleKernels kKernelsOf{verticalPass<Lanes128, Kind, false>, verticalPass<Lanes128, Kind, true>,
-                                     horizontalPass<Kind>};
+                                     horizontalPass<Kind, false>};
 
 } // namespace
 

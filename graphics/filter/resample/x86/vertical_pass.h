@@ -167,6 +167,7 @@ private:
     /// The sums of a block stay in registers, of which there are 16.
     static constexpr int32_t kVectors = 4;
     static constexpr int32_t kBlock = kVectors * V::kLanes;
+    static constexpr int32_t kPrefetchBlocks = 4;
 
     bool weighsNothing(int32_t tap) const { return weights_[tap] == 0 && weights_[(Rows - 1) * rowLength_ + tap] == 0; }
 
@@ -192,6 +193,9 @@ private:
         for (int32_t tap = beginTap_; tap < endTap_; ++tap) {
             const uint8_t* upper = sourceRow(kStep * (first_ + tap));
             const uint8_t* lower = Halving ? sourceRow(kStep * (first_ + tap) + 1) : upper;
+            prefetchAhead(upper, sample);
+            if constexpr (Halving)
+                prefetchAhead(lower, sample);
 #pragma GCC unroll 4
             for (int32_t v = 0; v < kVectors; ++v) {
                 const int32_t at = sample + v * V::kLanes;
@@ -208,6 +212,18 @@ private:
             for (int32_t v = 0; v < kVectors; ++v)
                 samples_.store(to.row[r], width, sample + v * V::kLanes, sums[r][v]);
         }
+    }
+
+    /// A block reads a few bytes of each of many rows, more than the processor's prefetcher follows.
+    static void prefetchAhead(const uint8_t* row, int32_t sample)
+    {
+        constexpr int32_t kBlockBytes = kBlock * kStep * Traits::kBytes;
+        constexpr int32_t kLine = 64;
+        // An address, not a pointer: it may lie past the end of the row, and a prefetch never faults.
+        const uintptr_t ahead =
+            reinterpret_cast<uintptr_t>(row) + (sample + kPrefetchBlocks * kBlock) * kStep * Traits::kBytes;
+        for (int32_t line = 0; line < kBlockBytes; line += kLine)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + line), _MM_HINT_T0);
     }
 
     Traits samples_;
