@@ -104,6 +104,65 @@ TEST(GpuOutputConverter, ADispatchThatFailsFailsTheDraw)
     EXPECT_TRUE(conversion->converter().isUsable());
 }
 
+/// A host whose surfaces draw on the device as they should, but name as the picture they drew an image in memory.
+class MemoryIntermediates final : public Implements<IHostGraphics, IHostSurfaceFactory> {
+public:
+    MemoryIntermediates() { host_->setSurfaceRoad(SurfaceRoad::Shaders); }
+
+    IHostFontCollection* getFonts() override { return host_->getFonts(); }
+    Result supports(PixelRow row, SurfaceUsage usage) override { return host_->supports(row, usage); }
+    IHostSurface* createSurface(const Size* size, PixelRow row, bool offScreen) override
+    {
+        const IPtr<IHostSurface> surface = adopt(host_->createSurface(size, row, offScreen));
+        return surface ? makeObject<Surface>(surface).take() : nullptr;
+    }
+
+private:
+    struct Surface final : Implements<IHostSurface> {
+        explicit Surface(IPtr<IHostSurface> real) : host(std::move(real)) {}
+
+        IHostDrawTarget* getDrawTarget() override { return host->getDrawTarget(); }
+        Result beginDrawing(IPlaneImage* image) override
+        {
+            return host->beginDrawing(image && image == named.get() ? drawnInto.get() : image);
+        }
+        Result endDrawing(IPlaneImage* target) override { return host->endDrawing(target); }
+        Result beginNativeAccess(void** device) override { return host->beginNativeAccess(device); }
+        Result endNativeAccess() override { return host->endNativeAccess(); }
+
+        IPlaneImage* createImage(const Size* size, bool readable) override
+        {
+            if (readable)
+                return host->createImage(size, true);
+            drawnInto = adopt(host->createImage(size, false));
+            named = adopt(host->createImage(size, true));
+            return drawnInto ? retained(named.get()) : nullptr;
+        }
+
+        const IPtr<IHostSurface> host;
+        IPtr<IPlaneImage> drawnInto;
+        IPtr<IPlaneImage> named;
+    };
+
+    const IPtr<Host::GraphicsService> host_ = makeObject<Host::GraphicsService>();
+};
+
+TEST(GpuOutputConverter, APictureThatIsNoTextureOfTheDeviceFailsTheDraw)
+{
+    if (!Platform::canCompileComputeShaders())
+        GTEST_SKIP() << "This system's compiler has no compute shaders.";
+    constexpr Size kSize{4, 2};
+    const auto graphics = makeObject<MemoryIntermediates>();
+    const auto conversion = MemoryConversion::create(graphics.get(), kSize, PixelRow::Uyvy, {}, kBt709Limited);
+    ASSERT_TRUE(conversion);
+    ASSERT_TRUE(query<IGpuTexture>(conversion->converter().getOutput())) << "the shaders convert";
+    StripesRequest request;
+    const Destination destination(PixelRow::Uyvy, kSize);
+    EXPECT_FALSE(conversion->render(request, {}, destination.planes));
+    EXPECT_EQ(request.finishes, 1);
+    EXPECT_EQ(destination.planes[0].data[1], 0);
+}
+
 TEST(GpuFrameConverter, DrawsInTheFramesOwnRangeAndOnlyIntoPlanesThatFit)
 {
     constexpr Size kSize{16, 2};
