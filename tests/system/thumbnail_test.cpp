@@ -416,6 +416,17 @@ TEST_F(Thumbnails, WorkWaitsForTheTransportAndAResetCancelsItMeanwhile)
     expectRecordOf(clip);
 }
 
+TEST(ThumbnailsWithoutThreads, APlayerCanResetBesideAManagerThatWasNeverInitialised)
+{
+    const Application application;
+    const auto manager = application.module().create<IThumbnailCacheManager>(ClassId::kThumbnailCacheManager);
+    const Player player(application, 25);
+    EXPECT_TRUE(player.component().as<IDeviceClass>()->deviceReset());
+    EXPECT_EQ(player.control().suspend(true), Result::Ok);
+    manager->clearMemoryCache();
+    EXPECT_EQ(manager->getMemoryCacheSize(), 0u);
+}
+
 TEST(ThumbnailsCommand, WritesAStripFromTheFactoryAndFromARecord)
 {
     const TemporaryDirectory folder;
