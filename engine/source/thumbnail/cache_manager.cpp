@@ -237,7 +237,7 @@ Result ThumbnailCacheManager::requestThumbnails(uint32_t requestId, IUnknown* ca
         return Result::False;
     *rect = {rect->left & ~1u, rect->top & ~1u, rect->right & ~1u, rect->bottom & ~1u};
     const auto generation = generationOf(requestId);
-    const IPtr source(static_cast<Cache*>(query<IStreamThumbnailCache>(cache).get()));
+    const auto source = query<Cache>(query<IStreamThumbnailCache>(cache));
     if (!generation || !source || rect->size().isEmpty())
         return Result::False;
 
