@@ -201,6 +201,14 @@ TEST_F(Thumbnails, ARangeGoesIntoTheMemoryCacheWhichComesBeforeTheRecord)
     ThumbnailRect rect{0, 0, 64, 36};
     EXPECT_EQ(service.requester().requestThumbnails(id, &foreign, 0, 9, 1, &rect), Result::False);
 
+    // However far a range reaches, only the clip's own frames on its grid are made.
+    fetch(clip, INT32_MIN, INT32_MAX, 2);
+    for (const int frame : {0, 24, 48}) {
+        const auto picture = clip.thumbnails.picture(frame);
+        EXPECT_EQ(numberIn(picture), frame);
+        EXPECT_EQ(picture.value().size(), (Size{128, 72}));
+    }
+
     // A ring of a megabyte holds four of these.
     ASSERT_EQ(manager.setMemoryCacheSize(1), Result::Ok);
     fetch(clip, 1, 11, 1, {0, 0, 320, 180});
