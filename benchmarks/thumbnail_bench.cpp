@@ -42,6 +42,8 @@ const bool registered = [] {
     });
     measure("thumbnails/record/memory", [](Report& report) {
         const RecordBuilder builder;
+        // The first build leaves the process with memory that it keeps, which the second would seem to have grown.
+        builder.build(Test::makeLongHdClip(10));
         const double forShortClip = builder.build(Test::makeLongHdClip(10));
         report.add("growth", atMost(1.1), builder.build(Test::makeLongHdClip(40)), forShortClip, "MB",
                    "a quarter of the length");

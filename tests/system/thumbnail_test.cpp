@@ -69,6 +69,18 @@ struct Gate final : Implements<IThumbnailCacheListener> {
     std::atomic<bool> isOpen = false;
 };
 
+/// A host's own object of the interface, which must never be taken for one of the module's.
+struct ForeignCache final : Implements<IStreamThumbnailCache> {
+    IThumbnailBitmap* getFrame(int32_t) override { return nullptr; }
+    bool openForReading() override { return false; }
+    bool isBusy() override { return false; }
+    bool requestBuild(uint32_t) override { return false; }
+    bool close() override { return true; }
+    Result discard() override { return Result::False; }
+    bool setStorage(IThumbnailCacheFile*) override { return false; }
+    bool setBitmapAllocator(IThumbnailBitmapAllocator*) override { return false; }
+};
+
 class Thumbnails : public testing::Test {
 protected:
     ~Thumbnails() override { gate.isOpen = true; }
@@ -185,6 +197,17 @@ TEST_F(Thumbnails, ARangeGoesIntoTheMemoryCacheWhichComesBeforeTheRecord)
          {request(id + 9, clip, 0, 0), request(id, clip, 0, 9, 0), request(id, clip, 0, 0, 1, {8, 0, 4, 8}),
           request(id, clip, 0, 0, 1, {2, 0, 3, 8}), manager.setMemoryCacheSize(4096)})
         EXPECT_EQ(refused, Result::False);
+    ForeignCache foreign;
+    ThumbnailRect rect{0, 0, 64, 36};
+    EXPECT_EQ(service.requester().requestThumbnails(id, &foreign, 0, 9, 1, &rect), Result::False);
+
+    // However far a range reaches, only the clip's own frames on its grid are made.
+    fetch(clip, INT32_MIN, INT32_MAX, 2);
+    for (const int frame : {0, 24, 48}) {
+        const auto picture = clip.thumbnails.picture(frame);
+        EXPECT_EQ(numberIn(picture), frame);
+        EXPECT_EQ(picture.value().size(), (Size{128, 72}));
+    }
 
     // A ring of a megabyte holds four of these.
     ASSERT_EQ(manager.setMemoryCacheSize(1), Result::Ok);
@@ -414,6 +437,17 @@ TEST_F(Thumbnails, WorkWaitsForTheTransportAndAResetCancelsItMeanwhile)
     transport.stop();
     ASSERT_TRUE(waitUntil([&] { return clip.cache.openForReading(); }));
     expectRecordOf(clip);
+}
+
+TEST(ThumbnailsWithoutThreads, APlayerCanResetBesideAManagerThatWasNeverInitialised)
+{
+    const Application application;
+    const auto manager = application.module().create<IThumbnailCacheManager>(ClassId::kThumbnailCacheManager);
+    const Player player(application, 25);
+    EXPECT_TRUE(player.component().as<IDeviceClass>()->deviceReset());
+    EXPECT_EQ(player.control().suspend(true), Result::Ok);
+    manager->clearMemoryCache();
+    EXPECT_EQ(manager->getMemoryCacheSize(), 0u);
 }
 
 TEST(ThumbnailsCommand, WritesAStripFromTheFactoryAndFromARecord)

@@ -14,6 +14,9 @@ namespace Tollerwyn::Video::Thumbnail {
 /// manager's listener lock, and before the locks of the stream handle, the memory cache and the threads.
 class Cache final : public Implements<IStreamThumbnailCache> {
 public:
+    /// Answered by no object but this module's own, so that a host's object is never taken for one.
+    static constexpr InterfaceId<Cache> iid{"DEE3C736-364B-40C5-A720-2885204C87F6"};
+
     /// Null if the stream does not state its rate, length and size. The handle is borrowed until detach().
     static IPtr<Cache> create(IVideoStreamHandle* handle);
 
@@ -45,6 +48,8 @@ public:
     void finishBuild(bool succeeded);
 
 private:
+    void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
+
     enum class State { NoRecord, Requested, Busy, Valid, Opened };
 
     bool isBuilding() const;

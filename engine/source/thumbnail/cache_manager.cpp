@@ -6,6 +6,7 @@
 #include "engine/source/thumbnail/memory_cache.h"
 #include "engine/source/thumbnail/thumbnail_thread.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace Tollerwyn::Video::Thumbnail {
@@ -237,7 +238,7 @@ Result ThumbnailCacheManager::requestThumbnails(uint32_t requestId, IUnknown* ca
         return Result::False;
     *rect = {rect->left & ~1u, rect->top & ~1u, rect->right & ~1u, rect->bottom & ~1u};
     const auto generation = generationOf(requestId);
-    const IPtr source(static_cast<Cache*>(query<IStreamThumbnailCache>(cache).get()));
+    const auto source = query<Cache>(query<IStreamThumbnailCache>(cache));
     if (!generation || !source || rect->size().isEmpty())
         return Result::False;
 
@@ -249,7 +250,10 @@ Result ThumbnailCacheManager::requestThumbnails(uint32_t requestId, IUnknown* ca
                                .size = rect->size(),
                                .requestId = requestId,
                                .generation = *generation};
-        for (int64_t frame = firstFrame; frame <= lastFrame; frame += step) {
+        // Frames outside the stream cannot be made, and a range far beyond it would cost the host its memory.
+        const int64_t last = std::min<int64_t>(lastFrame, source->stream().frameCount - 1);
+        const int64_t stepsBeforeStart = firstFrame < 0 ? (step - 1 - int64_t{firstFrame}) / step : 0;
+        for (int64_t frame = firstFrame + stepsBeforeStart * step; frame <= last; frame += step) {
             if (!work->memoryCache->hasFrame(source.get(), static_cast<uint32_t>(frame), request.size.height))
                 request.frames.push_back(frame);
         }
