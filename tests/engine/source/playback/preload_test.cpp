@@ -185,7 +185,27 @@ TEST(PreloadStrategies, GrowWithTheDelaysOfTheOutputs)
 }
 
 /// From the transport to the reader, with one clip of 100 seconds.
-struct Preload : testing::Test, IPreloadObserver {
+struct Preload : testing::Test {
+    /// Counts the tasks on the way to the reader. Not the fixture itself, whose destructor runs before the preload's.
+    struct Observer final : IPreloadObserver {
+        explicit Observer(Preload& test) : test(test) {}
+
+        void requestQueued(const PreloadTask& task) override
+        {
+            ++test.pending;
+            ++test.queued;
+            test.reader.requestQueued(task);
+        }
+        void requestFinished(const PreloadTask& task) override { requestDropped(task); }
+        void requestDropped(const PreloadTask& task) override
+        {
+            test.reader.requestDropped(task);
+            --test.pending;
+        }
+
+        Preload& test;
+    };
+
     Preload()
     {
         playlist.addSource(track.get());
@@ -197,19 +217,6 @@ struct Preload : testing::Test, IPreloadObserver {
         clock->setActive(true);
     }
     ~Preload() override { clock->getCore().removeListener(&preload); }
-
-    void requestQueued(const PreloadTask& task) override
-    {
-        ++pending;
-        ++queued;
-        reader.requestQueued(task);
-    }
-    void requestFinished(const PreloadTask& task) override { requestDropped(task); }
-    void requestDropped(const PreloadTask& task) override
-    {
-        reader.requestDropped(task);
-        --pending;
-    }
 
     SourceFrame still(uint32_t timeoutMs = IFrameSource::kNoTimeout)
     {
@@ -229,7 +236,8 @@ struct Preload : testing::Test, IPreloadObserver {
     PlaylistModel playlist;
     SampleSlotRing ring;
     SampleSlotReader reader{ring};
-    PlaybackPreload preload{playlist, ring, clock->getCore(), *this};
+    Observer observer{*this};
+    PlaybackPreload preload{playlist, ring, clock->getCore(), observer};
 };
 
 TEST_F(Preload, AStillWaitsForItsFrameUntilItsTimeIsUpOrTheOutputsStop)
@@ -260,6 +268,19 @@ TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
     EXPECT_TRUE(still().frame);
     ASSERT_TRUE(settles());
     EXPECT_TRUE(has(53) && !has(54) && !has(26));
+}
+
+TEST_F(Preload, ALocateBackToAFrameThatIsBeingDecodedDropsTheWorkForThePlaceBetween)
+{
+    media->stuckAt = 25;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    // The frame under the playhead is decoded to the end, and the frames of 9 s would follow it.
+    transport->locate(9);
+    transport->locate(1);
+    media->stuckAt = -1;
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(still(0).frame);
 }
 
 TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
