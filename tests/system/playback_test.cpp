@@ -261,11 +261,10 @@ TEST_F(Playing, GoesOnAfterScrubbingEditingAndSuspending)
 /// A ProRes codec that writes nothing, and notes which samples it is given.
 class CountingCodec final : public Implements<IHostProResCodec> {
 public:
+    /// Playback asks for 10 bits, in blocks of six pixels.
     int32_t rowBytes(uint32_t width, PixelFormat format, uint32_t) override
     {
-        if (format == PixelFormat::V210)
-            return static_cast<int32_t>((width + 5) / 6 * 16);
-        return format == PixelFormat::Uyvy ? static_cast<int32_t>(2 * width) : -1;
+        return format == PixelFormat::V210 ? static_cast<int32_t>((width + 5) / 6 * 16) : -1;
     }
     int32_t initialize(uint32_t, uint32_t) override { return 0; }
     void end() override {}
@@ -303,11 +302,10 @@ TEST(Playback, TwoOutputsCostOneDecodePerFrameAndLeaveNoTexture)
             ASSERT_TRUE(waitUntil([&] { return second.latest() && second.latest()->frameTime == shown.frameTime; }));
         }
         EXPECT_GT(rig.application.context().graphics().liveTextures(), 1);
-        // Taking an output away reconfigures the player, which may decode the current frame again: count before.
+        // Closing a view changes the outputs' delays, after which the player decodes afresh.
         lock.lock();
         EXPECT_EQ(std::set(codec->samples.begin(), codec->samples.end()).size(), 30U);
         EXPECT_EQ(codec->samples.size(), 30U);
-        lock.unlock();
     }
     rig.player.reset();
     EXPECT_EQ(rig.application.context().graphics().liveTextures(), 0);

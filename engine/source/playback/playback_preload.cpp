@@ -146,7 +146,7 @@ void PlaybackPreload::tick()
         worker_.submit(strategies_.plan(*strategy_).requests, Repeat::LastRequest);
         mode_ = Mode::Running;
     } else {
-        submitUnlessCovered();
+        submitForReference();
     }
 }
 
@@ -158,14 +158,15 @@ void PlaybackPreload::onReset()
         mode_ = Mode::Stopped;
 }
 
-void PlaybackPreload::submitUnlessCovered()
+void PlaybackPreload::submitForReference()
 {
-    if (worker_.covers(reference_.secondPosition)) {
+    // A task that brings the frame is left to finish. What is queued behind it was asked for another place, and would
+    // push the frame out of the window before the outputs read it; the new plan finds the frame in the ring instead.
+    if (worker_.covers(reference_.secondPosition))
         worker_.protectRunning();
-    } else {
+    else
         worker_.cancel(Running::Stop);
-        worker_.submit(strategies_.plan(*strategy_).requests, Repeat::Never);
-    }
+    worker_.submit(strategies_.plan(*strategy_).requests, Repeat::Never);
 }
 
 } // namespace Tollerwyn::Video

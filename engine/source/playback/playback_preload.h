@@ -41,7 +41,7 @@ private:
     void tick();
     void onReset();
     void resume();
-    void submitUnlessCovered();
+    void submitForReference();
 
     SampleSlotRing& ring_;
     PreloadStrategySet strategies_;

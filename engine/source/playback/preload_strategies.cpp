@@ -52,6 +52,9 @@ SampleRequest followingFrames(const FrameRef& reference, uint32_t count, double 
 
 void PreloadStrategySet::setFrameRate(double framesPerSecond)
 {
+    // Frames of no length would never end.
+    if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond))
+        return;
     const std::lock_guard guard(mutex_);
     state_.frameDuration = 1.0 / framesPerSecond;
 }

@@ -30,6 +30,7 @@ struct PreloadPlan {
 /// Decides which frames to decode, so that every output, early or late, finds its own. Any thread may use it.
 class PreloadStrategySet {
 public:
+    /// A rate that is not positive and finite changes nothing.
     void setFrameRate(double framesPerSecond);
     void setDelayRange(DelayRange delays);
     /// Where the transport stands now. Playback requests ask for it again each time they are repeated.

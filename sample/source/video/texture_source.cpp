@@ -110,7 +110,7 @@ uint32_t TextureSource::timeoutFor(const FrameRef& request) const
 {
     if (request.tag)
         return IFrameSource::kNoTimeout;
-    if (!request.running || rate_ <= 0)
+    if (!request.running || !(rate_ > 0))
         return kStillTimeoutMs;
     const double halfFrameMs = 500.0 / rate_;
     return static_cast<uint32_t>(std::min<double>(halfFrameMs, IFrameSource::kNoTimeout - 1));

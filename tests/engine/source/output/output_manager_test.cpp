@@ -229,6 +229,27 @@ TEST_F(Outputs, ASurfacePresentsOnlyNews)
     EXPECT_EQ(presentsInThreeBlanks(), 1) << "a new window is empty";
 }
 
+TEST_F(Outputs, ASurfaceWithoutAWindowAnswersNeutrally)
+{
+    const ColorCodes neutral{ColorPrimaries::Unspecified, ColorTransfer::Unspecified, ColorMatrixCode::Unspecified,
+                             ColorRange::Limited};
+    const ColorCodes codes{ColorPrimaries::Bt709, ColorTransfer::Bt709, ColorMatrixCode::Bt709};
+    const auto windowless = makeObject<DrawingSurface>(Size{80, 30}, nullptr);
+    const auto closed = makeObject<DrawingSurface>(Size{80, 30}, &host->graphics());
+    closed->createPlugView().reset();
+    for (const auto& surface : {windowless, closed}) {
+        const auto output = makeObject<VideoOutput>(surface.get());
+        EXPECT_EQ(output->setEnabled(true), Result::Ok);
+        EXPECT_FALSE(surface->createPlugView() || surface->getPlugView() || surface->getTextureFactory());
+        EXPECT_FALSE(surface->setVsync(false));
+        EXPECT_FALSE(surface->setColourDescription(&codes));
+        EXPECT_EQ(surface->getColourDescription(), neutral);
+        surface->setSampleSource(&transport);
+        surface->onVsync(0, 0.01);
+        surface->invalidate();
+    }
+}
+
 TEST_F(Outputs, ABusyWindowPresentsLaterAndDrawsInLogicalUnits)
 {
     struct Client final : Implements<IUnknown>, ISurfaceViewClient {

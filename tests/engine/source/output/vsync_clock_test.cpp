@@ -16,7 +16,12 @@ using Tollerwyn::Test::waitUntil;
 struct Blanks : testing::Test, IVsyncListener {
     struct Source final : Platform::TimingSource {
         explicit Source(Blanks& owner) : test(owner) {}
-        bool flush() override { return true; }
+        bool flush() override
+        {
+            if (const std::function<void()> during = std::exchange(test.duringFlush, nullptr))
+                during();
+            return true;
+        }
         bool readTiming() override
         {
             const std::lock_guard lock(test.mutex);
@@ -60,6 +65,8 @@ struct Blanks : testing::Test, IVsyncListener {
     std::mutex mutex;
     std::deque<double> script;
     std::atomic<bool> exhausted = false;
+    /// Runs on the clock's thread, in its next wait for a blank.
+    std::function<void()> duringFlush;
     std::vector<double> delivered;
     double rate = 0;
     VsyncClock clock{{[this](void* monitor) {
@@ -89,6 +96,25 @@ TEST_F(Blanks, HaveThePeriodOfEachNewMonitorOrElseTheCompositors)
     EXPECT_EQ(play(0, {0, 2}), (std::vector<double>{4}));
     EXPECT_FALSE(clock.bind(nullptr, this));
     EXPECT_FALSE(clock.requestTick());
+}
+
+TEST_F(Blanks, TakeThePeriodOfARestartWithinOneWait)
+{
+    // The first wait ends with a blank of the request before, which is not delivered.
+    {
+        const std::lock_guard lock(mutex);
+        script = {0, 0.5, 10, 12};
+    }
+    rate = 100;
+    duringFlush = [this] {
+        clock.stop();
+        rate = 25;
+        clock.bind(this, this);
+        clock.requestTick();
+    };
+    ASSERT_TRUE(clock.bind(this, this) && clock.requestTick());
+    ASSERT_TRUE(waitUntil([&] { return exhausted.load(); }));
+    EXPECT_EQ(delivered, (std::vector<double>{14}));
 }
 
 /// Its counter ticks in the units of the timer.

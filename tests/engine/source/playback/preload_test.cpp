@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 
 namespace Tollerwyn::Video {
@@ -45,8 +46,8 @@ public:
     {
         auto group = makeObject<TaskGroup<ISamplePackageContext>>(IPtr(context));
         group->appendTask([this](ISamplePackageContext& wanted, ITaskControl& control) {
-            ++requests;
             for (SamplePackage& package : wanted.getPackages()) {
+                reachedStuckFrame = reachedStuckFrame || package.frameIndex == stuckAt;
                 if (!waitUntil([&] { return package.frameIndex != stuckAt || control.isStopped(); }) || fails)
                     return false;
                 package.frame = makeImageFrame(nullptr, nullptr);
@@ -67,7 +68,8 @@ public:
     ColorCodes colorCodes;
     bool fails = false;
     std::atomic<int64_t> stuckAt = -1;
-    mutable std::atomic<int> requests = 0, decodes = 0;
+    mutable std::atomic<bool> reachedStuckFrame = false;
+    mutable std::atomic<int> decodes = 0;
 
 private:
     const IPtr<IMediaAttributes> info_ = createMediaAttributes();
@@ -174,10 +176,36 @@ TEST(PreloadStrategies, GrowWithTheDelaysOfTheOutputs)
         EXPECT_EQ(counts, expected.counts);
         EXPECT_EQ(plan.windowSize, expected.windowSize);
     }
+
+    PreloadStrategySet strategies;
+    strategies.setFrameRate(kRate);
+    for (const double rate : {0.0, -25.0, HUGE_VAL, std::nan("")})
+        strategies.setFrameRate(rate);
+    EXPECT_EQ(strategies.plan(PreloadStrategy::Locating).requests.front().frameDuration, 1 / kRate);
 }
 
 /// From the transport to the reader, with one clip of 100 seconds.
-struct Preload : testing::Test, IPreloadObserver {
+struct Preload : testing::Test {
+    /// Counts the tasks on the way to the reader. Not the fixture itself, whose destructor runs before the preload's.
+    struct Observer final : IPreloadObserver {
+        explicit Observer(Preload& test) : test(test) {}
+
+        void requestQueued(const PreloadTask& task) override
+        {
+            ++test.pending;
+            ++test.queued;
+            test.reader.requestQueued(task);
+        }
+        void requestFinished(const PreloadTask& task) override { requestDropped(task); }
+        void requestDropped(const PreloadTask& task) override
+        {
+            test.reader.requestDropped(task);
+            --test.pending;
+        }
+
+        Preload& test;
+    };
+
     Preload()
     {
         playlist.addSource(track.get());
@@ -189,19 +217,6 @@ struct Preload : testing::Test, IPreloadObserver {
         clock->setActive(true);
     }
     ~Preload() override { clock->getCore().removeListener(&preload); }
-
-    void requestQueued(const PreloadTask& task) override
-    {
-        ++pending;
-        ++queued;
-        reader.requestQueued(task);
-    }
-    void requestFinished(const PreloadTask& task) override { requestDropped(task); }
-    void requestDropped(const PreloadTask& task) override
-    {
-        reader.requestDropped(task);
-        --pending;
-    }
 
     SourceFrame still(uint32_t timeoutMs = IFrameSource::kNoTimeout)
     {
@@ -221,7 +236,8 @@ struct Preload : testing::Test, IPreloadObserver {
     PlaylistModel playlist;
     SampleSlotRing ring;
     SampleSlotReader reader{ring};
-    PlaybackPreload preload{playlist, ring, clock->getCore(), *this};
+    Observer observer{*this};
+    PlaybackPreload preload{playlist, ring, clock->getCore(), observer};
 };
 
 TEST_F(Preload, AStillWaitsForItsFrameUntilItsTimeIsUpOrTheOutputsStop)
@@ -246,11 +262,25 @@ TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
 {
     media->stuckAt = 26;
     transport->locate(1);
-    ASSERT_TRUE(waitUntil([&] { return media->requests == 2; }));
+    // The first frame, which is not stuck, has been decoded before.
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
     transport->locate(2);
     EXPECT_TRUE(still().frame);
     ASSERT_TRUE(settles());
     EXPECT_TRUE(has(53) && !has(54) && !has(26));
+}
+
+TEST_F(Preload, ALocateBackToAFrameThatIsBeingDecodedDropsTheWorkForThePlaceBetween)
+{
+    media->stuckAt = 25;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    // The frame under the playhead is decoded to the end, and the frames of 9 s would follow it.
+    transport->locate(9);
+    transport->locate(1);
+    media->stuckAt = -1;
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(still(0).frame);
 }
 
 TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
@@ -285,6 +315,7 @@ TEST_F(Preload, PlaybackKeepsNineFramesAheadAndDecodesEachOnce)
     transport->tick(50, 550);
     ASSERT_TRUE(repeats());
     EXPECT_EQ(media->decodes, 29);
+    EXPECT_LE(pending, 2) << "each repeat that is dropped must also end";
     transport->stop();
     EXPECT_TRUE(settles());
 }
@@ -299,6 +330,39 @@ TEST_F(Preload, AStreamThatFailsCostsOnlyItsOwnFrames)
     ASSERT_TRUE(settles());
     EXPECT_TRUE(ring.read(1.06).found && !ring.read(1.06).frame);
     EXPECT_TRUE(ring.read(1.1).frame);
+}
+
+TEST(SampleSlotRing, AFrameThatWasReadOutlivesTheCommitsAfterIt)
+{
+    SampleSlotRing ring;
+    ring.setWindowSize(4);
+    std::atomic<bool> done = false;
+    std::jthread preload([&] {
+        for (int first = 0; first < 2000; ++first) {
+            std::vector<SampleSlot> slots;
+            for (int frame = first; frame < first + 4; ++frame) {
+                const double start = (frame % 8) / kRate;
+                slots.push_back({{frame % 8}, makeImageFrame(nullptr, nullptr), {start, start, start + 1 / kRate}});
+            }
+            ring.commit(std::move(slots));
+            ring.resyncRead();
+        }
+        done = true;
+    });
+    std::vector<IPtr<IMediaSample>> kept;
+    for (int i = 0; !done; ++i) {
+        const double time = (i % 8 + 0.5) / kRate;
+        const SourceFrame read = ring.read(time);
+        EXPECT_TRUE(!read.found || (read.frame && read.timing.holds(time)));
+        if (const IPtr<IMediaSample> sample = ring.findSample({i % 8}); sample && kept.size() < 100)
+            kept.push_back(sample);
+        ring.isUnread();
+    }
+    preload.join();
+    ring.flush();
+    // Each was released by the window long ago; any that the ring had freed under the reader would fail here.
+    for (const IPtr<IMediaSample>& sample : kept)
+        EXPECT_EQ(adopt(sample->getTiming()), nullptr);
 }
 
 TEST(PreloadWorker, CanBeDestroyedAsSoonAsItIsMade)

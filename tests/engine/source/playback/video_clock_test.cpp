@@ -82,13 +82,26 @@ TEST_F(VideoClockTest, AdvancesAtItsRateFromTheLastTickOnly)
     EXPECT_DOUBLE_EQ(core.now(504).position, 5.00000005);
 }
 
-TEST_F(VideoClockTest, ShowsALocateOnlyAfterTheListenersHaveHadIt)
+TEST_F(VideoClockTest, ShowsALocateStopOrRefreshOnlyAfterTheListenersHaveHadIt)
 {
     clock->setActive(true);
-    const uint64_t before = core.now(0).serial;
-    duringEvent = [&] { EXPECT_EQ(core.now(0).serial, before); };
-    transport->locate(10);
-    EXPECT_EQ(core.now(0).serial, before + 1);
+    transport->start();
+    transport->tick(5, 500);
+    const std::pair<const char*, std::function<void()>> changes[] = {{"locate", [&] { transport->locate(10); }},
+                                                                     {"stop", [&] { clock->stop(); }},
+                                                                     {"refresh", [&] { clock->refresh(); }}};
+    for (const auto& [name, change] : changes) {
+        const FrameRef before = core.now(501);
+        duringEvent = [&] {
+            const FrameRef during = core.now(501);
+            EXPECT_EQ(during.serial, before.serial) << name;
+            EXPECT_EQ(during.running, before.running) << name;
+            EXPECT_EQ(during.secondPosition, before.secondPosition) << name;
+        };
+        change();
+        EXPECT_EQ(core.now(501).serial, before.serial + 1) << name;
+    }
+    EXPECT_FALSE(core.now(501).running);
 }
 
 } // namespace

@@ -263,11 +263,9 @@ TEST_F(TextureManagerTest, WaitsForAFrameAsLongAsTheTransportAllows)
         bool running;
         bool rendering;
         uint32_t timeout;
-    } cases[] = {{30, true, false, 16},
-                 {25, true, false, 20},
-                 {25, false, false, 2000},
-                 {25, true, true, IFrameSource::kNoTimeout},
-                 {0, true, false, 2000}};
+    } cases[] = {{30, true, false, 16},    {25, true, false, 20},
+                 {25, false, false, 2000}, {25, true, true, IFrameSource::kNoTimeout},
+                 {0, true, false, 2000},   {NAN, true, false, 2000}};
     for (const auto& c : cases) {
         manager->setRate(c.rate);
         manager->getStream(0, kWindow)->query({.secondPosition = -1, .running = c.running, .tag = c.rendering}, device);
