@@ -195,6 +195,10 @@ TEST_P(Decoding, ADecoderThatFailsForEverEndsTheRequest)
             Rig rig(types, GetParam());
             rig.decoder->fetchStatus = status;
             EXPECT_EQ(rig.decode({5, 6}), (Frames{kNoFrame, kNoFrame}));
+            // No frame and no reason is a failed fetch: each frame costs one sample, not the rest of the stream.
+            if (status != DecoderStatus::NeedsInput) {
+                EXPECT_LE(rig.decoder->fedFrames.size(), 2u) << static_cast<int>(status);
+            }
             rig.decoder->fetchStatus.reset();
             EXPECT_EQ(rig.decode({7}), Frames{7});
         }
