@@ -1,5 +1,7 @@
 #include "engine/source/codecs/jpeg/jpeg_framework.h"
 
+#include "engine/source/codecs/jpeg/avi1_field.h"
+
 #include "base/text_conversion.h"
 #include "tests/support/clips.h"
 #include "tests/support/decoder_rig.h"
@@ -58,6 +60,42 @@ struct Still {
         return field;
     }
 };
+
+/// A sample of 64 bytes with a second field at byte 32, read with the sizes that the first one states.
+TEST(Avi1Field, TakesOnlySizesThatLeaveDataAndLooksForTheNextFieldInsideTheSample)
+{
+    const auto field = [](uint32_t size, uint32_t sizeWithoutFill) {
+        Bytes bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', 1, 0};
+        for (const uint32_t word : {size, sizeWithoutFill}) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<uint8_t>(word >> shift));
+        }
+        bytes.resize(64, 0xAB);
+        std::copy_n(bytes.begin(), 10, bytes.begin() + 32);
+        return bytes;
+    };
+    const struct {
+        uint32_t size, sizeWithoutFill;
+        bool isFirst;
+        std::optional<std::pair<size_t, size_t>> dataAndRest; ///< Their lengths; none for a refusal.
+    } cases[] = {
+        {32, 0, false, {{12, 32}}},           {32, 32, false, {{12, 32}}},
+        {32, 28, false, {{12, 32}}},          {21, 0, false, {{1, 43}}},
+        {20, 0, false, std::nullopt},         {19, 0, false, std::nullopt},
+        {1, 0xFFFFFFFF, false, std::nullopt}, {65, 0, false, std::nullopt},
+        {0, 0, false, std::nullopt},          {0, 0, true, {{44, 0}}},
+        {32, 1000, false, {{12, 32}}},
+    };
+    for (const auto& [size, sizeWithoutFill, isFirst, dataAndRest] : cases) {
+        const Bytes bytes = field(size, sizeWithoutFill);
+        const auto found = Avi1Field::read(bytes, isFirst);
+        ASSERT_EQ(found.has_value(), dataAndRest.has_value()) << size << " " << sizeWithoutFill;
+        if (found) {
+            EXPECT_EQ(std::pair(found->data.size(), found->rest.size()), *dataAndRest)
+                << size << " " << sizeWithoutFill;
+        }
+    }
+}
 
 struct JpegDecoder : testing::Test, DecoderRig {
     JpegDecoder() : DecoderRig(createTurboJpegFrameworkFactory()) {}

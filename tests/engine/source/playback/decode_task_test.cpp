@@ -119,12 +119,16 @@ TEST_P(Decoding, AnyRequestGetsExactlyItsFrames)
 TEST_P(Decoding, StraightPlayFeedsEachSampleOnce)
 {
     for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
-        for (const int64_t length : {1, 4}) {
-            Rig rig(types, GetParam(), 4);
-            for (int64_t first = 0; first < std::ssize(types); first += length)
-                rig.decode(range(first, std::min(first + length, std::ssize(types))));
-            std::ranges::sort(rig.decoder->fedFrames);
-            EXPECT_EQ(rig.decoder->fedFrames, range(0, std::ssize(types))) << types << ", " << length << " at a time";
+        // Up to ten frames held, as the system's decoder may. The host's planner looks only ten samples ahead.
+        for (const size_t delay : GetParam() ? std::vector<size_t>{4} : std::vector<size_t>{4, 10}) {
+            for (const int64_t length : {1, 4}) {
+                Rig rig(types, GetParam(), delay);
+                for (int64_t first = 0; first < std::ssize(types); first += length)
+                    rig.decode(range(first, std::min(first + length, std::ssize(types))));
+                std::ranges::sort(rig.decoder->fedFrames);
+                EXPECT_EQ(rig.decoder->fedFrames, range(0, std::ssize(types)))
+                    << types << ", " << length << " at a time, " << delay << " held";
+            }
         }
     }
 }
@@ -197,6 +201,10 @@ TEST_P(Decoding, ADecoderThatFailsForEverEndsTheRequest)
             Rig rig(types, GetParam());
             rig.decoder->fetchStatus = status;
             EXPECT_EQ(rig.decode({5, 6}), (Frames{kNoFrame, kNoFrame}));
+            // No frame and no reason is a failed fetch: each frame costs one sample, not the rest of the stream.
+            if (status != DecoderStatus::NeedsInput) {
+                EXPECT_LE(rig.decoder->fedFrames.size(), 2u) << static_cast<int>(status);
+            }
             rig.decoder->fetchStatus.reset();
             EXPECT_EQ(rig.decode({7}), Frames{7});
         }

@@ -46,6 +46,8 @@ const ClipCase kClips[] = {
     {"Mpeg4", {.codec = "-c:v mpeg4 -q:v 4 -g 12 -bf 2", .frames = 40}, "nv12"},
     {"H263", {.name = "a.mov", .codec = "-c:v h263 -q:v 4 -g 10", .width = 352, .height = 288, .frames = 25}, "nv12"},
     {"ProRes", kProResClip},
+    // The JPEG decoder refuses Motion-JPEG A, so the system's decoder takes it.
+    {"JpegA", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj422p -tag:v mjpa", .frames = 12}},
     // Through the host's reader, its decoder, or both.
     {"HevcInMp4", {.codec = hevc("repeat-headers=1") + " -tag:v hvc1", .frames = 40}, "nv12"},
     {"HevcInMkv", {.name = "a.mkv", .codec = hevc("open-gop=0"), .frames = 40}, "nv12"},
