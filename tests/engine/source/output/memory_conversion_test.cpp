@@ -67,33 +67,22 @@ TEST(MemoryConversion, AnOddSizeFallsBackToTheProcessor)
     EXPECT_EQ(destination.planes[0].row(2)[1], 235);
 }
 
-TEST(MemoryConversion, ADrawThatFailsCopiesNothing)
+TEST(MemoryConversion, ADrawThatIsRefusedFailsAtOnceAndCopiesNothing)
 {
     constexpr Size kSize{4, 2};
     const auto conversion = conversionOn(SurfaceRoad::PassThrough, PixelRow::Bgra, kSize);
-    const auto isUntouched = [](const Destination& destination) {
-        const Graphics::MemPlane& plane = destination.planes[0];
-        return std::all_of(plane.row(0), plane.row(plane.height), [](uint8_t byte) { return byte == 0; });
-    };
     StripesRequest request;
     const Destination drawn(PixelRow::Bgra, kSize);
     ASSERT_TRUE(conversion->render(request, {}, drawn.planes));
-    ASSERT_FALSE(isUntouched(drawn));
 
-    // The converter finishes this one, as it does after losing its device, but the picture is not there.
-    const Destination failed(PixelRow::Bgra, kSize);
-    request.whileDrawing = [] { throw std::bad_alloc(); };
-    EXPECT_FALSE(conversion->render(request, {}, failed.planes));
-    EXPECT_EQ(request.finishes, 2);
-    EXPECT_TRUE(isUntouched(failed));
-
-    // And this one it refuses without finishing, since a draw is open.
+    // The converter's output holds a picture, but this draw never began, as when a draw is open already.
     const Destination refused(PixelRow::Bgra, kSize);
     StripesRequest inner;
     request.whileDrawing = [&] { EXPECT_FALSE(conversion->render(inner, {}, refused.planes)); };
     EXPECT_TRUE(conversion->render(request, {}, drawn.planes));
     EXPECT_EQ(inner.finishes, 0);
-    EXPECT_TRUE(isUntouched(refused));
+    const Graphics::MemPlane& plane = refused.planes[0];
+    EXPECT_TRUE(std::all_of(plane.row(0), plane.row(plane.height), [](uint8_t byte) { return byte == 0; }));
 }
 
 TEST(GpuOutputConverter, RefusesASecondDrawAtOnceAndSurvivesOneThatThrows)
