@@ -361,8 +361,11 @@ TEST_F(Card, IsFoundAtStartUpAndReleasedWhenThePlayerEnds)
     // The arrival races the player's start and end.
     for (int round = 0; round < 20; ++round)
         Player(application, 25);
+    // Also before the module has finished asking for them.
+    driver.reportPresentCardsAtOnce();
     startPlayer();
     plugIn();
+    EXPECT_EQ(cardOutputsOf(*player).size(), 1U);
     ASSERT_NO_FATAL_FAILURE(play());
     runPeriods(1, 2);
     EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12}));
@@ -412,7 +415,14 @@ TEST_F(Card, IsNotMissedWhereThereIsNoDriver)
 
 TEST(PlayCommand, PlaysToTheSimulatedCard)
 {
-    const std::string play = "play " + shellWord(makeClip(NumberedClip{})) + " --output simulated-card --json --mode ";
+    const std::string clip = shellWord(makeClip(NumberedClip{}));
+    // The host's driver is there without a card, so the module finds no card and says nothing of a missing driver.
+    const CommandResult inWindow = runHost("play " + clip + " --headless --json");
+    ASSERT_EQ(inWindow.exitCode, 0) << inWindow.errors;
+    EXPECT_EQ(inWindow.errors.find("DeckLink"), std::string::npos) << inWindow.errors;
+    EXPECT_FALSE(nlohmann::json::parse(inWindow.output).contains("late"));
+
+    const std::string play = "play " + clip + " --output simulated-card --json --mode ";
     const CommandResult result = runHost(play + "\"PAL - 8-Bit RGB BT601, 720x576\"");
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.errors.find("DeckLink"), std::string::npos);

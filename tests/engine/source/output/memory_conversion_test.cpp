@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 namespace Tollerwyn::Video {
@@ -64,6 +65,24 @@ TEST(MemoryConversion, AnOddSizeFallsBackToTheProcessor)
     const Destination destination(PixelRow::Uyvy, kSize);
     ASSERT_TRUE(conversion->render(request, {}, destination.planes));
     EXPECT_EQ(destination.planes[0].row(2)[1], 235);
+}
+
+TEST(MemoryConversion, ADrawThatIsRefusedFailsAtOnceAndCopiesNothing)
+{
+    constexpr Size kSize{4, 2};
+    const auto conversion = conversionOn(SurfaceRoad::PassThrough, PixelRow::Bgra, kSize);
+    StripesRequest request;
+    const Destination drawn(PixelRow::Bgra, kSize);
+    ASSERT_TRUE(conversion->render(request, {}, drawn.planes));
+
+    // The converter's output holds a picture, but this draw never began, as when a draw is open already.
+    const Destination refused(PixelRow::Bgra, kSize);
+    StripesRequest inner;
+    request.whileDrawing = [&] { EXPECT_FALSE(conversion->render(inner, {}, refused.planes)); };
+    EXPECT_TRUE(conversion->render(request, {}, drawn.planes));
+    EXPECT_EQ(inner.finishes, 0);
+    const Graphics::MemPlane& plane = refused.planes[0];
+    EXPECT_TRUE(std::all_of(plane.row(0), plane.row(plane.height), [](uint8_t byte) { return byte == 0; }));
 }
 
 TEST(GpuOutputConverter, RefusesASecondDrawAtOnceAndSurvivesOneThatThrows)
