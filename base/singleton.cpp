@@ -2,6 +2,7 @@
 
 #include "base/lock.h"
 #include "base/static_order.h"
+#include "platform/system.h"
 
 #include <vector>
 
@@ -21,6 +22,9 @@ const struct Teardown {
     ~Teardown()
     {
         state.terminated = true;
+        // The singletons' threads are dead and may have died holding their locks: leave them to the ending process.
+        if (Platform::isProcessEnding())
+            return;
         for (const auto release : state.releases)
             release();
     }

@@ -25,4 +25,9 @@ uint64_t processAffinityMask();
 /// Shown by an attached debugger; on Linux it goes to the standard error.
 void writeToDebugger(const char* text);
 
+/// Whether the process is ending while the library is still loaded. Windows has then already killed every other
+/// thread, with whatever locks they held, before the library's statics are destroyed. Never true on Linux, where the
+/// statics go while the threads still run.
+bool isProcessEnding();
+
 } // namespace Tollerwyn::Platform

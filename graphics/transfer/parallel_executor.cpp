@@ -3,6 +3,7 @@
 #include "base/lock.h"
 #include "graphics/transfer/worker_pool.h"
 #include "morvelt/implements.h"
+#include "platform/system.h"
 
 namespace Tollerwyn::Video {
 
@@ -16,6 +17,15 @@ public:
     {
         guarded(
             [this] { pool_ = std::make_unique<WorkerPool>(kParticipants, Base::Thread::PriorityLevel::AboveNormal); });
+    }
+
+    ~ParallelExecutor() override
+    {
+        // A host that exits without stopping the module gets here from the library's statics, after Windows has
+        // killed the workers. A dead worker may hold what the pool's locks and conditions are made of, and destroying
+        // them would wait for it for ever: the pool is left to the ending process.
+        if (Platform::isProcessEnding())
+            static_cast<void>(pool_.release());
     }
 
     Result execute(ParallelJob& job) override

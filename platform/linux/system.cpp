@@ -63,4 +63,9 @@ void writeToDebugger(const char* text)
     std::fputs(text, stderr);
 }
 
+bool isProcessEnding()
+{
+    return false;
+}
+
 } // namespace Tollerwyn::Platform

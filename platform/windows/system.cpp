@@ -69,4 +69,13 @@ void writeToDebugger(const char* text)
     OutputDebugStringA(text);
 }
 
+bool isProcessEnding()
+{
+    // The loader's own answer. It is not in the toolchain's headers, but every version of Windows has it.
+    using ShutdownInProgress = BOOLEAN(WINAPI*)();
+    static const auto inProgress = reinterpret_cast<ShutdownInProgress>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+    return inProgress && inProgress();
+}
+
 } // namespace Tollerwyn::Platform

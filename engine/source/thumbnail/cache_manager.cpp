@@ -5,6 +5,7 @@
 #include "engine/source/module/services/activity_state.h"
 #include "engine/source/thumbnail/memory_cache.h"
 #include "engine/source/thumbnail/thumbnail_thread.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <string_view>
@@ -17,6 +18,14 @@ constexpr std::string_view kRecordExtension = "v2cache";
 constexpr uint32_t kRecordStep = 12;
 
 struct Instance {
+    // Still made when a host exits without stopping the module: the manager's threads are dead by then, and its
+    // locks may have died with them, so it is left to the ending process.
+    ~Instance()
+    {
+        if (Platform::isProcessEnding())
+            static_cast<void>(manager.take());
+    }
+
     std::mutex mutex;
     IPtr<ThumbnailCacheManager> manager;
     bool wasMade = false;
