@@ -104,12 +104,12 @@ private:
         else if (isOneOf("ouxX"))
             printNumber(conversion, "ll",
                         takeInteger<uint8_t, uint16_t, unsigned, unsigned long, unsigned long long>(conversion.size));
+        else if (isOneOf("p"))
+            printNumber(conversion, "", va_arg(arguments_, void*));
         else if (isOneOf("aAeEfFgG") && conversion.size == ArgumentSize::LongDouble)
             printNumber(conversion, "L", va_arg(arguments_, long double));
         else if (isOneOf("aAeEfFgG"))
             printNumber(conversion, "", va_arg(arguments_, double));
-        else if (isOneOf("p"))
-            printNumber(conversion, "", va_arg(arguments_, void*));
         else if (isOneOf("sScC"))
             printText(conversion, takeText(conversion));
         else if (conversion.type)
