@@ -105,15 +105,21 @@ private:
             printNumber(conversion, "ll",
                         takeInteger<uint8_t, uint16_t, unsigned, unsigned long, unsigned long long>(conversion.size));
         else if (isOneOf("aAeEfFgG") && conversion.size == ArgumentSize::LongDouble)
-            printNumber(conversion, "L", va_arg(arguments_, long double));
+            printNumber(conversion, "L", take<long double>());
         else if (isOneOf("aAeEfFgG"))
-            printNumber(conversion, "", va_arg(arguments_, double));
+            printNumber(conversion, "", take<double>());
         else if (isOneOf("p"))
-            printNumber(conversion, "", va_arg(arguments_, void*));
+            printNumber(conversion, "", take<void*>());
         else if (isOneOf("sScC"))
             printText(conversion, takeText(conversion));
         else if (conversion.type)
             put(conversion.type);
+    }
+
+    template <class Value>
+    Value take()
+    {
+        return va_arg(arguments_, Value);
     }
 
     template <class Byte, class Short, class Int, class Long, class Widest>

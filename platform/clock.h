@@ -24,6 +24,7 @@ std::optional<uint64_t> preciseInterruptTime();
 class FineTimerResolution {
 public:
     FineTimerResolution();
+    // NOLINTNEXTLINE(performance-trivially-destructible): only the Linux build's is trivial.
     ~FineTimerResolution();
     FineTimerResolution(const FineTimerResolution&) = delete;
     FineTimerResolution& operator=(const FineTimerResolution&) = delete;

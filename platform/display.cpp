@@ -9,8 +9,6 @@ namespace Tollerwyn::Platform {
 
 namespace {
 
-constexpr double kUsualRefreshRate = 60.0;
-
 class TimerTimingSource final : public TimingSource {
 public:
     explicit TimerTimingSource(double rate)

@@ -8,6 +8,9 @@
 
 namespace Tollerwyn::Platform {
 
+/// In Hz: what is assumed of a monitor whose rate is not known.
+inline constexpr double kUsualRefreshRate = 60.0;
+
 /// The graphics adapter's output that drives a monitor.
 struct MonitorOutputInfo {
     uint64_t adapterLuid = 0;
@@ -37,7 +40,7 @@ public:
 /// The compositor's blanks where its flush blocks, else a timer's. Finding out may take four refresh periods.
 std::unique_ptr<TimingSource> createTimingSource(double refreshRate);
 
-/// Evenly spaced blanks at that rate, or at 60 Hz if it is not positive.
+/// Evenly spaced blanks at that rate, or at the usual one if it is not positive.
 std::unique_ptr<TimingSource> createTimerTimingSource(double refreshRate);
 
 } // namespace Tollerwyn::Platform

@@ -6,7 +6,7 @@ std::optional<MonitorOutputInfo> findOutputForMonitor(void* monitor)
 {
     if (!monitor)
         return std::nullopt;
-    return MonitorOutputInfo{.refreshRate = 60.0};
+    return MonitorOutputInfo{.refreshRate = kUsualRefreshRate};
 }
 
 std::unique_ptr<TimingSource> createTimingSource(double refreshRate)

@@ -94,9 +94,10 @@ bool fillRowSpans(const MemPlane& plane, Point origin, std::span<const RowSpan> 
     const int64_t bottom = std::min<int64_t>(plane.height, origin.y + std::ssize(spans));
     if (bottom > top) {
         const int32_t group = groupOf(pattern);
+        const int32_t wholeGroups = plane.width / group;
         const float scale = 1.0f / static_cast<float>(group);
         fillerFor(pattern).fillSpans(plane.row(top), plane.rowBytes, static_cast<float>(origin.x) * scale,
-                                     static_cast<float>(plane.width / group),
+                                     static_cast<float>(wholeGroups),
                                      spans.subspan(int64_t{top} - origin.y, bottom - top), scale);
     }
     return true;

@@ -15,7 +15,7 @@ public:
     int64_t presentationTimeOf(int64_t frameIndex) override
     {
         const int64_t index = decodeIndexOf(frameIndex);
-        return index == -1 ? -1 : track_->plannedSample(index).presentationTime;
+        return index == kNoFrame ? kUnknownTime : track_->plannedSample(index).presentationTime;
     }
 
 private:
@@ -38,7 +38,7 @@ private:
         int64_t end = std::min(index + 1, count - 1);
         while (end < count - 1 && track_->plannedSample(end).syncDelta != 0)
             ++end;
-        if (followingIndex == -1)
+        if (followingIndex == kNoFrame)
             followingIndex = index + 1;
         return {followingIndex < count ? std::min(startFor(index), startFor(followingIndex)) : startFor(index), end};
     }

@@ -6,7 +6,7 @@ namespace Tollerwyn::Video {
 
 /// What the planner needs to know of a sample of a host's track.
 struct PlannedSample {
-    int64_t presentationTime = -1;
+    int64_t presentationTime = kUnknownTime;
     /// Added to the sample's index it gives the sample that decoding must start from; 0 marks a sync sample.
     int16_t syncDelta = 0;
     /// No other sample refers to it.
@@ -22,7 +22,7 @@ struct IPlannedTrack : IUnknown {
     virtual bool isUniform() = 0;
     /// Asked only for samples that exist.
     virtual PlannedSample plannedSample(int64_t decodeIndex) = 0;
-    /// -1 outside the track.
+    /// kNoFrame outside the track.
     virtual int64_t decodeIndexOf(int64_t frameIndex) = 0;
     /// Reads through a sample reader of its own; null if the host gives none.
     virtual std::unique_ptr<SampleFetcher> openFetcher() = 0;

@@ -8,6 +8,11 @@
 
 namespace Tollerwyn::Video {
 
+/// The frame or sample index that lookups answer when there is none, and that asks for none.
+inline constexpr int64_t kNoFrame = -1;
+/// The presentation time that lookups answer when it is not known.
+inline constexpr int64_t kUnknownTime = -1;
+
 /// One task's walk over a stream. It answers ISyncFrameCursor or IGopFrameCursor.
 struct IFrameCursor : IUnknown {
     static constexpr InterfaceId<IFrameCursor> iid{"40DC0E75-088C-4EF0-ABD9-A7C6264FAE07"};
@@ -28,7 +33,7 @@ struct IGopFrameCursor : IFrameCursor {
     static constexpr InterfaceId<IGopFrameCursor, IFrameCursor> iid{"8C526D8F-0F7A-4B13-95D4-F18FE193F2CB"};
 
     /// Plans the run of samples that leads to a frame. Answers its index if the current run goes on, one more if a new
-    /// run starts, and -1 if there is no such frame. Frame -1 ends the run.
+    /// run starts, and kNoFrame if there is no such frame. Frame kNoFrame ends the run.
     virtual int64_t prepare(int64_t frameIndex, int64_t followingFrameIndex) = 0;
     /// Moves the run's start to the group before.
     virtual bool stepBack() = 0;
@@ -41,7 +46,7 @@ struct IVideoSampleAccess : IUnknown {
 
     virtual Result createCursor(IFrameCursor** cursor) = 0;
     virtual Result getDecoder(IVideoDecoder** decoder) = 0;
-    /// Of the frame with that number in display order; -1 when it is not known.
+    /// Of the frame with that number in display order; kUnknownTime when it is not known.
     virtual int64_t presentationTimeOf(int64_t frameIndex) = 0;
     /// Takes over the caller's reference.
     virtual void stashFrame(IMediaSample* frame, int64_t presentationTime) = 0;

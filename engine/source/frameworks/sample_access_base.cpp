@@ -109,12 +109,12 @@ Result SampleAccessBase::setDecoder(IVideoDecoder* decoder)
 int64_t SampleAccessBase::prepare(int64_t frameIndex, int64_t followingFrameIndex)
 {
     std::lock_guard lock(mutex_);
-    if (frameIndex == -1) {
+    if (frameIndex == kNoFrame) {
         run_ = {};
         return 0;
     }
-    if (decodeIndexOf(frameIndex) == -1)
-        return -1;
+    if (decodeIndexOf(frameIndex) == kNoFrame)
+        return kNoFrame;
 
     const Plan next = plan(run_, frameIndex, followingFrameIndex);
     run_.limit = next.limit;
@@ -141,17 +141,17 @@ int64_t SampleAccessBase::advance()
 {
     std::lock_guard lock(mutex_);
     if (!run_.isActive() || run_.position > run_.limit)
-        return -1;
+        return kNoFrame;
     const int64_t count = sampleCount();
     while (run_.position < count && canSkip(run_, run_.position))
         ++run_.position;
     // The run outlasts its last sample, so that the frames which the decoder still holds need no second one.
     if (run_.position >= count)
-        return -1;
+        return kNoFrame;
 
     const int64_t index = run_.position++;
     if (run_.position >= run_.end && run_.position < count) {
-        const DecodeRange nextGroup = decodeRange(run_.position, -1);
+        const DecodeRange nextGroup = decodeRange(run_.position, kNoFrame);
         run_.start = nextGroup.first;
         run_.end = nextGroup.end;
     }

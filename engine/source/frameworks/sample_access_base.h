@@ -42,15 +42,15 @@ public:
 protected:
     /// The samples that are being fed. It carries over from one task to the next. Positions are decode indices.
     struct Run {
-        int64_t start = -1; ///< -1 while there is no run.
-        int64_t end = -1;
-        int64_t position = -1; ///< Of the next sample.
-        int64_t limit = -1;    ///< The last sample that is fed for the sake of the target.
-        int64_t targetTime = -1;
-        int64_t targetFrame = -1;
-        int64_t followingFrame = -1;
+        int64_t start = kNoFrame; ///< kNoFrame while there is no run.
+        int64_t end = kNoFrame;
+        int64_t position = kNoFrame; ///< Of the next sample.
+        int64_t limit = kNoFrame;    ///< The last sample that is fed for the sake of the target.
+        int64_t targetTime = kUnknownTime;
+        int64_t targetFrame = kNoFrame;
+        int64_t followingFrame = kNoFrame;
 
-        bool isActive() const { return start != -1; }
+        bool isActive() const { return start != kNoFrame; }
     };
 
     explicit SampleAccessBase(IVideoDecoder* decoder) : decoder_(decoder) {}
@@ -58,9 +58,9 @@ protected:
     virtual int64_t sampleCount() const = 0;
     /// False if every sample decodes on its own.
     virtual bool hasGroups() const = 0;
-    /// -1 if there is no such frame.
+    /// kNoFrame if there is no such frame.
     virtual int64_t decodeIndexOf(int64_t frameIndex) const = 0;
-    /// What must be decoded for a sample that exists, and for the one wanted after it (-1 if none is known).
+    /// What must be decoded for a sample that exists, and for the one wanted after it (kNoFrame if none is known).
     virtual DecodeRange decodeRange(int64_t index, int64_t followingIndex) const = 0;
     /// Whether the target can do without that sample.
     virtual bool canSkip(const Run& run, int64_t index) const = 0;
@@ -87,7 +87,7 @@ private:
 
     int64_t prepare(int64_t frameIndex, int64_t followingFrameIndex);
     bool stepBack();
-    /// The index of the sample to feed next, or -1.
+    /// The index of the sample to feed next, or kNoFrame.
     int64_t advance();
 
     std::mutex mutex_;

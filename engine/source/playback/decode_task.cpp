@@ -27,7 +27,7 @@ struct WorkItem {
 
 int64_t presentationTimeOf(IMediaSample* sample)
 {
-    return timesOf(sample).presentationTime.value_or(-1);
+    return timesOf(sample).presentationTime.value_or(kUnknownTime);
 }
 
 /// One execution of a decode task.
@@ -88,7 +88,7 @@ bool Decode::run(IFrameCursor* cursor)
     IPtr<IVideoDecoder> current;
     access->getDecoder(current.put());
     if (current != decoder) {
-        gopCursor->prepare(-1, -1);
+        gopCursor->prepare(kNoFrame, kNoFrame);
         access->clearStash();
     }
     return result;
@@ -157,7 +157,7 @@ bool Decode::decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t 
     // A run that goes on may be past the frame, which then gets a run of its own.
     for (int attempt = 0; attempt < 2 && item.isPending(); ++attempt) {
         const int64_t answer = cursor.prepare(item.frameIndex, followingFrameIndex);
-        if (answer == -1)
+        if (answer == kNoFrame)
             break;
         const bool isNewRun = answer > item.frameIndex;
         if (isNewRun) {
@@ -168,7 +168,7 @@ bool Decode::decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t 
         const FeedEnd end = feed(cursor, item, isNewRun);
         if (end == FeedEnd::Settled)
             break;
-        cursor.prepare(-1, -1);
+        cursor.prepare(kNoFrame, kNoFrame);
         if (end == FeedEnd::OutOfSamples) {
             decoder->control(DecoderControl::Drain);
             if (!collectFrames(control_))
@@ -202,7 +202,7 @@ Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool
             isNewRun = true;
         } else if (status != DecoderStatus::Ok) {
             resetDecoder();
-            cursor.prepare(-1, -1);
+            cursor.prepare(kNoFrame, kNoFrame);
             break;
         }
     }

@@ -57,14 +57,14 @@ void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t frameCount)
 int64_t FrameIndex::decodeIndexOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count())
-        return -1;
+        return kNoFrame;
     return hasNonSync() ? displayOrder_[frameIndex] : frameIndex;
 }
 
 int64_t FrameIndex::presentationTimeOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count() || !timesKnown_)
-        return -1;
+        return kUnknownTime;
     return samples_[displayOrder_[frameIndex]].presentationTime;
 }
 

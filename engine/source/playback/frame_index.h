@@ -22,7 +22,7 @@ public:
     int64_t count() const { return std::ssize(samples_); }
     bool hasNonSync() const { return syncSamples_.size() != samples_.size(); }
 
-    /// Both answer -1 if there is no such frame; the time also if the stream has none.
+    /// They answer kNoFrame and kUnknownTime if there is no such frame; the time also if the stream has none.
     int64_t decodeIndexOf(int64_t frameIndex) const;
     int64_t presentationTimeOf(int64_t frameIndex) const;
 

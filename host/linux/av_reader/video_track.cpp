@@ -3,6 +3,9 @@
 #include "host/linux/av_reader/tracks.h"
 #include "host/linux/libav_codecs.h"
 
+#include <algorithm>
+#include <iterator>
+
 extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavutil/intreadwrite.h>
@@ -27,9 +30,10 @@ Bytes findUnit(Bytes rest, uint8_t type)
 {
     constexpr uint8_t kStartCode[] = {0, 0, 1}, kTypeBits = 0x1F;
     while (!rest.empty()) {
-        const auto code = std::ranges::search(rest, kStartCode);
-        Bytes unit(rest.begin(), code.begin());
-        rest = {code.end(), rest.end()};
+        // The iterator form: Clang 14 cannot instantiate the range form over a span with libstdc++ 12.
+        const auto code = std::search(rest.begin(), rest.end(), std::begin(kStartCode), std::end(kStartCode));
+        Bytes unit(rest.begin(), code);
+        rest = {code == rest.end() ? code : code + std::ssize(kStartCode), rest.end()};
         while (!unit.empty() && unit.back() == 0)
             unit = unit.first(unit.size() - 1);
         if (!unit.empty() && (unit.front() & kTypeBits) == type)

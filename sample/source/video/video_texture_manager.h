@@ -34,6 +34,7 @@ private:
         uint64_t sourceId;
         uint64_t key;
 
+        // NOLINTNEXTLINE(modernize-use-nullptr): Clang-Tidy 14 takes the 0 of the defaulted comparison for a pointer.
         friend auto operator<=>(const StreamId&, const StreamId&) = default;
     };
 

@@ -44,8 +44,7 @@ private:
     ComPtr<IMFSample> copyPlane(IBufferImage& block, uint32_t plane)
     {
         const auto view = adopt(block.lockPlane(plane));
-        const auto sample =
-            view && view->data ? factory_.createSample(view->size, 0, MemorySlot::Buffers, true) : nullptr;
+        auto sample = view && view->data ? factory_.createSample(view->size, 0, MemorySlot::Buffers, true) : nullptr;
         if (!sample)
             return nullptr;
         MediaBufferLock target(*sample);

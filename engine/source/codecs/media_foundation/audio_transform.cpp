@@ -34,7 +34,7 @@ IPtr<AudioTransformComponent> AudioTransformComponent::open(AudioDecoderState& s
         activateFirstTransform(MFT_CATEGORY_AUDIO_DECODER, 0, {MFMediaType_Audio, state.settings.inputSubtype});
     if (!transform)
         return nullptr;
-    const auto component = makeObject<AudioTransformComponent>(state, std::move(transform));
+    auto component = makeObject<AudioTransformComponent>(state, std::move(transform));
     if (!component->setInputType() || !component->selectAudioOutputType())
         return nullptr;
     component->control(static_cast<uint32_t>(AudioDecoderControl::Reset));

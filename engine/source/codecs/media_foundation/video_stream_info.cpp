@@ -30,7 +30,7 @@ std::optional<GUID> outputSubtypeFor(REFGUID input)
 
 IPtr<IMediaAttributes> MediaFoundationVideoStreamInfo::makeSampleTarget() const
 {
-    const IPtr<IMediaAttributes> target = makeConverterTarget();
+    IPtr<IMediaAttributes> target = makeConverterTarget();
     if (isH264() && !allStored({setVideoByteStreamFormat(target, ByteStreamFormat::StartCodes),
                                 setVideoAvcCAtom(target, avcC.get())}))
         return nullptr;

@@ -60,7 +60,7 @@ public:
     int64_t decodeIndexOf(int64_t frameIndex) override
     {
         if (frameIndex < 0 || frameIndex >= sampleCount_)
-            return -1;
+            return kNoFrame;
         return isUniform_ ? frameIndex : displayOrder_[frameIndex];
     }
 

@@ -9,7 +9,6 @@ namespace Tollerwyn::Video {
 namespace {
 
 constexpr int32_t kDisciplineIntervalMs = 500;
-constexpr double kUsualRefreshRate = 60.0;
 
 uint64_t periodTicks(double refreshRate, const Platform::TimingSource& timing)
 {
@@ -17,7 +16,7 @@ uint64_t periodTicks(double refreshRate, const Platform::TimingSource& timing)
     if (refreshRate > 0)
         return static_cast<uint64_t>(frequency / refreshRate);
     const uint64_t reported = timing.refreshPeriodTicks();
-    return reported != 0 ? reported : static_cast<uint64_t>(frequency / kUsualRefreshRate);
+    return reported != 0 ? reported : static_cast<uint64_t>(frequency / Platform::kUsualRefreshRate);
 }
 
 } // namespace

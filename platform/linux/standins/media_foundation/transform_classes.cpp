@@ -79,6 +79,7 @@ HRESULT MFTEnumEx(GUID category, UINT32 flags, const MFT_REGISTER_TYPE_INFO* inp
     *activates = nullptr;
     if (classes.empty())
         return S_OK;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the pointers are what the array holds.
     *activates = static_cast<IMFActivate**>(CoTaskMemAlloc(classes.size() * sizeof(IMFActivate*)));
     if (!*activates)
         return E_OUTOFMEMORY;

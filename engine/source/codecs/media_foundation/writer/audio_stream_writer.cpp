@@ -46,7 +46,7 @@ private:
 
     ComPtr<IMFSample> sampleOf(std::span<const uint8_t> bytes)
     {
-        const auto sample = samples_.createSample(bytes.size(), kSampleAlignment, MemorySlot::Buffers, true);
+        auto sample = samples_.createSample(bytes.size(), kSampleAlignment, MemorySlot::Buffers, true);
         if (!sample)
             return nullptr;
         Platform::MediaBufferLock target(*sample);

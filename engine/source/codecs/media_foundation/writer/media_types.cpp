@@ -38,8 +38,7 @@ ComPtr<IMFMediaType> createAudioType(REFGUID subtype, const AudioExportFormat& f
 
 ComPtr<IMFMediaType> createVideoType(REFGUID subtype, const VideoExportFormat& format)
 {
-    const auto type =
-        with(createType(MFMediaType_Video, subtype), {{MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive}});
+    auto type = with(createType(MFMediaType_Video, subtype), {{MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive}});
     const ExportRate& rate = format.frameRate;
     if (!type || FAILED(MFSetAttributeSize(type.get(), MF_MT_FRAME_SIZE, format.width, format.height)) ||
         FAILED(MFSetAttributeRatio(type.get(), MF_MT_FRAME_RATE, rate.numerator, rate.denominator)) ||
