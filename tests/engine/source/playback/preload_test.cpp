@@ -215,6 +215,9 @@ struct Preload : testing::Test {
         preload.replay();
         transport->locate(-1);
         clock->setActive(true);
+        // Whether the work before that locate got to decode frames depends on the worker, so tests count from here.
+        EXPECT_TRUE(settles());
+        setUpDecodes = media->decodes;
     }
     ~Preload() override { clock->getCore().removeListener(&preload); }
 
@@ -233,6 +236,7 @@ struct Preload : testing::Test {
     const IPtr<Host::Transport> transport = makeObject<Host::Transport>(Host::Transport::Ticks::Manual);
     const std::unique_ptr<IVideoClock> clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     std::atomic<int> pending = 0, queued = 0;
+    int setUpDecodes = 0;
     PlaylistModel playlist;
     SampleSlotRing ring;
     SampleSlotReader reader{ring};
@@ -268,6 +272,18 @@ TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
     EXPECT_TRUE(still().frame);
     ASSERT_TRUE(settles());
     EXPECT_TRUE(has(53) && !has(54) && !has(26));
+}
+
+TEST_F(Preload, AStartWhereTheTransportStandsLetsTheFramesBeingDecodedForThatPlaceFinish)
+{
+    media->stuckAt = 2;
+    transport->locate(0);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    transport->start();
+    media->stuckAt = -1;
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(media->decodes - setUpDecodes, 4);
+    EXPECT_TRUE(has(0) && has(3));
 }
 
 TEST_F(Preload, ALocateBackToAFrameThatIsBeingDecodedDropsTheWorkForThePlaceBetween)
@@ -307,14 +323,14 @@ TEST_F(Preload, PlaybackKeepsNineFramesAheadAndDecodesEachOnce)
         ASSERT_TRUE(waitUntil([&] { return has(frame + 9); }));
         EXPECT_TRUE(has(frame) && !has(frame - 1));
     }
-    EXPECT_EQ(media->decodes, 29);
+    EXPECT_EQ(media->decodes - setUpDecodes, 29);
 
     // Without a reader it decodes once more at most, and its requests do not pile up.
     const auto repeats = [&] { return waitUntil([&, goal = queued + 3] { return queued >= goal; }); };
     ASSERT_TRUE(repeats());
     transport->tick(50, 550);
     ASSERT_TRUE(repeats());
-    EXPECT_EQ(media->decodes, 29);
+    EXPECT_EQ(media->decodes - setUpDecodes, 29);
     EXPECT_LE(pending, 2) << "each repeat that is dropped must also end";
     transport->stop();
     EXPECT_TRUE(settles());
