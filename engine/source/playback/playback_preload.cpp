@@ -162,10 +162,9 @@ void PlaybackPreload::submitForReference()
 {
     // A task that brings the frame is left to finish. What is queued behind it was asked for another place, and would
     // push the frame out of the window before the outputs read it; the new plan finds the frame in the ring instead.
-    // A task asked for this same place, as a start or a redraw asks again, is wanted still and is left to run too.
     if (worker_.covers(reference_.secondPosition))
         worker_.protectRunning();
-    else if (!worker_.isRunningFor(reference_.secondPosition))
+    else
         worker_.cancel(Running::Stop);
     worker_.submit(strategies_.plan(*strategy_).requests, Repeat::Never);
 }

@@ -11,7 +11,6 @@ PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock)
 {
     const FrameRef reference = request.reference();
     serial = reference.serial;
-    position = reference.secondPosition;
     const double current = std::floor((snapUp(reference.secondPosition) + kSnapStep) / request.frameDuration);
     const auto mapped = [&](double time) { return reference.running ? clock.at(time).position : time; };
     for (uint32_t i = request.includeCurrent ? 0 : 1; i <= request.count; ++i) {

@@ -28,8 +28,6 @@ struct PreloadTask {
     bool covers(double time) const;
 
     std::vector<FrameTiming> frames;
-    /// Where the transport stood, by the request, when the task was made.
-    double position = 0;
     uint64_t serial = 0;
     bool interruptible;
     bool noWait;

@@ -53,12 +53,6 @@ bool PreloadWorker::covers(double time)
     return (running_ && running_->covers(time)) || (!queue_.empty() && queue_.front()->covers(time));
 }
 
-bool PreloadWorker::isRunningFor(double position)
-{
-    const std::lock_guard guard(mutex_);
-    return running_ && !running_->control.isStopped() && running_->position == position;
-}
-
 void PreloadWorker::protectRunning()
 {
     const std::lock_guard guard(mutex_);

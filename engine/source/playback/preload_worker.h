@@ -28,8 +28,6 @@ public:
     void cancel(Running running);
     /// Whether the running task, or the next, is going to bring the frame of that time.
     bool covers(double time);
-    /// Whether the running task, unless it is stopped, was made for the transport standing at that position.
-    bool isRunningFor(double position);
     /// Makes the running task not interruptible.
     void protectRunning();
 

@@ -274,18 +274,6 @@ TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
     EXPECT_TRUE(has(53) && !has(54) && !has(26));
 }
 
-TEST_F(Preload, AStartWhereTheTransportStandsLetsTheFramesBeingDecodedForThatPlaceFinish)
-{
-    media->stuckAt = 2;
-    transport->locate(0);
-    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
-    transport->start();
-    media->stuckAt = -1;
-    ASSERT_TRUE(settles());
-    EXPECT_EQ(media->decodes - setUpDecodes, 4);
-    EXPECT_TRUE(has(0) && has(3));
-}
-
 TEST_F(Preload, ALocateBackToAFrameThatIsBeingDecodedDropsTheWorkForThePlaceBetween)
 {
     media->stuckAt = 25;
