@@ -132,6 +132,11 @@ public:
         rig_.transport().locate(frame / 25.0);
         for (Screen& screen : screens_)
             ASSERT_TRUE(screen.comesToShow(numberAt(frame))) << "frame " << frame;
+        // Thumbnails are built only while playback is idle: stopped, and not scrubbing.
+        rig_.control().setMode(PlaybackMode::Normal);
+        for (const PendingRecord& record : records_)
+            ASSERT_NO_FATAL_FAILURE(expectToRead(record)) << record.file->path();
+        records_.clear();
     }
 
     long endPlayer()
@@ -232,7 +237,7 @@ private:
         EXPECT_EQ(frameNumberOf(*picture), numberIn(video, first_, frame));
     }
 
-    /// Starts a build, reads a finished record, or drops one while it may still be building.
+    /// Starts a build, or drops a record while it may still be building. The others are read when the run recovers.
     void changeRecords()
     {
         const int choice = below(3);
@@ -251,8 +256,7 @@ private:
         } else if (!records_.empty()) {
             const auto record = std::next(records_.begin(), below(records_.size()));
             if (choice == 1)
-                expectToRead(*record);
-            records_.erase(record);
+                records_.erase(record);
         }
     }
 
