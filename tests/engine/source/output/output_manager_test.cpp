@@ -98,6 +98,14 @@ struct Outputs : testing::Test, Host::PresentSink {
     std::atomic<int> presents = 0;
 };
 
+TEST(OutputIds, AreNeverThatOfTheRenderOutput)
+{
+    for (uint64_t id = 0; id <= kRenderOutputId;) {
+        id = makeObject<VideoOutput>()->getId();
+        ASSERT_NE(id, kRenderOutputId);
+    }
+}
+
 TEST_F(Outputs, TellOfTheirChangesInOrder)
 {
     const auto first = makeObject<VideoOutput>();
