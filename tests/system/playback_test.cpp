@@ -379,6 +379,52 @@ TEST(Playback, RendersEachFrameOnRequestAndThenGivesTheWindowBack)
     source->finish(nullptr);
 }
 
+TEST(Player, KeepsMakingViewsAfterAnotherPlayerEnds)
+{
+    PlayerRig rig;
+    rig.addClip(makeJpegClip());
+    rig.transport().locate(0.4);
+    std::optional<Player> other(std::in_place, rig.application, 25);
+    for (const bool otherEnds : {false, true}) {
+        if (otherEnds)
+            other.reset();
+        Screen screen(*rig.player);
+        EXPECT_TRUE(screen.comesToShow(10));
+    }
+    Screen first(*rig.player);
+    const Player third(rig.application, 25);
+    EXPECT_TRUE(first.comesToShow(10));
+}
+
+TEST(Player, PlaysOnWhileAnotherRendersOnRequestOrClosesItsView)
+{
+    PlayerRig rig;
+    rig.addClip(makeJpegClip());
+    Screen screen(*rig.player);
+    ASSERT_TRUE(screen.comesToShow(0));
+    Player other(rig.application, 25);
+    const VideoStream video = rig.open(makeJpegClip(100));
+    const auto track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
+    other.addTrack(*track);
+
+    IExportVideoSource& source = *other.device().getPlaybackModel()->getRenderControl();
+    const auto target = makeObject<RenderTarget>(Size{64, 36});
+    const ExportVideoDescription description = target->description();
+    const MediaTimeRange range{0, 3, 25};
+    source.prepare(&range, &description);
+    for (MediaTime time{0, 25}; time.value < range.end; ++time.value)
+        EXPECT_TRUE(source.read(&time, target.get()));
+    source.finish(nullptr);
+    rig.transport().locate(0.4);
+    EXPECT_TRUE(screen.comesToShow(10));
+
+    std::optional<Screen> otherScreen(std::in_place, other);
+    EXPECT_TRUE(otherScreen->comesToShow(110));
+    otherScreen.reset();
+    rig.transport().locate(0.8);
+    EXPECT_TRUE(screen.comesToShow(20));
+}
+
 TEST(Player, AnswersBeforeAndAfterItIsInitialised)
 {
     const Application application;

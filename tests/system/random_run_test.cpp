@@ -1,5 +1,11 @@
-// MORVELT_TEST_SEED and MORVELT_TEST_STEPS choose another run, or a longer one.
+// MORVELT_TEST_SEED and MORVELT_TEST_STEPS choose another run, or a longer one; MORVELT_TEST_SECONDS runs rounds of
+// steps until that much time has passed.
 
+#include "host/export/movie_export.h"
+#include "host/thumbnails/stream_thumbnails.h"
+#include "host/thumbnails/thumbnail_maker.h"
+#include "host/thumbnails/thumbnail_service.h"
+#include "tests/support/files.h"
 #include "tests/support/player_rig.h"
 #include "tests/support/render_target.h"
 #include "tests/support/threads.h"
@@ -7,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -42,6 +49,60 @@ private:
     std::jthread thread_;
 };
 
+/// A movie export on a thread of its own, as a host's export dialog runs one, that may be cancelled at any time.
+class BackgroundExport {
+public:
+    BackgroundExport(const Application& application, const std::filesystem::path& clip, MovieSettings settings)
+        : path_(settings.path), thread_([this, &application, clip, settings] {
+              try {
+                  const MediaFile file(application, clip);
+                  exportMovie(application, file, settings, [this](double) { return !cancelled_; });
+              } catch (const std::exception& error) {
+                  failure_ = error.what();
+              }
+          })
+    {}
+
+    void cancel() { cancelled_ = true; }
+
+    /// Waits for it to end. A cancelled export leaves no file; any other ends with one.
+    void expectToEndWell()
+    {
+        thread_.join();
+        if (failure_.empty()) {
+            EXPECT_GT(std::filesystem::file_size(path_), 0U);
+        } else {
+            EXPECT_TRUE(cancelled_ && failure_ == "cancelled") << failure_;
+            EXPECT_FALSE(std::filesystem::exists(path_));
+        }
+    }
+
+private:
+    const std::filesystem::path path_;
+    std::atomic<bool> cancelled_ = false;
+    std::string failure_;
+    std::jthread thread_;
+};
+
+/// A thumbnail record of a stream that is being built, or was found ready.
+struct PendingRecord {
+    PendingRecord(const ThumbnailService& service, const VideoStream& stream, std::filesystem::path path,
+                  int suspensions)
+        : video(stream), suspensionsBefore(suspensions), file(makeObject<RecordFile>(std::move(path))),
+          readyBefore(std::ranges::count(service.events().readyRecords, &thumbnails.cache())),
+          isAccepted(thumbnails.cache().setStorage(file.get()))
+    {}
+
+    const VideoStream video;
+    /// A player that is suspended cancels the builds that are under way.
+    const int suspensionsBefore;
+    StreamThumbnails thumbnails{video};
+    const IPtr<RecordFile> file;
+    const ptrdiff_t readyBefore;
+    /// Not while the build of a record that was dropped still runs or waits.
+    const bool isAccepted;
+};
+
 /// Does to a player whatever a host may, in any order.
 class RandomHost {
 public:
@@ -71,10 +132,19 @@ public:
         rig_.transport().locate(frame / 25.0);
         for (Screen& screen : screens_)
             ASSERT_TRUE(screen.comesToShow(numberAt(frame))) << "frame " << frame;
+        // Thumbnails are built only while playback is idle: stopped, and not scrubbing.
+        rig_.control().setMode(PlaybackMode::Normal);
+        for (const PendingRecord& record : records_)
+            ASSERT_NO_FATAL_FAILURE(expectToRead(record)) << record.file->path();
+        records_.clear();
     }
 
     long endPlayer()
     {
+        if (export_)
+            export_->expectToEndWell();
+        export_.reset();
+        records_.clear();
         screens_.clear();
         rig_.player.reset();
         return rig_.application.context().graphics().liveTextures();
@@ -83,6 +153,12 @@ public:
 private:
     int below(size_t count) { return static_cast<int>(random_() % count); }
     int numberAt(int frame) const { return frame < cut_ ? frame : 100 + frame; }
+    /// The first clip's frames are numbered from 0, the second's from 100.
+    static int numberIn(const VideoStream& video, const IPtr<IVideoStreamHandle>& first, int frame)
+    {
+        return video.handle == first ? frame : 100 + frame;
+    }
+    const VideoStream& anyVideo() { return below(2) ? firstVideo_ : secondVideo_; }
 
     void step()
     {
@@ -92,13 +168,19 @@ private:
         else if (choice < 30 && screens_.size() < 3)
             screens_.emplace_back(*rig_.player);
         else if (choice < 40)
-            (suspended_ = !suspended_) ? rig_.control().suspend(below(2)) : rig_.control().resume();
+            (suspended_ = !suspended_) ? (++suspensions_, rig_.control().suspend(below(2))) : rig_.control().resume();
         else if (choice < 48)
             rig_.control().setMode(below(3) ? PlaybackMode::Normal : PlaybackMode::Scrubbing);
         else if (choice < 51)
             render();
         else if (choice < 55)
             replacePlayer();
+        else if (choice < 60)
+            makeThumbnail();
+        else if (choice < 66)
+            changeRecords();
+        else if (choice < 70)
+            changeExport();
         else if (!screens_.empty())
             disturbScreen(std::next(screens_.begin(), below(screens_.size())));
     }
@@ -145,6 +227,77 @@ private:
         rig_.control().setMode(PlaybackMode::Normal);
     }
 
+    void makeThumbnail()
+    {
+        const VideoStream& video = anyVideo();
+        const int frame = below(static_cast<size_t>(video.frameCount));
+        const ThumbnailMaker maker(rig_.application, video, {160, 90});
+        const std::optional<Bitmap> picture = maker.picture(frame);
+        ASSERT_TRUE(picture) << "frame " << frame;
+        EXPECT_EQ(frameNumberOf(*picture), numberIn(video, first_, frame));
+    }
+
+    /// Starts a build, or drops a record while it may still be building. The others are read when the run recovers.
+    void changeRecords()
+    {
+        const int choice = below(3);
+        if (choice == 0) {
+            // A record that is already on disk may be found ready. A stream has one cache, which has one record at a
+            // time.
+            const VideoStream& video = anyVideo();
+            // A record names no file, so each stream has records of its own.
+            const std::string name = (video.handle == first_ ? "first" : "second") + std::to_string(below(2));
+            const std::filesystem::path path = folder_ / name;
+            if (std::ranges::none_of(records_, [&](const PendingRecord& record) {
+                    return record.file->path() == path || record.video.handle == video.handle;
+                }))
+                if (!records_.emplace_back(thumbnailService_, video, path, suspensions_).isAccepted)
+                    records_.pop_back();
+        } else if (!records_.empty()) {
+            const auto record = std::next(records_.begin(), below(records_.size()));
+            if (choice == 1)
+                records_.erase(record);
+        }
+    }
+
+    void expectToRead(const PendingRecord& record)
+    {
+        IStreamThumbnailCache& cache = record.thumbnails.cache();
+        ASSERT_TRUE(waitUntil([&] {
+            return record.file->build() != RecordFile::Build::Started ||
+                   std::ranges::count(thumbnailService_.events().readyRecords, &cache) > record.readyBefore;
+        }));
+        const RecordFile::Build build = record.file->build();
+        if (build == RecordFile::Build::Discarded && suspensions_ > record.suspensionsBefore)
+            return;
+        ASSERT_TRUE(build != RecordFile::Build::Discarded && build != RecordFile::Build::Unwritable);
+        ASSERT_TRUE(cache.openForReading());
+        for (int i = 0; i < 3; ++i) {
+            const int frame = below(static_cast<size_t>(record.video.frameCount));
+            const std::optional<Bitmap> picture = record.thumbnails.picture(frame);
+            ASSERT_TRUE(picture) << "frame " << frame;
+            EXPECT_EQ(frameNumberOf(*picture), numberIn(record.video, first_, frame / 12 * 12)) << "frame " << frame;
+        }
+    }
+
+    /// Starts an export, cancels the running one, or waits for it to end.
+    void changeExport()
+    {
+        if (!export_) {
+            const int first = below(40);
+            const MovieSettings settings{.path = folder_ / ("export" + std::to_string(exports_++) + ".mp4"),
+                                         .firstFrame = first,
+                                         .frameCount = 1 + below(50 - first),
+                                         .size = Size{64, 36}};
+            export_.emplace(rig_.application, below(2) ? firstPath_ : secondPath_, settings);
+        } else if (below(2)) {
+            export_->cancel();
+        } else {
+            export_->expectToEndWell();
+            export_.reset();
+        }
+    }
+
     /// The views may outlive their player.
     void replacePlayer()
     {
@@ -158,19 +311,30 @@ private:
 
     std::mt19937 random_;
     PlayerRig rig_;
-    const IPtr<IVideoStreamHandle> first_ = rig_.open(makeSeekableClip()).handle;
-    const IPtr<IVideoStreamHandle> second_ = rig_.open(makeJpegClip(100)).handle;
+    const ThumbnailService thumbnailService_{rig_.application};
+    const TemporaryDirectory folder_;
+    const std::filesystem::path firstPath_ = makeSeekableClip();
+    const std::filesystem::path secondPath_ = makeJpegClip(100);
+    const VideoStream firstVideo_ = rig_.open(firstPath_);
+    const VideoStream secondVideo_ = rig_.open(secondPath_);
+    const IPtr<IVideoStreamHandle> first_ = firstVideo_.handle;
+    const IPtr<IVideoStreamHandle> second_ = secondVideo_.handle;
     int cut_ = 25;
     const IPtr<Track> track_ = makeObject<Track>(clips());
     std::list<Screen> screens_;
     bool suspended_ = false;
+    int suspensions_ = 0;
+    std::list<PendingRecord> records_;
+    std::optional<BackgroundExport> export_;
+    int exports_ = 0;
 };
 
-void run(uint32_t seed, uint32_t steps)
+void run(uint32_t seed, uint32_t steps, std::chrono::seconds atLeast = {})
 {
     constexpr uint32_t kStepsPerRound = 20;
+    const auto end = std::chrono::steady_clock::now() + atLeast;
     RandomHost host(seed);
-    for (uint32_t done = 0; done < steps; done += kStepsPerRound) {
+    for (uint32_t done = 0; done < steps || std::chrono::steady_clock::now() < end; done += kStepsPerRound) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", from step " << done);
         host.disturb(kStepsPerRound);
         ASSERT_NO_FATAL_FAILURE(host.expectToRecover());
@@ -183,7 +347,8 @@ TEST(Playback, SurvivesARandomRun)
     // The system's libraries and the sanitizers start threads of their own at first use.
     run(0, 1);
     const int threadsBefore = countThreads();
-    run(setting("MORVELT_TEST_SEED", 1), setting("MORVELT_TEST_STEPS", 500));
+    run(setting("MORVELT_TEST_SEED", 1), setting("MORVELT_TEST_STEPS", 500),
+        std::chrono::seconds(setting("MORVELT_TEST_SECONDS", 0)));
     EXPECT_TRUE(waitUntil([&] { return countThreads() <= threadsBefore; }));
 }
 

@@ -17,7 +17,7 @@ public:
     bool setGraphicsContext(void*) override { return false; }
     bool clearGraphicsContext() override { return false; }
     bool attachHost(IPtr<IHostAccess>) override { return false; }
-    void detachHost() override {}
+    void detachHost(IHostAccess*) override {}
     IHostGraphics* getHostGraphicsCached() override { return nullptr; }
     IHostFont* getFont() override { return nullptr; }
     IPtr<IHostGraphics> getHostGraphics() override { return nullptr; }

@@ -4,6 +4,9 @@
 #include "engine/source/output/video_output.h"
 #include "engine/source/output/window/drawing_surface.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Tollerwyn::Video {
 
 namespace {
@@ -41,11 +44,26 @@ public:
     bool attachHost(IPtr<IHostAccess> host) override
     {
         const IPtr<IHostGraphics> graphics = queryHostGraphics(host.get());
-        replace(graphics ? Attachment{std::move(host), graphics, IPtr(findFont(graphics.get(), false))} : Attachment{});
-        return graphics != nullptr;
+        if (!graphics)
+            return false;
+        Attachment attachment{std::move(host), graphics, IPtr(findFont(graphics.get(), false))};
+        const FGuard guard(lock_);
+        attachments_.push_back(std::move(attachment));
+        return true;
     }
 
-    void detachHost() override { replace({}); }
+    void detachHost(IHostAccess* host) override
+    {
+        Attachment leaving;
+        const FGuard guard(lock_);
+        const auto found = std::find_if(attachments_.rbegin(), attachments_.rend(),
+                                        [&](const Attachment& attachment) { return attachment.host.get() == host; });
+        if (found == attachments_.rend())
+            return;
+        // The host's objects are released after the lock.
+        leaving = std::move(*found);
+        attachments_.erase(std::next(found).base());
+    }
     IHostGraphics* getHostGraphicsCached() override { return attachment().graphics.get(); }
     IHostFont* getFont() override { return attachment().font.get(); }
     IPtr<IHostGraphics> getHostGraphics() override { return queryHostGraphics(attachment().host.get()); }
@@ -60,17 +78,11 @@ private:
     Attachment attachment()
     {
         const FGuard guard(lock_);
-        return attachment_;
-    }
-
-    void replace(Attachment attachment)
-    {
-        const FGuard guard(lock_);
-        std::swap(attachment_, attachment);
+        return attachments_.empty() ? Attachment{} : attachments_.back();
     }
 
     FLock lock_;
-    Attachment attachment_;
+    std::vector<Attachment> attachments_;
 };
 
 } // namespace

@@ -31,9 +31,11 @@ struct IGraphicsProvider {
     /// The module's handle, which its windows need.
     virtual bool setGraphicsContext(void* moduleHandle) = 0;
     virtual bool clearGraphicsContext() = 0;
-    /// False if the host has no graphics service.
+    /// False if the host has no graphics service. Each player attaches its host; the latest attached one that has
+    /// not been detached is used, so a player that ends leaves the others theirs.
     virtual bool attachHost(IPtr<IHostAccess> host) = 0;
-    virtual void detachHost() = 0;
+    /// Undoes one successful attachHost of that host.
+    virtual void detachHost(IHostAccess* host) = 0;
     /// Both borrowed, or null.
     virtual IHostGraphics* getHostGraphicsCached() = 0;
     virtual IHostFont* getFont() = 0;

@@ -17,6 +17,12 @@ constexpr double kLargestOffset = 250.0;
 
 std::atomic<uint64_t> lastOutputId = 0;
 
+uint64_t nextOutputId()
+{
+    const uint64_t id = ++lastOutputId;
+    return id == kRenderOutputId ? ++lastOutputId : id;
+}
+
 int64_t wholeMilliseconds(double offset)
 {
     return static_cast<int64_t>(std::max(std::floor(offset + 0.001), static_cast<double>(INT64_MIN)));
@@ -33,7 +39,7 @@ Result answer(AttributeValue& value, int64_t integer)
 } // namespace
 
 VideoOutputBase::VideoOutputBase(OutputKind kind, std::optional<uint64_t> id)
-    : id_(id ? *id : ++lastOutputId), kind_(kind)
+    : id_(id ? *id : nextOutputId()), kind_(kind)
 {}
 
 void VideoOutputBase::destroy()

@@ -10,6 +10,10 @@
 
 namespace Tollerwyn::Video {
 
+/// The id of every player's own output for renders on request. The ids that outputs are given otherwise skip it, or
+/// a view would be taken for that output.
+inline constexpr uint64_t kRenderOutputId = 999;
+
 /// The identity and the settings of one place where video is shown. It starts disabled. Any thread may call it.
 ///
 /// Enabling, mode selection and a change of source exclude each other: their hooks and notifications run under the
@@ -17,7 +21,7 @@ namespace Tollerwyn::Video {
 /// wait for that lock.
 class VideoOutputBase : public Implements<IVideoOutputLink, IVideoOutputSettings, IVideoOutputProperties> {
 public:
-    /// Without an id it gets the next of the process.
+    /// Without an id it gets the next of the process, never kRenderOutputId.
     explicit VideoOutputBase(OutputKind kind = OutputKind::Render, std::optional<uint64_t> id = {});
 
     /// The label is borrowed for the life of the output.

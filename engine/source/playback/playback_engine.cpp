@@ -5,6 +5,7 @@
 #include "engine/source/playback/playback_render_control.h"
 #include "engine/source/playback/playlist_edit.h"
 
+#include <atomic>
 #include <cfloat>
 
 namespace Tollerwyn::Video {
@@ -12,6 +13,9 @@ namespace {
 
 /// The engine is the texture manager's only source.
 constexpr uint64_t kSourceId = 0;
+
+/// The engines of the process that have an enabled output: one player's last output leaves the others playing.
+std::atomic<int32_t> showingEngines{0};
 
 /// Stands in for the reader, and never has a picture.
 class StaticSampleSource final : public IFrameSource {
@@ -86,6 +90,8 @@ PlaybackEngine::~PlaybackEngine()
 {
     WeakRegistry::objectDied(this);
     renderControl_->disconnect();
+    if (showing_.exchange(false))
+        --showingEngines;
     activity_->removeListener(this);
     // The activity state outlives us, and must not go on thinking that we play or scrub.
     if (getClockCore().isActive())
@@ -179,7 +185,9 @@ void PlaybackEngine::outputEnabled(IVideoOutputLink& output, size_t enabledCount
     }
     if (enabledCount != 1)
         return;
-    // Video may be active already: resumed without outputs, or left so by an earlier player.
+    if (!showing_.exchange(true))
+        ++showingEngines;
+    // Video may be active already: resumed without outputs, left so by an earlier player, or kept by another.
     if (activity_->isActive())
         activated();
     else
@@ -194,7 +202,12 @@ void PlaybackEngine::outputDisabled(IVideoOutputLink& output, size_t enabledCoun
         outputOffsetChanged(*properties);
     }
     if (enabledCount == 0) {
-        activity_->deactivate();
+        // While another engine shows video, only this one stops: a render on request, or a second player that closes
+        // its view, must not freeze the views of the others.
+        if (showing_.exchange(false) && --showingEngines > 0)
+            deactivated();
+        else
+            activity_->deactivate();
         reader_.setOutputsStopped(true);
     } else {
         // One of the others may have been waiting for its still.

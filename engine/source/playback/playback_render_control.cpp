@@ -10,8 +10,6 @@
 namespace Tollerwyn::Video {
 namespace {
 
-constexpr uint64_t kRenderOutputId = 999;
-
 double secondsOf(int64_t value, int32_t scale)
 {
     return static_cast<double>(value) / scale + kSnapStep;

@@ -189,7 +189,7 @@ Result VideoPlayer::terminate()
     playback_.reset();
     outputs_.reset();
     if (IGraphicsProvider* graphics = graphicsProvider())
-        graphics->detachHost();
+        graphics->detachHost(host_.get());
     LogSink::setLogger(nullptr);
     host_.reset();
     return Result::Ok;

@@ -5,6 +5,10 @@
 #include "base/pointer_array.h"
 #include "engine/source/module/services/time_event.h"
 
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
 namespace Tollerwyn::Video {
 
 /// Called on the thread that made the change, with no lock of the activity state held.
@@ -34,6 +38,7 @@ public:
 
     /// Borrowed. One that is added twice is listed twice.
     void addListener(IActivityListener* listener);
+    /// Once it returns, no other thread is calling the listener, and none will: it may then be destroyed.
     void removeListener(IActivityListener* listener);
 
     /// Counts the starts and stops of all clocks.
@@ -45,8 +50,16 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<bool> playbackBusy_{false};
     std::atomic<int32_t> runningTransports_{0};
+    /// A listener being told of a change, by a thread.
+    struct Call {
+        std::thread::id thread;
+        IActivityListener* listener;
+    };
+
     FLock lock_;
     PointerArray<IActivityListener> listeners_;
+    std::vector<Call> calls_;
+    std::condition_variable_any callEnded_;
 };
 
 } // namespace Tollerwyn::Video

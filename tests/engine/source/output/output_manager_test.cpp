@@ -48,7 +48,8 @@ struct Outputs : testing::Test, Host::PresentSink {
         ServiceParams::kGraphicsProvider.add(domain.getEntryMap(), [](Core::Registry*) { return createG2DProvider(); });
         provider = startDomainContext(domain).getGraphicsProvider();
         provider->setGraphicsContext(Platform::currentModuleHandle());
-        provider->attachHost(makeHostAccess(host->asUnknown()));
+        hostAccess = makeHostAccess(host->asUnknown());
+        provider->attachHost(hostAccess);
         host->graphics().setPresentSink(window.handle(), this);
         startManager();
     }
@@ -88,6 +89,7 @@ struct Outputs : testing::Test, Host::PresentSink {
     Host::Window window{{80, 30}};
     Core::Registry domain;
     IGraphicsProvider* provider;
+    IPtr<IHostAccess> hostAccess;
     ScriptedTransport transport;
     Watcher watcher;
     std::unique_ptr<IOutputManager> manager;
@@ -95,6 +97,14 @@ struct Outputs : testing::Test, Host::PresentSink {
     std::atomic<int64_t> shownFrame = -1;
     std::atomic<int> presents = 0;
 };
+
+TEST(OutputIds, AreNeverThatOfTheRenderOutput)
+{
+    for (uint64_t id = 0; id <= kRenderOutputId;) {
+        id = makeObject<VideoOutput>()->getId();
+        ASSERT_NE(id, kRenderOutputId);
+    }
+}
 
 TEST_F(Outputs, TellOfTheirChangesInOrder)
 {
@@ -169,7 +179,7 @@ TEST_F(Outputs, AViewThatCannotBeMadeLeavesNothing)
     ViewResult result;
     EXPECT_FALSE(manager->createView({.kind = OutputKind::DeckLink}, &result));
     EXPECT_EQ(result.result, Result::InvalidArgument);
-    provider->detachHost();
+    provider->detachHost(hostAccess.get());
     EXPECT_FALSE(manager->createView({}, &result));
     EXPECT_EQ(result.result, Result::Failed);
     EXPECT_EQ(manager->getOutputCount(), 0U);

@@ -1,9 +1,11 @@
 #include "engine/source/module/services/activity_state.h"
 #include "engine/source/module/services/task_queue.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace Tollerwyn::Video {
 namespace {
@@ -116,6 +118,58 @@ TEST(ActivityState, TellsOfChangesOnlyAndIgnoresAStopWithoutAStart)
     activity->deactivate();
     EXPECT_TRUE(activity->isIdle());
     EXPECT_EQ(journal->text, "++-");
+}
+
+/// Holds the thread that tells it of a change until it is let go.
+struct SlowListener final : IActivityListener {
+    void activated() override
+    {
+        isCalled = true;
+        while (!mayReturn)
+            std::this_thread::yield();
+        hasReturned = true;
+    }
+    void deactivated() override {}
+
+    std::atomic<bool> isCalled = false, mayReturn = false, hasReturned = false;
+};
+
+/// A listener that removes itself while it is called, as a player does that ends on the thread that activates video.
+struct LeavingListener final : IActivityListener {
+    void activated() override { activity->removeListener(this); }
+    void deactivated() override {}
+
+    ActivityState* activity = nullptr;
+};
+
+TEST(ActivityState, AListenerThatWasRemovedIsNoLongerCalledAndMayBeDestroyed)
+{
+    const auto activity = makeObject<ActivityState>();
+    auto slow = std::make_unique<SlowListener>();
+    LeavingListener leaving;
+    leaving.activity = activity.get();
+    activity->addListener(&leaving);
+    activity->addListener(slow.get());
+    std::jthread activating([&] { activity->activate(); });
+    ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return slow->isCalled.load(); }));
+
+    std::atomic<bool> isRemoved = false;
+    std::jthread removing([&] {
+        activity->removeListener(slow.get());
+        EXPECT_TRUE(slow->hasReturned);
+        isRemoved = true;
+    });
+    // It waits for the call to end, however long that takes.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+         !isRemoved && std::chrono::steady_clock::now() < end;)
+        std::this_thread::yield();
+    EXPECT_FALSE(isRemoved);
+    slow->mayReturn = true;
+    removing.join();
+    slow.reset();
+    activating.join();
+    activity->deactivate();
+    activity->activate();
 }
 
 } // namespace
