@@ -77,8 +77,11 @@ TEST(Library, LoadingItOverAndOverLeavesNoThreadFileOrMemoryBehind)
     const int threadsAtStart = countThreads();
     for (int warmUp = 0; warmUp < kWarmUps; ++warmUp)
         ASSERT_NO_FATAL_FAILURE(loadUseAndUnload(clip));
-    // A joined thread may be listed a moment longer.
-    ASSERT_TRUE(waitUntil([&] { return countThreads() <= threadsAtStart; }));
+    // A joined thread may be listed a moment longer. A sanitizer starts a thread of its own at the first thread that
+    // the library makes, so there the count is taken from after the warm-ups only.
+    if (!kSanitized) {
+        ASSERT_TRUE(waitUntil([&] { return countThreads() <= threadsAtStart; }));
+    }
     const ProcessUse before = measure();
     for (int cycle = 0; cycle < cycles; ++cycle)
         ASSERT_NO_FATAL_FAILURE(loadUseAndUnload(clip)) << "cycle " << cycle;
