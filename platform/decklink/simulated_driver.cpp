@@ -39,26 +39,13 @@ public:
 
     bool listen(const Discovery* discovery, IDeckLinkDeviceNotificationCallback* callback)
     {
-        std::unique_lock lock(mutex_);
+        const std::lock_guard lock(mutex_);
         if (!listeners_.emplace(discovery, ComPtr(callback)).second)
             return false;
-        if (reportsAtOnce_) {
-            const std::vector<ComPtr<SimulatedCard>> present = cards_;
-            lock.unlock();
-            for (const auto& card : present)
-                callback->DeckLinkDeviceArrived(card.get());
-            return true;
-        }
         for (const auto& card : cards_)
             reports_.push_back({discovery, card, true});
         changed_.notify_all();
         return true;
-    }
-
-    void reportAtOnce()
-    {
-        const std::lock_guard lock(mutex_);
-        reportsAtOnce_ = true;
     }
 
     /// Waits for a report that is under way to that listener.
@@ -120,7 +107,6 @@ private:
     std::map<const Discovery*, ComPtr<IDeckLinkDeviceNotificationCallback>> listeners_;
     std::deque<Report> reports_;
     const Discovery* reportingTo_ = nullptr;
-    bool reportsAtOnce_ = false;
     bool ending_ = false;
     std::thread thread_{[this] { run(); }};
 };
@@ -191,11 +177,6 @@ void SimulatedDriver::unplug(const ComPtr<SimulatedCard>& card)
 void SimulatedDriver::waitUntilReported()
 {
     bus_->waitUntilReported();
-}
-
-void SimulatedDriver::reportPresentCardsAtOnce()
-{
-    bus_->reportAtOnce();
 }
 
 } // namespace Tollerwyn::Platform

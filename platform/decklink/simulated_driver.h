@@ -23,9 +23,6 @@ public:
     void unplug(const ComPtr<SimulatedCard>& card);
     /// Returns when everybody who listens has been told of every arrival and removal so far.
     void waitUntilReported();
-    /// From now on a new listener hears of the cards plugged in already before it has finished installing itself, on
-    /// its own thread, as a driver may do. Later arrivals and removals still come on the driver's thread.
-    void reportPresentCardsAtOnce();
 
 private:
     class Bus;

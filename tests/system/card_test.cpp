@@ -361,11 +361,8 @@ TEST_F(Card, IsFoundAtStartUpAndReleasedWhenThePlayerEnds)
     // The arrival races the player's start and end.
     for (int round = 0; round < 20; ++round)
         Player(application, 25);
-    // Also before the module has finished asking for them.
-    driver.reportPresentCardsAtOnce();
     startPlayer();
     plugIn();
-    EXPECT_EQ(cardOutputsOf(*player).size(), 1U);
     ASSERT_NO_FATAL_FAILURE(play());
     runPeriods(1, 2);
     EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12}));

@@ -5,6 +5,7 @@
 #include "host/thumbnails/stream_thumbnails.h"
 #include "host/thumbnails/thumbnail_maker.h"
 #include "host/thumbnails/thumbnail_service.h"
+#include "platform/media_foundation_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/player_rig.h"
 #include "tests/support/render_target.h"
@@ -280,9 +281,20 @@ private:
         }
     }
 
+    /// Whether the system has an H.264 encoder: Wine has none, and every export there fails as it should.
+    static bool canExport()
+    {
+        const MFT_REGISTER_TYPE_INFO h264{MFMediaType_Video, MFVideoFormat_H264};
+        static const bool hasEncoder =
+            !Platform::listTransforms(MFT_CATEGORY_VIDEO_ENCODER, MFT_ENUM_FLAG_SYNCMFT, nullptr, &h264).empty();
+        return hasEncoder;
+    }
+
     /// Starts an export, cancels the running one, or waits for it to end.
     void changeExport()
     {
+        if (!canExport())
+            return;
         if (!export_) {
             const int first = below(40);
             const MovieSettings settings{.path = folder_ / ("export" + std::to_string(exports_++) + ".mp4"),
