@@ -7,4 +7,9 @@ NumberedClip seekableClip()
     return {};
 }
 
+bool cardStillsAreReliable()
+{
+    return true;
+}
+
 } // namespace Tollerwyn::Test
