@@ -26,10 +26,6 @@ std::filesystem::path makeClip(const NumberedClip& clip);
 /// The usual clip; but in JPEG under Wine, whose H.264 decoder neither flushes nor drains.
 NumberedClip seekableClip();
 
-/// False under Wine, where a card's still after a stop has been seen not to come in a full run of the system tests
-/// (though it comes when the test runs alone). Not yet understood: see the project's issues.
-bool cardStillsAreReliable();
-
 /// A NumberedClip of 100 frames of 1080p H.264 in groups of fifty, that many times over.
 std::filesystem::path makeLongHdClip(int times);
 

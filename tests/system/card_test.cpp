@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <future>
-#include <iostream>
 
 namespace Tollerwyn::Test {
 namespace {
@@ -84,8 +83,13 @@ class Card : public testing::Test {
 protected:
     void startPlayer(const std::string& rate = "25")
     {
-        file.emplace(application,
-                     makeClip({.width = kSize.width, .height = kSize.height, .frames = 100, .rate = rate}));
+        // The card is located and stopped on, and so needs a clip that any system's decoder seeks in.
+        NumberedClip clip = seekableClip();
+        clip.width = kSize.width;
+        clip.height = kSize.height;
+        clip.frames = 100;
+        clip.rate = rate;
+        file.emplace(application, makeClip(clip));
         video = file->video();
         track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
         player.emplace(application, video.frameRate);
@@ -181,10 +185,6 @@ protected:
         EXPECT_EQ(card->displayed().back().pixelFormat, format);
 
         transport.stop();
-        if (!cardStillsAreReliable()) {
-            std::cout << "The stills after the stop are not checked under Wine.\n";
-            return;
-        }
         EXPECT_TRUE(comesToShowStill(49));
         locate(77);
         EXPECT_TRUE(comesToShowStill(77));

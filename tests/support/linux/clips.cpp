@@ -7,9 +7,4 @@ NumberedClip seekableClip()
     return {};
 }
 
-bool cardStillsAreReliable()
-{
-    return true;
-}
-
 } // namespace Tollerwyn::Test
