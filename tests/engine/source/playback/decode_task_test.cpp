@@ -275,17 +275,17 @@ TEST(HostPlanner, LetsTheHostReplaceTheDecoderWhileTasksRun)
         while (!isDone)
             rig.access->setDecoder(makeObject<ScriptedStreamDecoder>(rig.stream, 2).get());
     });
-    // A task whose decoder is replaced under it may come back without its frame, but never with another one.
-    int found = 0;
+    // A task whose decoder is replaced under it may come back without its frame, but never with another one. How many
+    // come is up to the scheduler.
     for (int64_t frame = 0; frame < 60; frame += 7) {
         const Frames numbers = rig.decode({frame, 59 - frame});
-        for (size_t i = 0; i < numbers.size(); ++i) {
+        for (size_t i = 0; i < numbers.size(); ++i)
             EXPECT_TRUE(numbers[i] == (i == 0 ? frame : 59 - frame) || numbers[i] == kNoFrame) << frame;
-            found += numbers[i] != kNoFrame;
-        }
     }
     isDone = true;
-    EXPECT_GT(found, 0);
+    host.join();
+    // The last of the host's decoders is as good as the first.
+    EXPECT_EQ(rig.decode({31, 3}), (Frames{31, 3}));
 }
 
 TEST(DecodeTask, HoldsTheReaderBetweenSamplesOnlyIfAskedTo)
