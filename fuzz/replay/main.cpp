@@ -1,13 +1,14 @@
 // Runs a fuzz target once on each file it is given, or on each file in a folder it is given, with no fuzzing engine.
 // Built with the tests, so that every test run feeds each target its first inputs and the inputs that once failed.
 
+#include "tests/support/files.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -16,12 +17,13 @@ namespace {
 
 void run(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = Tollerwyn::Test::readFile(file);
+    } catch (const std::exception&) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         std::exit(1);
     }
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
     // A fault shows as a crash, or as a sanitizer's report; this line says which input it was.
     std::fprintf(stderr, "%s (%zu bytes)\n", file.c_str(), bytes.size());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());

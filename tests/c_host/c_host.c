@@ -17,6 +17,7 @@ typedef uint32_t Result;
 enum {
     kOk = 0,
     kFalse = 1,
+    kNotImplemented = 0x80004001u,
     kNoInterface = 0x80004002u,
     kFailed = 0x80004005u,
     kInvalidArgument = 0x80070057u,
@@ -299,7 +300,7 @@ static Result mediaPath(MediaSource* self, Unit* path)
 static Result notImplemented(MediaSource* self)
 {
     (void)self;
-    return 0x80004001u;
+    return kNotImplemented;
 }
 
 static Result pathQuery(HostPath* self, const Uid* id, void** object)
@@ -320,7 +321,7 @@ static uint32_t pathRelease(HostPath* self)
 static Result pathReserved(HostPath* self)
 {
     (void)self;
-    return 0x80004001u;
+    return kNotImplemented;
 }
 
 static Result pathExtension(HostPath* self, Unit* extension)
