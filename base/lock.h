@@ -8,6 +8,11 @@ namespace Tollerwyn {
 
 /// The recursive lock with which shared objects guard their state. The standard guards and
 /// std::condition_variable_any work with it.
+///
+/// Take FLock where the lock may be taken again by the thread that holds it (callbacks into the owner, listeners,
+/// public calls that call each other), and never std::recursive_mutex, whose MinGW build leaks. A leaf lock that is
+/// never taken twice and never held across a call out of the class may be a std::mutex with
+/// std::condition_variable. For readers and writers use ReadWriteLock, never std::shared_mutex.
 class FLock {
 public:
     void lock() { mutex_.lock(); }

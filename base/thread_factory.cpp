@@ -45,44 +45,55 @@ uint32_t ThreadCondition::notifyAll()
     return static_cast<uint32_t>(woken.size());
 }
 
-void WorkerThread::start()
+WorkerThread::WorkerThread(std::string name, std::function<void()> body)
+    : FThreadBase(std::move(name)), body_(std::move(body))
 {
-    if (std::exchange(started_, true))
-        return;
-    thread_->resume();
-    begun_.wait();
+}
+
+bool WorkerThread::start()
+{
+    if (!nativeThread())
+        return false;
+    if (!std::exchange(started_, true)) {
+        nativeThread()->resume();
+        begun_.wait();
+    }
+    return true;
+}
+
+uint32_t WorkerThread::run()
+{
+    begun_.release();
+    body_();
+    return 0;
 }
 
 void WorkerThread::join()
 {
     if (started_)
-        thread_->wait(kWaitForever);
+        waitForEnd(kWaitForever);
 }
 
 void WorkerThread::setPriority(WorkerPriority priority)
 {
-    thread_->setPriority(priority == WorkerPriority::Lowest        ? Platform::ThreadPriority::Lowest
-                         : priority == WorkerPriority::AboveNormal ? Platform::ThreadPriority::AboveNormal
-                                                                   : Platform::ThreadPriority::Normal);
+    if (!nativeThread())
+        return;
+    nativeThread()->setPriority(priority == WorkerPriority::Lowest        ? Platform::ThreadPriority::Lowest
+                                : priority == WorkerPriority::AboveNormal ? Platform::ThreadPriority::AboveNormal
+                                                                          : Platform::ThreadPriority::Normal);
 }
 
 void WorkerThread::setAffinity(uint32_t processorIndex)
 {
-    const auto number = static_cast<uint8_t>(processorIndex % 64);
-    if (const uint64_t mask = uint64_t{1} << number; Platform::processAffinityMask() & mask)
-        thread_->setAffinity({.mask = mask, .idealProcessor = number});
+    const auto number = processorIndex % 64;
+    if (Platform::processAffinityMask() & (uint64_t{1} << number))
+        FThreadBase::setAffinity({.mode = AffinityMode::OneProcessor, .processor = number});
 }
 
 std::unique_ptr<WorkerThread> ThreadFactory::createThread(std::string_view name, std::function<void()> body)
 {
-    auto worker = std::make_unique<WorkerThread>();
-    worker->thread_ =
-        Platform::NativeThread::create(std::string(name), [&begun = worker->begun_, body = std::move(body)] {
-            begun.release();
-            body();
-            return 0u;
-        });
-    return worker->thread_ ? std::move(worker) : nullptr;
+    auto worker = std::make_unique<WorkerThread>(std::string(name), std::move(body));
+    return worker->createThread() ? std::move(worker) : nullptr;
 }
 
 std::unique_ptr<ThreadSemaphore> ThreadFactory::createSemaphore(uint32_t initialCount)

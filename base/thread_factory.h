@@ -2,7 +2,7 @@
 
 #include "base/lock.h"
 #include "base/semaphore.h"
-#include "platform/thread.h"
+#include "base/thread.h"
 
 #include <deque>
 #include <functional>
@@ -34,11 +34,14 @@ private:
 
 enum class WorkerPriority : uint32_t { Lowest = 0, Normal = 1, AboveNormal = 2 };
 
-/// A named thread that runs one callable with COM initialised. Join it before destroying it.
-class WorkerThread {
+/// A named thread that runs one callable with COM initialised. Join it before destroying it. Without a system
+/// thread (made by ThreadFactory::createThread) each operation does nothing.
+class WorkerThread : private FThreadBase {
 public:
-    /// Returns once the thread runs.
-    void start();
+    WorkerThread(std::string name, std::function<void()> body);
+
+    /// Returns once the body runs; false if there is no thread.
+    bool start() override;
     /// Returns at once if the thread was never started.
     void join();
     void setPriority(WorkerPriority priority);
@@ -48,7 +51,9 @@ public:
 private:
     friend struct ThreadFactory;
 
-    std::unique_ptr<Platform::NativeThread> thread_;
+    uint32_t run() override;
+
+    std::function<void()> body_;
     Semaphore begun_;
     bool started_ = false;
 };
@@ -57,6 +62,7 @@ private:
 struct ThreadFactory {
     /// A thread that waits for start(), or null if the system refuses it.
     static std::unique_ptr<WorkerThread> createThread(std::string_view name, std::function<void()> body);
+    // These three are part of the library's contract; the module itself holds such objects as plain members.
     static std::unique_ptr<ThreadSemaphore> createSemaphore(uint32_t initialCount);
     static std::unique_ptr<ThreadMutex> createMutex();
     static std::unique_ptr<ThreadCondition> createCondition();
