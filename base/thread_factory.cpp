@@ -47,8 +47,7 @@ uint32_t ThreadCondition::notifyAll()
 
 WorkerThread::WorkerThread(std::string name, std::function<void()> body)
     : FThreadBase(std::move(name)), body_(std::move(body))
-{
-}
+{}
 
 bool WorkerThread::start()
 {

@@ -8,9 +8,9 @@ using Video::Size;
 using YCbCr::ResultCode;
 
 std::optional<ImageResampler> ImageResampler::create(Size destination, Size source, const ResampleLayout& layout,
-                                                     FilterSet set, ResampleMode mode)
+                                                     FilterSet set, ResampleMode mode, CpuFeatures features)
 {
-    auto first = PlaneResampler::create(destination, source, layout.first, set, mode);
+    auto first = PlaneResampler::create(destination, source, layout.first, set, mode, features);
     if (!first)
         return std::nullopt;
     if (layout.planeCount == 1)
@@ -19,7 +19,8 @@ std::optional<ImageResampler> ImageResampler::create(Size destination, Size sour
     const auto chromaSize = [&](Size size) {
         return Size{size.width / layout.subsampling.x, size.height / layout.subsampling.y};
     };
-    auto chroma = PlaneResampler::create(chromaSize(destination), chromaSize(source), layout.chroma, set, mode);
+    auto chroma =
+        PlaneResampler::create(chromaSize(destination), chromaSize(source), layout.chroma, set, mode, features);
     if (!chroma)
         return std::nullopt;
     return ImageResampler(layout, std::move(*first), std::move(chroma));

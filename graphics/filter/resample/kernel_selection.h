@@ -5,11 +5,7 @@
 
 namespace Tollerwyn::Graphics::Resample {
 
-/// The best build that may be used.
-ResampleKernels selectKernels(ElementKind kind);
-
-/// Lets the resamplers that are made from now on use only that level or, with `all`, whatever the processor has.
-/// False, and nothing changes, for a level that the processor lacks.
-bool setResamplerCpuLevel(CpuLevel level, bool all = false);
+/// The best build of the kernels for that kind that the features allow.
+ResampleKernels chooseKernels(ElementKind kind, CpuFeatures features);
 
 } // namespace Tollerwyn::Graphics::Resample

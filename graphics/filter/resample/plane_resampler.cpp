@@ -29,7 +29,7 @@ bool hasShape(const MemPlane& plane, Size size, ElementKind kind)
 } // namespace
 
 std::optional<PlaneResampler> PlaneResampler::create(Size destination, Size source, ElementFormat format, FilterSet set,
-                                                     ResampleMode mode)
+                                                     ResampleMode mode, CpuFeatures features)
 {
     const bool halving = mode == ResampleMode::Halving && canHalve(destination, source, format.kind);
     const Size inputs = halving ? Size{source.width / 2, source.height / 2} : source;
@@ -45,11 +45,11 @@ std::optional<PlaneResampler> PlaneResampler::create(Size destination, Size sour
             return std::nullopt;
         state.horizontalChroma = std::move(*chroma);
     }
-    return PlaneResampler(std::move(state), halving);
+    return PlaneResampler(std::move(state), halving, features);
 }
 
-PlaneResampler::PlaneResampler(ResampleState state, bool halving)
-    : state_(std::move(state)), kernels_(selectKernels(state_.format.kind)), halving_(halving)
+PlaneResampler::PlaneResampler(ResampleState state, bool halving, CpuFeatures features)
+    : state_(std::move(state)), kernels_(chooseKernels(state_.format.kind, features)), halving_(halving)
 {}
 
 size_t PlaneResampler::intermediateRowBytes() const

@@ -1,5 +1,6 @@
 #include "graphics/filter/resample/image_resampler.h"
 #include "graphics/filter/resample/kernel_selection.h"
+#include "tests/support/builds.h"
 #include "tests/support/files.h"
 #include "tests/support/picture.h"
 #include "tests/support/shell.h"
@@ -54,11 +55,11 @@ Picture harshNoise(const Format& format, Size size, int least = 0)
 }
 
 Picture scale(const Picture& source, const Format& format, Size size, FilterSet set = FilterSet::Lanczos3,
-              ResampleMode mode = ResampleMode::Plain)
+              ResampleMode mode = ResampleMode::Plain, CpuFeatures features = cpuFeatures())
 {
     Picture result(format.row, size);
     ImageResampler resampler =
-        ImageResampler::create(size, source.planes()[0].size(), format.layout, set, mode).value();
+        ImageResampler::create(size, source.planes()[0].size(), format.layout, set, mode, features).value();
     EXPECT_EQ(resampler.process(result.planes(), source.planes()), ResultCode::Ok);
     return result;
 }
@@ -78,36 +79,27 @@ int largestDifference(const Picture& first, const Picture& second, const Format&
 }
 
 /// Runs with the resamplers held to one build.
-class ResamplerBuild : public testing::TestWithParam<CpuLevel> {
+class ResamplerBuild : public EachBuild {
 protected:
-    void SetUp() override
+    static Picture scaleWithBuild(const Picture& source, const Format& format, Size size,
+                                  FilterSet set = FilterSet::Lanczos3, ResampleMode mode = ResampleMode::Plain)
     {
-        if (!setResamplerCpuLevel(GetParam()))
-            GTEST_SKIP() << "The processor lacks these instructions";
+        return scale(source, format, size, set, mode, features());
     }
-    void TearDown() override { setResamplerCpuLevel(CpuLevel::Plain, true); }
 };
 
 class VectorBuild : public ResamplerBuild {
 protected:
-    int differenceFromPlain(const Picture& source, const Format& format, Size size, FilterSet set, ResampleMode mode)
+    static int differenceFromPlain(const Picture& source, const Format& format, Size size, FilterSet set,
+                                   ResampleMode mode)
     {
-        const Picture scaled = scale(source, format, size, set, mode);
-        setResamplerCpuLevel(CpuLevel::Plain);
-        const Picture reference = scale(source, format, size, set, mode);
-        setResamplerCpuLevel(GetParam());
-        return largestDifference(scaled, reference, format);
+        const Picture reference = scale(source, format, size, set, mode, plainFeatures());
+        return largestDifference(scaleWithBuild(source, format, size, set, mode), reference, format);
     }
 };
 
-std::string levelName(const testing::TestParamInfo<CpuLevel>& level)
-{
-    return level.param == CpuLevel::Plain ? "Plain" : level.param == CpuLevel::Ssse3 ? "Ssse3" : "Avx2";
-}
-
-INSTANTIATE_TEST_SUITE_P(, ResamplerBuild, testing::Values(CpuLevel::Plain, CpuLevel::Ssse3, CpuLevel::Avx2),
-                         levelName);
-INSTANTIATE_TEST_SUITE_P(, VectorBuild, testing::Values(CpuLevel::Ssse3, CpuLevel::Avx2), levelName);
+INSTANTIATE_TEST_SUITE_P(, ResamplerBuild, kBuilds, nameOfBuild);
+INSTANTIATE_TEST_SUITE_P(, VectorBuild, kVectorBuilds, nameOfBuild);
 
 std::string describe(const Format& format, Size from, Size to)
 {
@@ -120,7 +112,7 @@ TEST_P(VectorBuild, IsABuildOfItsOwn)
 {
     for (int number = 0; number <= static_cast<int>(ElementKind::Ycbcr422); ++number) {
         const auto kind = static_cast<ElementKind>(number);
-        const ResampleKernels chosen = selectKernels(kind);
+        const ResampleKernels chosen = chooseKernels(kind, features());
         EXPECT_NE(chosen.verticalPass, plainKernels(kind).verticalPass);
         EXPECT_NE(chosen.horizontalPass, plainKernels(kind).horizontalPass);
         EXPECT_EQ(chosen == ssse3Kernels(kind), GetParam() == CpuLevel::Ssse3 || kind == ElementKind::CbCr16);
@@ -175,8 +167,8 @@ TEST_P(ResamplerBuild, AveragesBlocksOfFourWhenHalving)
 {
     Picture source(kPlanar.row, {4, 2});
     source.bytes[0] = {10, 20, 21, 20, 30, 44, 20, 20};
-    const uint8_t quarter = GetParam() == CpuLevel::Plain ? 20 : 21;
-    EXPECT_EQ(scale(source, kPlanar, {2, 1}, FilterSet::Box, ResampleMode::Halving).bytes[0],
+    const uint8_t quarter = byBuild<uint8_t>(20, 21, 21);
+    EXPECT_EQ(scaleWithBuild(source, kPlanar, {2, 1}, FilterSet::Box, ResampleMode::Halving).bytes[0],
               (std::vector<uint8_t>{26, quarter}));
 }
 
@@ -185,7 +177,7 @@ TEST_P(ResamplerBuild, ReproducesAPictureAtItsOwnSize)
     for (const Format& format : kFormats) {
         for (const Size size : {Size{6, 2}, Size{12, 1}, Size{150, 9}}) {
             const Picture source = harshNoise(format, size, 16);
-            EXPECT_TRUE(scale(source, format, size).bytes == source.bytes) << describe(format, size, size);
+            EXPECT_TRUE(scaleWithBuild(source, format, size).bytes == source.bytes) << describe(format, size, size);
         }
     }
 }
@@ -195,7 +187,7 @@ TEST_P(ResamplerBuild, RaisesLumaToBlackAndKeepsAFlatPictureFlat)
     Picture source(kNv12.row, {6, 2});
     source.bytes[0].assign(12, 3);
     source.bytes[1] = {200, 40, 200, 40, 200, 40};
-    const Picture scaled = scale(source, kNv12, {22, 4});
+    const Picture scaled = scaleWithBuild(source, kNv12, {22, 4});
     EXPECT_EQ(scaled.bytes[0], std::vector<uint8_t>(88, 16));
     for (size_t at = 0; at < scaled.bytes[1].size(); ++at)
         ASSERT_EQ(scaled.bytes[1][at], at % 2 == 0 ? 200 : 40);
@@ -206,7 +198,8 @@ TEST_P(ResamplerBuild, MakesTheWholeFromBands)
     const Size from{100, 60};
     const Size to{66, 38};
     const Picture source = harshNoise(kNv12, from);
-    const ImageResampler resampler = ImageResampler::create(to, from, kNv12.layout).value();
+    const ImageResampler resampler =
+        ImageResampler::create(to, from, kNv12.layout, FilterSet::Lanczos3, ResampleMode::Plain, features()).value();
     std::vector<std::byte> scratch(resampler.scratchSize() + 1, std::byte{0x7F});
     const std::span misaligned = std::span(scratch).subspan(1);
     for (const int32_t rows : {1, 3, 8}) {
@@ -215,7 +208,7 @@ TEST_P(ResamplerBuild, MakesTheWholeFromBands)
             const ResampleBand band{0, y, to.width, std::min(rows, to.height - y)};
             ASSERT_EQ(resampler.processBand(banded.planes(), source.planes(), misaligned, band), ResultCode::Ok);
         }
-        EXPECT_TRUE(banded.bytes == scale(source, kNv12, to).bytes) << rows << " rows in a band";
+        EXPECT_TRUE(banded.bytes == scaleWithBuild(source, kNv12, to).bytes) << rows << " rows in a band";
     }
 }
 

@@ -1,7 +1,7 @@
 #include "graphics/transfer/mem_plane_transfer.h"
 
 #include "graphics/transfer/kernels/kernel_runner.h"
-#include "tests/graphics/transfer/builds.h"
+#include "tests/support/builds.h"
 #include "tests/support/files.h"
 #include "tests/support/picture.h"
 #include "tests/support/shell.h"

@@ -1,7 +1,7 @@
 #include "graphics/transfer/jpeg_range.h"
 #include "graphics/transfer/mem_plane_transfer.h"
 #include "graphics/transfer/plane_repacking.h"
-#include "tests/graphics/transfer/builds.h"
+#include "tests/support/builds.h"
 #include "tests/support/picture.h"
 
 #include <cstring>

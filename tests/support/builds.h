@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <string>
 
 namespace Tollerwyn::Test {
 
@@ -18,6 +18,8 @@ protected:
     }
 
     static Graphics::CpuFeatures features() { return Graphics::cpuFeatures().upTo(GetParam()); }
+    /// The plain build, which the others are held against.
+    static Graphics::CpuFeatures plainFeatures() { return Graphics::cpuFeatures().upTo(Graphics::CpuLevel::Plain); }
 
     template <class T>
     static T byBuild(T plain, T ssse3, T avx2)
@@ -28,10 +30,13 @@ protected:
 
 inline const auto kBuilds =
     testing::Values(Graphics::CpuLevel::Plain, Graphics::CpuLevel::Ssse3, Graphics::CpuLevel::Avx2);
+inline const auto kVectorBuilds = testing::Values(Graphics::CpuLevel::Ssse3, Graphics::CpuLevel::Avx2);
 
 inline std::string nameOfBuild(const testing::TestParamInfo<Graphics::CpuLevel>& info)
 {
-    return std::array{"Plain", "Ssse3", "Avx2"}[info.index];
+    return info.param == Graphics::CpuLevel::Plain   ? "Plain"
+           : info.param == Graphics::CpuLevel::Ssse3 ? "Ssse3"
+                                                     : "Avx2";
 }
 
 } // namespace Tollerwyn::Test
