@@ -1,5 +1,7 @@
 #pragma once
 
+// Part of the module's contract, though nothing in the module calls it.
+
 #include "core/source/common/plane_fill.h"
 #include "morvelt/result.h"
 
