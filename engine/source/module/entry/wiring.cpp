@@ -8,7 +8,7 @@
 #include "engine/source/frameworks/image_filter_framework.h"
 #include "engine/source/frameworks/plugin/plugin_decoder_framework.h"
 #include "engine/source/frameworks/plugin/plugin_reader_framework.h"
-#include "engine/source/frameworks/text_frame/built_in_text_decoder.h"
+#include "engine/source/codecs/text_frame/built_in_text_decoder.h"
 #include "engine/source/libraries/decklink/decklink_output_provider.h"
 #include "engine/source/module/entry/class_infos.h"
 #include "engine/source/module/entry/module.h"

@@ -1,5 +1,5 @@
 #include "base/string_object.h"
-#include "engine/source/frameworks/text_frame/text_box_layout.h"
+#include "engine/source/codecs/text_frame/text_box_layout.h"
 #include "tests/support/clips.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/opened_clip.h"

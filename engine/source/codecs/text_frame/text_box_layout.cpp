@@ -1,4 +1,4 @@
-#include "engine/source/frameworks/text_frame/text_box_layout.h"
+#include "engine/source/codecs/text_frame/text_box_layout.h"
 
 namespace Tollerwyn::Video {
 

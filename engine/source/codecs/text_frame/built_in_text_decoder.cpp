@@ -1,4 +1,4 @@
-#include "engine/source/frameworks/text_frame/built_in_text_decoder.h"
+#include "engine/source/codecs/text_frame/built_in_text_decoder.h"
 
 #include "base/string_object.h"
 #include "base/text_conversion.h"
@@ -8,7 +8,7 @@
 #include "core/source/common/pixel_format_table.h"
 #include "engine/source/frameworks/own_component.h"
 #include "engine/source/frameworks/single_frame_decoder.h"
-#include "engine/source/frameworks/text_frame/text_box_layout.h"
+#include "engine/source/codecs/text_frame/text_box_layout.h"
 #include "engine/source/module/services/host_access.h"
 #include "engine/source/output/gpu/gpu_frame_converter.h"
 #include "engine/source/output/host_fonts.h"
