@@ -32,7 +32,7 @@ void check(bool succeeded)
 /// Noise, in planes that are aligned as the yardsticks need them.
 std::shared_ptr<AVFrame> makeFrame(AVPixelFormat format, Size size)
 {
-    std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
+    std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* owned) { av_frame_free(&owned); });
     frame->format = format;
     frame->width = size.width;
     frame->height = size.height;

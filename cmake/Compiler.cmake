@@ -43,4 +43,7 @@ target_compile_options(morvelt_warnings INTERFACE -Wall -Wextra -Wno-missing-fie
 if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     # GCC 12 reports overlapping copies in std::string concatenation that cannot happen (bug 105329).
     target_compile_options(morvelt_warnings INTERFACE -Wno-restrict)
+    # A local that hides another local or a parameter. The plain -Wshadow of GCC 12 also takes scoped enumerators,
+    # such as ChannelOrder::Argb, for hiding the host's Argb colour type.
+    target_compile_options(morvelt_warnings INTERFACE -Wshadow=local)
 endif()

@@ -93,7 +93,10 @@ std::unique_ptr<TimingSource> createTimingSource(double refreshRate)
 {
     // A thread that is held up once can make a flush look blocking, but hardly twice in a row.
     auto compositor = std::make_unique<DwmTimingSource>();
-    if (compositorBlocks(*compositor) && compositorBlocks(*compositor))
+    bool blocks = true;
+    for (int trial = 0; blocks && trial < 2; ++trial)
+        blocks = compositorBlocks(*compositor);
+    if (blocks)
         return compositor;
     return createTimerTimingSource(refreshRate);
 }

@@ -19,7 +19,7 @@ class DomainTest : public testing::Test {
 protected:
     DomainHandle thing(const char* name, const char* typeName = Thing::kTypeName)
     {
-        return DomainHandle::owning(std::unique_ptr<Thing>(new Thing{journal, name}), typeName);
+        return DomainHandle::owning(std::make_unique<Thing>(Thing{journal, name}), typeName);
     }
 
     void subscribe()

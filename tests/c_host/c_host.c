@@ -70,11 +70,13 @@ typedef struct {
 } ClassInfoWide;
 _Static_assert(sizeof(ClassInfoWide) == 696, "ClassInfoWide");
 
-/* Slots 0 to 2 of every table. */
+/* Slots 0 to 2 of every table. Self is a type, which parentheses cannot enclose. */
+/* NOLINTBEGIN(bugprone-macro-parentheses) */
 #define UNKNOWN_SLOTS(Self)                                                                                            \
     Result (*queryInterface)(Self * self, const Uid* id, void** object);                                               \
     uint32_t (*addRef)(Self * self);                                                                                   \
     uint32_t (*release)(Self * self);
+/* NOLINTEND(bugprone-macro-parentheses) */
 
 typedef struct Unknown Unknown;
 typedef struct {

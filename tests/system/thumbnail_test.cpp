@@ -364,7 +364,8 @@ std::filesystem::path damagedClip(const std::filesystem::path& path, int first, 
     constexpr uint8_t kFrameHeader[] = {0xFF, 0xC0, 0x00, 0x11};
     auto next = bytes.begin();
     for (int frame = 0; frame <= last; ++frame) {
-        next = std::ranges::search(std::ranges::subrange(next, bytes.end()), kFrameHeader).end();
+        next = std::search(next, bytes.end(), std::begin(kFrameHeader), std::end(kFrameHeader));
+        next += std::min(std::ssize(kFrameHeader), bytes.end() - next);
         if (frame >= first)
             std::fill_n(next, 15, 0);
     }

@@ -86,6 +86,7 @@ TEST(TextFrame, EveryFrameShowsTheMessageWrappedAndCentred)
     EXPECT_TRUE(pixels == pixelsOf(frames[1].get()));
 
     // The message takes two lines, from a third of the height on. Descenders may reach into the band below them.
+    constexpr int kSlack = kLineHeight / 2;
     for (int band = 0; band < 12; ++band) {
         int left = kWidth, right = -1;
         for (int y = band * kLineHeight + kLineHeight / 3; y < (band + 1) * kLineHeight; ++y) {
@@ -95,7 +96,7 @@ TEST(TextFrame, EveryFrameShowsTheMessageWrappedAndCentred)
             }
         }
         ASSERT_EQ(right > left, band == 4 || band == 5) << band;
-        EXPECT_NEAR(left, kWidth - 1 - right, kLineHeight / 2) << band;
+        EXPECT_NEAR(left, kWidth - 1 - right, kSlack) << band;
     }
 }
 

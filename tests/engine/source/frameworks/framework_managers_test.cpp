@@ -146,8 +146,9 @@ TEST_F(MediaServices, ReadersAreTriedByScoreThenInOrderUntilOneHasInfo)
         MediaSetup setup;
         for (const auto& script : frameworks) {
             const IPtr<IReaderFramework> framework = makeObject<ScriptedReaders>(tried, script.first, script.second);
-            setup.factories.push_back(
-                createFrameworkFactory({{IReaderFramework::iid, [framework] { return framework; }}}));
+            // Each call answers the same framework, so the lambda's copy must stay.
+            setup.factories.push_back(createFrameworkFactory(
+                {{IReaderFramework::iid, [framework] { return framework; }}})); // NOLINT(performance-no-automatic-move)
         }
         startMediaServices(nullptr, std::move(setup));
         const auto handle = findService<ReaderFrameworkManager>()->openReader(makeObject<MediaFile>(file).get());

@@ -149,7 +149,8 @@ TEST_F(Rendering, TheTimeCodeFollowsTheModel)
     const Rect centred = litArea(drawAt({0.5, 0.1}));
     EXPECT_EQ(centred.y, 50);
     EXPECT_EQ(centred.height, 33);
-    EXPECT_NEAR(centred.x + centred.width / 2, 500, 2);
+    const int middle = centred.x + centred.width / 2;
+    EXPECT_NEAR(middle, 500, 2);
     const Rect corner = litArea(drawAt({0.9, 0.9}));
     EXPECT_EQ(corner.x + corner.width, 900);
     EXPECT_EQ(corner.y + corner.height, 450);

@@ -86,7 +86,7 @@ struct Rig {
 /// The parameter says whether the stream plans its own runs.
 class Decoding : public testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(, Decoding, testing::Bool(),
-                         [](const auto& info) { return info.param ? "HostPlanner" : "FrameIndex"; });
+                         [](const auto& instance) { return instance.param ? "HostPlanner" : "FrameIndex"; });
 
 TEST_P(Decoding, AnyRequestGetsExactlyItsFrames)
 {

@@ -92,7 +92,7 @@ TEST_F(VideoClockTest, ShowsALocateStopOrRefreshOnlyAfterTheListenersHaveHadIt)
                                                                      {"refresh", [&] { clock->refresh(); }}};
     for (const auto& [name, change] : changes) {
         const FrameRef before = core.now(501);
-        duringEvent = [&] {
+        duringEvent = [&, &name = name] {
             const FrameRef during = core.now(501);
             EXPECT_EQ(during.serial, before.serial) << name;
             EXPECT_EQ(during.running, before.running) << name;

@@ -121,7 +121,7 @@ Result Output::createTexture(const TextureDesc& description, IPtr<IPlaneImage>& 
 
 IPtr<IPlaneImage> textureOf(ITextureSample& sample)
 {
-    const IPtr<IPlaneImage> texture(sample.lockTexture());
+    IPtr<IPlaneImage> texture(sample.lockTexture());
     sample.unlockTexture();
     return texture;
 }
@@ -296,7 +296,8 @@ TEST_F(TextureManagerTest, ConvertsFramesIntoWhatTheDeviceOffers)
     EXPECT_EQ(time, 126);
 
     card.onlyRow = PixelRow::Bgra;
-    EXPECT_NEAR(shown(126, kCard), (126 - 16) * 255 / 219, 1);
+    constexpr int kFullRange = (126 - 16) * 255 / 219;
+    EXPECT_NEAR(shown(126, kCard), kFullRange, 1);
 }
 
 TEST_F(TextureManagerTest, RecoversWhenTheDeviceMakesTexturesAgain)

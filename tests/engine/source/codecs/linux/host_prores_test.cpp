@@ -30,7 +30,7 @@ TEST(HostProRes, DecodesAsFfmpegDoes)
         SCOPED_TRACE(name);
         const auto movie =
             makeClip("prores_" + name + ".mov", "-f lavfi -i " + encoding + " -frames:v 1 -c:v prores_ks");
-        const auto ffmpeg = [&](const std::string& suffix, const std::string& options) {
+        const auto ffmpeg = [&, &name = name](const std::string& suffix, const std::string& options) {
             return readFile(
                 makeClip("prores_" + name + suffix, "-i " + shellWord(movie) + " " + options + " -f rawvideo"));
         };

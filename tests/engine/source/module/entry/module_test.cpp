@@ -15,6 +15,7 @@ TEST(Module, RunsFromTheFirstEntryToTheLastLeaveAndAgain)
 {
     for (int run = 0; run < 2; ++run) {
         ASSERT_TRUE(enterModule());
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested.
         const DomainContextSlot slot(moduleDomain()), copy(slot);
         EXPECT_TRUE(enterModule() && leaveModule());
         ASSERT_TRUE(copy.context());

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"H263", "-c:v h263 -q:v 3 -tag:v h263", {352, 288}},
         {"MotionJpeg", "-c:v mjpeg -q:v 3 -pix_fmt yuvj422p -tag:v mjpa", {322, 180}, PixelFormat::Yuy2, "yuyv422", 1},
     }),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(MediaFoundationRuns, StartAtKeyFramesAndDeliverWhatWasWantedWhenItWasFed)
 {
