@@ -38,7 +38,7 @@ def main(build, output):
             clang.append("-nostdinc++")
             for folder in headers[compiler]:
                 clang += ["-isystem", folder]
-        kept = [word for word in rest if word not in GCC_ONLY and not word.startswith("-Wa,")]
+        kept = [word for word in rest if word not in GCC_ONLY and not word.startswith(("-Wa,", "-Wshadow="))]
         entry["command"] = shlex.join(clang + kept)
     folder = pathlib.Path(output)
     folder.mkdir(parents=True, exist_ok=True)

@@ -9,6 +9,7 @@ namespace {
 struct Thing {
     static constexpr const char* kTypeName = "Test::Thing";
 
+    Thing(std::string& journalOfAll, std::string ownName) : journal(journalOfAll), name(std::move(ownName)) {}
     ~Thing() { journal += "~" + name + " "; }
 
     std::string& journal;
@@ -19,7 +20,7 @@ class DomainTest : public testing::Test {
 protected:
     DomainHandle thing(const char* name, const char* typeName = Thing::kTypeName)
     {
-        return DomainHandle::owning(std::make_unique<Thing>(Thing{journal, name}), typeName);
+        return DomainHandle::owning(std::make_unique<Thing>(journal, name), typeName);
     }
 
     void subscribe()
