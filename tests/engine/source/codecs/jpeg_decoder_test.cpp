@@ -49,7 +49,8 @@ struct Still {
     Bytes asField(size_t fill) const
     {
         Bytes field{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        const auto tables = std::ranges::search(jpeg, Bytes{0xFF, 0xC4, 0x01, 0xA2}).begin();
+        const Bytes huffmanTables{0xFF, 0xC4, 0x01, 0xA2};
+        const auto tables = std::search(jpeg.begin(), jpeg.end(), huffmanTables.begin(), huffmanTables.end());
         field.insert(field.end(), jpeg.begin() + 2, tables);
         field.insert(field.end(), tables + 420, jpeg.end());
         for (const auto& [at, size] : {std::pair(14, field.size() + fill), {18, field.size()}}) {
@@ -140,7 +141,9 @@ TEST_F(JpegDecoder, ABadSampleCostsOnlyItself)
         std::ranges::copy(with, bytes.begin() + at);
         return bytes;
     };
-    const size_t frameHeader = std::ranges::search(still.jpeg, Bytes{0xFF, 0xC0}).begin() - still.jpeg.begin();
+    const Bytes frameMarker{0xFF, 0xC0};
+    const size_t frameHeader =
+        std::search(still.jpeg.begin(), still.jpeg.end(), frameMarker.begin(), frameMarker.end()) - still.jpeg.begin();
     const std::pair<const char*, Bytes> cases[] = {
         {"empty", {}},
         {"cut off", Bytes(still.jpeg.begin(), still.jpeg.end() - 300)},
