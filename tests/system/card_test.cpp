@@ -242,6 +242,33 @@ TEST_F(Card, ShowsEveryFrameWhenItIsDueAtAFractionalRate)
     expectSteadyPlay(kYuv24, bmdFormat8BitYUV, 1001);
 }
 
+TEST_F(Card, StartsWhenTheTransportStartsBeforeZeroAndDrawsWithTheModulesOwnLayer)
+{
+    startPlayer();
+    driver.plug(card);
+    driver.waitUntilReported();
+    output = cardOutputsOf(*player).at(0);
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    origin = -0.08;
+    transport.locate(origin);
+    ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
+    transport.start();
+    ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+
+    // Nothing here waits for the decoder, so a frame may come a period late; but each comes in its turn.
+    int period = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        card->advanceTo(++period * 1000);
+        return numberOf(card->displayed().back()) >= 10;
+    }));
+    std::vector<int> numbers = numbersShown();
+    std::erase_if(numbers, [](int number) { return number < 0; });
+    EXPECT_TRUE(std::ranges::is_sorted(numbers)) << testing::PrintToString(numbers);
+    EXPECT_FALSE(numbers.empty());
+}
+
 TEST_F(Card, SkipsSlotsThatAreTooNear)
 {
     startPlayer();

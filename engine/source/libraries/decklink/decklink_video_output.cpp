@@ -263,10 +263,10 @@ void DeckLinkVideoOutput::onStart(const TimeEvent& event)
     MORVELT_LOG(LogLevel::Debug, "DeckLink STARTED\n");
 }
 
-void DeckLinkVideoOutput::onRunning(const TimeEvent& event)
+void DeckLinkVideoOutput::onRunning(const TimeEvent&)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON RUNNING\n");
-    if (scheduler_->startPlayback(event.state.secondPosition) == S_OK)
+    if (scheduler_->startPlayback() == S_OK)
         MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
 }
 
