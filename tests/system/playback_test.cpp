@@ -454,6 +454,16 @@ TEST(Player, AnswersBeforeAndAfterItIsInitialised)
     saved->put("Speed", 0.96);
     state->loadState(saved.get());
     EXPECT_EQ(control->getSpeed(), 0.96);
+    saved->put("Speed", int64_t{2});
+    state->loadState(saved.get());
+    EXPECT_EQ(control->getSpeed(), 2.0);
+    // A speed that is not positive and finite changes nothing, also when it is loaded.
+    for (const double speed : {0.0, -1.0, HUGE_VAL, std::nan("")}) {
+        EXPECT_EQ(control->setSpeed(speed), Result::False) << speed;
+        saved->put("Speed", speed);
+        state->loadState(saved.get());
+        EXPECT_EQ(control->getSpeed(), 2.0) << speed;
+    }
 
     const auto preferences = makeObject<Preferences>();
     IPlaybackModel& model = *query<IVideoDevice>(control)->getPlaybackModel();
