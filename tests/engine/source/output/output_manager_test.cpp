@@ -136,14 +136,15 @@ TEST_F(Outputs, KeepTheirOffsetInWholeMilliseconds)
 {
     const auto output = makeObject<VideoOutput>();
     manager->addOutput(output.get());
-    for (const auto& [given, kept] : {std::pair{40, 40}, {-40, -40}, {300, 250}, {250, 250}}) {
+    for (const auto& [given, kept] :
+         {std::pair{40, 40}, {-40, -40}, {300, 250}, {250, 250}, {-500, -500}, {-20000, -500}}) {
         AttributeValue value(given);
         output->setAttribute("MilliSecondOffset", &value);
         output->getAttribute("MilliSecondOffset", &value);
         EXPECT_EQ(value.asInteger(), kept);
     }
     EXPECT_FALSE(output->setMilliSecondOffset(NAN));
-    EXPECT_EQ(watcher.take(), " added offset changed offset changed offset changed");
+    EXPECT_EQ(watcher.take(), " added offset changed offset changed offset changed offset changed");
 }
 
 TEST_F(Outputs, MayComeAndGoOnADriversThread)
