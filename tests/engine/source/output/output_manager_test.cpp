@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <sstream>
+
 namespace Tollerwyn::Video {
 namespace {
 
@@ -173,6 +176,56 @@ TEST_F(Outputs, MayComeAndGoOnADriversThread)
     manager->addListener(&late);
     manager->removeListener(&late);
     EXPECT_EQ(late.take(), "") << "an output that has gone still counts as enabled";
+}
+
+TEST_F(Outputs, TellOfEnablingOutsideTheirLockAndInTheOrderOfTheChanges)
+{
+    // While it hears a notice, it has another thread change the listeners or an output.
+    struct Listener final : IOutputEnableListener {
+        void outputEnabled(IVideoOutputLink&, size_t count) override { hear(count); }
+        void outputDisabled(IVideoOutputLink&, size_t count) override { hear(count); }
+        void hear(size_t count)
+        {
+            counts.push_back(count);
+            if (std::function<void()> during = std::exchange(duringNotice, nullptr)) {
+                other = std::async(std::launch::async, during);
+                if (waitsForOther)
+                    otherReturned = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            }
+        }
+        std::vector<size_t> counts;
+        std::function<void()> duringNotice;
+        bool waitsForOther = true;
+        std::future<void> other;
+        bool otherReturned = false;
+    };
+    Listener listener;
+    Watcher other;
+    manager->addListener(&listener);
+    const auto first = makeObject<VideoOutput>(), second = makeObject<VideoOutput>();
+    manager->addOutput(first.get());
+    manager->addOutput(second.get());
+    first->setEnabled(true);
+    listener.duringNotice = [&] {
+        manager->addListener(&other);
+        manager->removeListener(&other);
+    };
+    first->setEnabled(false);
+    EXPECT_TRUE(listener.otherReturned);
+    EXPECT_EQ(other.take(), "");
+
+    // The second output is told of after the notice that is out, although its list changed first.
+    listener.duringNotice = [&] { second->setEnabled(true); };
+    listener.waitsForOther = false;
+    first->setEnabled(true);
+    listener.other.wait();
+    EXPECT_EQ(listener.counts, (std::vector<size_t>{1, 0, 1, 2}));
+    std::istringstream heard(watcher.take());
+    std::string counts;
+    for (std::string word; heard >> word;)
+        counts += word.starts_with("o") ? word + " " : "";
+    EXPECT_EQ(counts, "on1 off0 on1 on2 ");
+    manager->removeListener(&listener);
 }
 
 TEST_F(Outputs, AViewThatCannotBeMadeLeavesNothing)
