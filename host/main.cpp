@@ -61,7 +61,9 @@ void addPlay(CLI::App& app, Request& request)
 {
     auto [command, options] = addCommand<PlayOptions>(app, request, "play", "Play a file's video", runPlay);
     command->footer("Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends.");
-    addRange(*command, options.range);
+    command->add_option("--from", options.range.from, "Start here, in seconds; below 0 the transport starts early")
+        ->type_name("S");
+    command->add_option("--to", options.range.to, "End here, in seconds")->type_name("S")->check(kNotNegative);
     command->add_flag("--timecode", options.timeCode, "Show the time code");
     command->add_flag("--headless", options.headless, "Draw every picture, but in no window on the screen");
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");

@@ -504,9 +504,31 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     EXPECT_GT(report.at("shown"), 0);
     EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
 
+    // Without a mode it takes one of the video's size, else of its rate, and progressive before interlaced.
+    NumberedClip clip2997 = seekableClip();
+    clip2997.rate = "30000/1001";
+    const CommandResult chosen =
+        runHost("play " + shellWord(makeClip(clip2997)) + " --to 0.2 --output simulated-card --json");
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.errors;
+    EXPECT_EQ(nlohmann::json::parse(chosen.output).at("mode"), "1080p29.97 - 8-Bit Y'CbCr BT709, 1920x1080");
+
     const CommandResult refused = runHost(play + "SECAM");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.errors.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << refused.errors;
+}
+
+TEST(PlayCommand, StartsTheCardBeforeTheClipAndShowsEachOfItsFramesInTime)
+{
+    const std::string clip = shellWord(makeClip(seekableClip()));
+    const CommandResult result =
+        runHost("play " + clip + " --from -1 --to 2 --output simulated-card --json --mode \"PAL - 8-Bit Y\"");
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const auto report = nlohmann::json::parse(result.output);
+    EXPECT_EQ(report.at("expected"), 50);
+    EXPECT_EQ(report.at("shown"), 50) << report;
+    EXPECT_EQ(report.at("missed"), 0);
+    EXPECT_EQ(report.at("late"), 0);
+    EXPECT_EQ(report.at("dropped"), 0);
 }
 
 } // namespace
