@@ -229,10 +229,15 @@ public:
         for (const IPtr<IOutputSink>& surface : takeAll(surfaces_))
             dismiss(*surface);
 
-        const FGuard list(listLock_);
-        observers_.removeAll();
-        const std::unique_lock enable(enableLock_);
+        {
+            const FGuard list(listLock_);
+            observers_.removeAll();
+        }
+        std::unique_lock enable(enableLock_);
         enableListeners_.removeAll();
+        // A notice that is out may still be calling one of them.
+        if (sender_ != std::this_thread::get_id())
+            noticesSent_.wait(enable, [&] { return sender_ == std::thread::id(); });
     }
 
     void publishViewSize() override
