@@ -14,11 +14,16 @@ void runExport(const Application& application, const MediaFile& file, const Expo
                                  .size = options.size,
                                  .bitsPerSecond = options.bitsPerSecond,
                                  .timeCode = options.timeCode};
+    const Summary summary;
     ProgressBar progress;
-    exportMovie(application, file, settings, [&](double done) {
+    const ExportedMovie movie = exportMovie(application, file, settings, [&](double done) {
         progress.show(done);
         return !wasInterrupted();
     });
+    progress.clear();
+    summary.print("Wrote " + options.path + ": " + counted(frames.count(), "frame") + " of H.264 at " +
+                  std::to_string(movie.size.width) + "x" + std::to_string(movie.size.height) +
+                  (movie.hasSound ? ", with AAC sound" : ", without sound"));
 }
 
 } // namespace Tollerwyn::Host
