@@ -7,7 +7,10 @@ namespace Tollerwyn::Host {
 
 void runExport(const Application& application, const MediaFile& file, const ExportOptions& options)
 {
-    const FrameRange frames = framesOf(file.video(), options.range);
+    const VideoStream video = file.video();
+    const FrameRange frames = framesOf(video, options.range);
+    if (options.timeCode)
+        sayWhichTimeCode(video);
     const MovieSettings settings{.path = pathFromUtf8(options.path),
                                  .firstFrame = frames.first,
                                  .frameCount = frames.count(),

@@ -83,6 +83,8 @@ void runStill(const Application& application, const MediaFile& file, const Still
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
     Player player(application, video.frameRate);
     player.preferences().setTimeCode(options.timeCode);
+    if (options.timeCode)
+        sayWhichTimeCode(video);
     player.addTrack(*track);
     Window window(video.displaySize);
     StillCatcher catcher;
