@@ -14,6 +14,8 @@ namespace {
 
 enum ExitCode { kDone = 0, kFailed = 1, kBadUsage = 2 };
 
+constexpr char kTimeCodeHelp[] = "Show the time code, drop-frame at 29.97 frames/s, and say how it is counted";
+
 /// What the command line has asked for.
 struct Request {
     std::string file;
@@ -71,9 +73,11 @@ void addAudio(CLI::App& app, Request& request)
 void addPlay(CLI::App& app, Request& request)
 {
     auto [command, options] = addCommand<PlayOptions>(app, request, "play", "Play a file's video", runPlay);
-    command->footer("Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends.");
+    command->footer(
+        "Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends. At the end "
+        "of the range the window stays on the last frame.");
     addRange(*command, options.range);
-    command->add_flag("--timecode", options.timeCode, "Show the time code");
+    command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
     command->add_flag("--headless", options.headless, "Draw every picture, but in no window on the screen");
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");
     CLI::Option* output = command->add_option("--output", options.output, "Where to play")
@@ -96,7 +100,7 @@ void addStill(CLI::App& app, Request& request)
     command->add_option("--out", options.folder, "The folder for 0000.png, 0001.png, ...")
         ->type_name("DIR")
         ->required();
-    command->add_flag("--timecode", options.timeCode, "Show the time code");
+    command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
 Size parseSize(const std::string& text)
@@ -119,7 +123,7 @@ void addExport(CLI::App& app, Request& request)
     command->add_option("--bitrate", options.bitsPerSecond, "The video's mean bits per second")
         ->type_name("BPS")
         ->check(CLI::Range(1000, INT32_MAX));
-    command->add_flag("--timecode", options.timeCode, "Show the time code");
+    command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
 void addThumbnails(CLI::App& app, Request& request)
