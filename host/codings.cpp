@@ -77,6 +77,8 @@ constexpr Coding kVideoCodings[] = {
 
 constexpr Coding kAudioCodings[] = {
     {"mp4a.40", "AAC"},
+    {"AAC ", "AAC"}, // As reader plug-ins name it.
+    {"aac ", "AAC"},
     {"mp4a.66", "AAC"},
     {"mp4a.67", "AAC"},
     {"mp4a.68", "AAC"},
@@ -139,7 +141,7 @@ template <size_t size>
 std::string whyNotRead(const Coding (&codings)[size], std::string_view entry)
 {
     if (entry.empty())
-        return "a track whose description is missing or damaged";
+        return "a track whose coding cannot be told, which this system cannot read";
     const Coding* coding = find(codings, entry);
     if (!coding)
         return quoted(entry) + ", which this system does not decode";
