@@ -102,7 +102,8 @@ Json describe(IFileMediaInfo& file)
     return description;
 }
 
-void printVideo(const Json& video)
+/// `isFragmented`: the file goes on in fragments, of which nothing is read.
+void printVideo(const Json& video, bool isFragmented)
 {
     if (video.is_null()) {
         std::puts("Video:    none");
@@ -119,9 +120,10 @@ void printVideo(const Json& video)
     if (number(MediaKey::kImgDisplayWidth) != number(MediaKey::kImgWidth) ||
         number(MediaKey::kImgDisplayHeight) != number(MediaKey::kImgHeight))
         std::printf(" shown as %.0fx%.0f", number(MediaKey::kImgDisplayWidth), number(MediaKey::kImgDisplayHeight));
-    std::printf(", %.5g frames/s, %s, %.3f s\n", number(MediaKey::kMediaFrameRate),
+    std::printf(", %.5g frames/s, %s, %.3f s%s\n", number(MediaKey::kMediaFrameRate),
                 counted(video.value(MediaKey::kMediaFrameCount, int64_t{0}), "frame").c_str(),
-                number(MediaKey::kMediaDuration));
+                number(MediaKey::kMediaDuration),
+                isFragmented ? "; the rest is in fragments, which this system does not read" : "");
 }
 
 void printAudio(int index, const Json& audio)
@@ -152,7 +154,7 @@ void runInfo(const Application&, const MediaFile& file, const InfoOptions& optio
         std::puts(description.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
         return;
     }
-    printVideo(description["video"]);
+    printVideo(description["video"], description["file"].value(MediaKey::kVideoFragmented, 0) != 0);
     if (description["audio"].empty())
         std::puts("Audio:    none");
     for (int index = 0; const Json& audio : description["audio"])

@@ -64,6 +64,9 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
                                        "-encryption_key 00112233445566778899aabbccddeeff "
                                        "-encryption_kid 00112233445566778899aabbccddeeff"),
          "Video:    encrypted video, which this system does not decode"},
+        {makeClip("partly fragmented.mp4", kPicture + kYuv + "-c:v libx264 -g 5 -movflags frag_keyframe"),
+         "Video:    H.264, 64x36, 25 frames/s, 5 frames, 0.200 s; the rest is in fragments, which this system does not "
+         "read"},
         {makeClipWithDamagedChunkTable(folder.path()), "Video:    H.264, whose track is damaged or incomplete"},
         {makeClip("one frame.mov", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.04 " + kSound +
                                        "-pix_fmt yuv420p -c:v libx264 -c:a pcm_s24le -shortest"),
@@ -88,10 +91,8 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         ASSERT_EQ(json.exitCode, 0) << json.errors;
         auto info = nlohmann::json::parse(json.output);
         auto track = std::string(test.track) == "audio" ? info["audio"][0] : info["video"];
-        if (track.contains("reason"))
-            EXPECT_NE(test.line.find(track["reason"].get<std::string>()), std::string::npos) << track;
-        else
-            EXPECT_EQ(test.line.find("which"), std::string::npos) << track;
+        const char* key = track.contains("reason") ? "reason" : track.contains("codec") ? "codec" : "VideoCodecName";
+        EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
     }
 }
 
