@@ -86,8 +86,8 @@ Json describe(IFileMediaInfo& file)
     const IPtr<IVideoStreamHandle> video = adopt(file.getVideoStream(0));
     if (video && video->getMediaInfo()) {
         description["video"] = toJson(*video->getMediaInfo());
-        if (textOf(description["video"], MediaKey::kVideoCodecName).empty())
-            description["video"][MediaKey::kVideoCodecName] = videoCodingName(videoCode);
+        const std::string name = textOf(description["video"], MediaKey::kVideoCodecName);
+        description["video"]["codec"] = name.empty() ? videoCodingName(videoCode) : name;
     } else if (file.hasVideo()) {
         description["video"] = {{"codec", videoCodingName(videoCode)},
                                 {"reason", whyVideoIsNotRead(*file.getMediaInfo())}};
@@ -114,7 +114,7 @@ void printVideo(const Json& video, bool isFragmented)
         return;
     }
     const auto number = [&](const char* key) { return video.value(key, 0.0); };
-    const std::string codec = textOf(video, MediaKey::kVideoCodecName);
+    const std::string codec = textOf(video, "codec");
     std::printf("Video:    %s%s%.0fx%.0f", codec.c_str(), codec.empty() ? "" : ", ", number(MediaKey::kImgWidth),
                 number(MediaKey::kImgHeight));
     if (number(MediaKey::kImgDisplayWidth) != number(MediaKey::kImgWidth) ||

@@ -91,7 +91,7 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         ASSERT_EQ(json.exitCode, 0) << json.errors;
         auto info = nlohmann::json::parse(json.output);
         auto track = std::string(test.track) == "audio" ? info["audio"][0] : info["video"];
-        const char* key = track.contains("reason") ? "reason" : track.contains("codec") ? "codec" : "VideoCodecName";
+        const char* key = track.contains("reason") ? "reason" : "codec";
         EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
     }
 }
