@@ -19,6 +19,15 @@ const std::string kPicture = "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 ";
 const std::string kYuv = "-pix_fmt yuv420p ";
 const std::string kSound = "-f lavfi -i sine=r=48000:d=0.4 ";
 
+/// What the host printed, with the line breaks of any system as "\n".
+CommandResult runHostForText(const std::string& arguments)
+{
+    CommandResult result = runHost(arguments);
+    std::erase(result.output, '\r');
+    std::erase(result.errors, '\r');
+    return result;
+}
+
 /// The last line of a text that ends with a line break.
 std::string lastLine(const std::string& text)
 {
@@ -82,7 +91,7 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.clip.filename().string());
-        const CommandResult text = runHost("info " + shellWord(test.clip));
+        const CommandResult text = runHostForText("info " + shellWord(test.clip));
         ASSERT_EQ(text.exitCode, 0) << text.errors;
         EXPECT_NE(text.output.find(test.line + "\n"), std::string::npos) << text.output;
 
@@ -197,7 +206,7 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
         SCOPED_TRACE(test.arguments);
         if (test.arguments.starts_with("export") && !canExport())
             continue;
-        const CommandResult result = runHost(test.arguments);
+        const CommandResult result = runHostForText(test.arguments);
         ASSERT_EQ(result.exitCode, 0) << result.errors;
         EXPECT_TRUE(std::regex_match(lastLine(result.output), std::regex(test.summary + ", in [0-9]+\\.[0-9] s")))
             << result.output;
