@@ -24,13 +24,13 @@ std::vector<std::string> codesOf(const Tracks& tracks)
     return codes;
 }
 
-/// What tells a host why a track is not listed.
-bool writeTrackCodes(AttributeSetRef info, const Mp4::Movie& movie)
+/// What tells a host why a track is not listed. It only helps, so a file opens without it.
+void writeTrackCodes(AttributeSetRef info, const Mp4::Movie& movie)
 {
-    using namespace MediaAttr;
-    return allStored({writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf(movie.videoTracks)),
-                      writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf(movie.soundTracks)),
-                      movie.isFragmented ? write(info, MediaKey::kVideoFragmented, 1) : Result::Ok});
+    writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf(movie.videoTracks));
+    writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf(movie.soundTracks));
+    if (movie.isFragmented)
+        MediaAttr::write(info, MediaKey::kVideoFragmented, 1);
 }
 
 } // namespace
@@ -74,7 +74,9 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
     }
     info_ = createReaderMediaInfo(Mp4::kComponentInfo, source, *videoFormats, movie_->videoTracks.size(),
                                   movie_->soundTracks.size());
-    return info_ && writeTrackCodes(info_, *movie_);
+    if (info_)
+        writeTrackCodes(info_, *movie_);
+    return info_ != nullptr;
 }
 
 } // namespace Tollerwyn::Video

@@ -68,12 +68,12 @@ private:
         }
         auto info = createReaderMediaInfo(kPluginReaderInfo, *source_, *videoFormats, videoTracks_->count(),
                                           audioTracks_->count());
-        const bool hasCodes = info &&
-                              writeTrackCodes(info, MediaKey::kVideoTrackCodes,
-                                              codesOf<IVideoTrackParams, IVideoFormat>(*videoTracks_)) == Result::Ok &&
-                              writeTrackCodes(info, MediaKey::kAudioTrackCodes,
-                                              codesOf<IAudioTrackParams, IAudioFormat>(*audioTracks_)) == Result::Ok;
-        return hasCodes ? info : nullptr;
+        // They only help to tell why a track cannot be read, so a file opens without them.
+        if (info) {
+            writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf<IVideoTrackParams, IVideoFormat>(*videoTracks_));
+            writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf<IAudioTrackParams, IAudioFormat>(*audioTracks_));
+        }
+        return info;
     }
 
     /// The codes that the host's formats give, which it stores with the first character in the lowest byte. A DNx
