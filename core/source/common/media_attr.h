@@ -101,6 +101,8 @@ inline constexpr Getter<int64_t> getMediaFrameCount{MediaKey::kMediaFrameCount};
 inline constexpr Setter<int64_t> setMediaFrameCount{MediaKey::kMediaFrameCount};
 inline constexpr Getter<double> getMediaDuration{MediaKey::kMediaDuration};
 inline constexpr Setter<double> setMediaDuration{MediaKey::kMediaDuration};
+inline constexpr Getter<double> getMediaReadableDuration{MediaKey::kMediaReadableDuration};
+inline constexpr Setter<double> setMediaReadableDuration{MediaKey::kMediaReadableDuration};
 inline constexpr Getter<CodecId> getVideoCodecFourCC{MediaKey::kVideoCodecFourCC};
 inline constexpr Setter<CodecId> setVideoCodecFourCC{MediaKey::kVideoCodecFourCC};
 inline constexpr Getter<CodecType> getVideoCodecID{MediaKey::kVideoCodecID};
