@@ -39,14 +39,14 @@ UINT32 mfCodeOf(AvCode code, const std::pair<AvCode, UINT32> (&table)[kCount])
     return 0;
 }
 
-/// The colours of the stream, as Media Foundation's enumerations number them.
-struct Colours {
+/// The colors of the stream, as Media Foundation's enumerations number them.
+struct Colors {
     UINT32 primaries = 0;
     UINT32 transfer = 0;
     UINT32 matrix = 0;
     UINT32 range = 0;
 
-    static Colours of(const AVFrame& frame, bool convertedToVideoRange)
+    static Colors of(const AVFrame& frame, bool convertedToVideoRange)
     {
         constexpr std::pair<AVColorPrimaries, UINT32> kPrimaries[] = {
             {AVCOL_PRI_BT709, 2},     {AVCOL_PRI_BT470M, 3}, {AVCOL_PRI_BT470BG, 4},   {AVCOL_PRI_SMPTE170M, 5},
@@ -85,10 +85,10 @@ struct Colours {
         }
     }
 
-    friend bool operator==(const Colours&, const Colours&) = default;
+    friend bool operator==(const Colors&, const Colors&) = default;
 };
 
-/// The size of an output buffer's picture, the part of it that is not padding, and its colours.
+/// The size of an output buffer's picture, the part of it that is not padding, and its colors.
 struct Geometry {
     int width = 0;
     int height = 0;
@@ -96,7 +96,7 @@ struct Geometry {
     int top = 0;
     int shownWidth = 0;
     int shownHeight = 0;
-    Colours colours;
+    Colors colors;
 
     static Geometry of(const AVFrame& frame, bool convertedToVideoRange)
     {
@@ -106,7 +106,7 @@ struct Geometry {
                 static_cast<int>(frame.crop_top),
                 frame.width - static_cast<int>(frame.crop_left + frame.crop_right),
                 frame.height - static_cast<int>(frame.crop_top + frame.crop_bottom),
-                Colours::of(frame, convertedToVideoRange)};
+                Colors::of(frame, convertedToVideoRange)};
     }
 
     friend bool operator==(const Geometry&, const Geometry&) = default;
@@ -177,7 +177,7 @@ private:
                                 {0, static_cast<short>(geometry_.top)},
                                 {geometry_.shownWidth, geometry_.shownHeight}};
         type.SetBlob(MF_MT_MINIMUM_DISPLAY_APERTURE, reinterpret_cast<const UINT8*>(&shown), sizeof shown);
-        geometry_.colours.describe(type);
+        geometry_.colors.describe(type);
     }
 
     DWORD outputBufferSize() const override
