@@ -39,7 +39,7 @@ UINT32 mfCodeOf(AvCode code, const std::pair<AvCode, UINT32> (&table)[kCount])
     return 0;
 }
 
-/// The colors of the stream, as Media Foundation's enumerations number them.
+/// The colours of the stream, as Media Foundation's enumerations number them.
 struct Colors {
     UINT32 primaries = 0;
     UINT32 transfer = 0;
@@ -88,7 +88,7 @@ struct Colors {
     friend bool operator==(const Colors&, const Colors&) = default;
 };
 
-/// The size of an output buffer's picture, the part of it that is not padding, and its colors.
+/// The size of an output buffer's picture, the part of it that is not padding, and its colours.
 struct Geometry {
     int width = 0;
     int height = 0;
