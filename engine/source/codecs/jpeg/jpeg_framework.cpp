@@ -1,5 +1,6 @@
 #include "engine/source/codecs/jpeg/jpeg_framework.h"
 
+#include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/memory_block_allocator.h"
 #include "engine/source/codecs/decoder/decoder_framework.h"
@@ -29,6 +30,8 @@ std::optional<CodecStreamInfo> readJpegDecoderSettings(IMediaAttributes* format,
         info.codecId == CodecId::Dmb1 || info.codecId == CodecId::Jpeg || info.codecId == CodecId::Mjpg;
     if (!isDecodable || !info.readPicture(format, output))
         return std::nullopt;
+    if (!info.colorsStated)
+        info.colorCodes = jpegColorCodes();
     // The file describes the JPEG data, but the frames are in video range.
     if (ColorCodes requested; MediaAttr::getImgColor(output, requested) != Result::Ok)
         info.colorCodes.range = ColorRange::Limited;

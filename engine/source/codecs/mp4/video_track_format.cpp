@@ -104,7 +104,8 @@ bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
     AspectRatio aspect;
     return !coded.isEmpty() && display != Size{} && calcDisplayAspectRatio(aspect, display) == Result::Ok &&
            allStored({setImgSize(format, coded), setCleanAperture(format, aperture), setImgDisplaySize(format, display),
-                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded))});
+                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded)),
+                      description.colr ? Result::Ok : setImgColorUnstated(format, true)});
 }
 
 bool writeBlob(AttributeSetRef format, Setter<IDataBlob*> setter, Bytes bytes)

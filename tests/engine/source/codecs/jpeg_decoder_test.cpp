@@ -3,6 +3,7 @@
 #include "engine/source/codecs/jpeg/avi1_field.h"
 
 #include "base/text_conversion.h"
+#include "core/source/common/color_matrix.h"
 #include "tests/support/clips.h"
 #include "tests/support/decoder_rig.h"
 #include "tests/support/files.h"
@@ -190,6 +191,21 @@ TEST_F(JpegDecoder, DescribesItsFramesAsVideoRange)
     const auto image = getSampleMemoryBuffer(fetch().get());
     EXPECT_EQ(image->colorCodes(), (ColorCodes{.matrix = ColorMatrixCode::Bt709, .range = ColorRange::Limited}));
     EXPECT_EQ(image->displayInfo().aperture, (Rect{2, 0, 96, 40}));
+}
+
+TEST_F(JpegDecoder, HasTheColoursOfJfifWhereTheFileStatesNone)
+{
+    const Size size{1280, 720};
+    const ColorCodes jfifInVideoRange{ColorPrimaries::Bt601, ColorTransfer::Bt601, ColorMatrixCode::Bt601};
+    const auto described = format(size);
+    MediaAttr::setImgColor(described, defaultColorCodes(size));
+    MediaAttr::setImgColorUnstated(described, true);
+    const Still still(size);
+    for (const auto& fileFormat : {format(size), described}) {
+        ASSERT_TRUE(open(fileFormat));
+        ASSERT_EQ(send(still.jpeg), DecoderStatus::Ok);
+        EXPECT_EQ(getSampleMemoryBuffer(fetch().get())->colorCodes(), jfifInVideoRange);
+    }
 }
 
 TEST_F(JpegDecoder, AcceptsOnlyStreamsThatItCanDecode)

@@ -274,16 +274,24 @@ TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
 TEST_F(Mp4BuiltFile, DerivesColourCodes)
 {
     const std::string gamma = box("gama", numbers(2, {2, 13107}));
-    const std::pair<std::string, std::array<uint8_t, 4>> cases[] = {
-        {box("colr", "nclx" + numbers(2, {9, 16, 9}) + "\x80") + gamma, {9, 16, 9, 0}},
-        {box("colr", "nclc" + numbers(2, {1, 2, 6}) + "\x80") + gamma, {1, 4, 6, 1}},
-        {box("colr", "prof" + numbers(2, {9, 16, 9})), {1, 1, 1, 1}},
-        {numbers(4, {4}) + "colr", {1, 1, 1, 1}},
+    const struct {
+        std::string boxes;
+        std::array<uint8_t, 4> expected;
+        bool isStated;
+    } cases[] = {
+        {box("colr", "nclx" + numbers(2, {9, 16, 9}) + "\x80") + gamma, {9, 16, 9, 0}, true},
+        {box("colr", "nclc" + numbers(2, {1, 2, 6}) + "\x80") + gamma, {1, 4, 6, 1}, true},
+        {box("colr", "prof" + numbers(2, {9, 16, 9})), {1, 1, 1, 1}, false},
+        {numbers(4, {4}) + "colr", {1, 1, 1, 1}, false},
+        {gamma, {1, 1, 1, 1}, false},
     };
-    for (const auto& [boxes, expected] : cases) {
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
         ColorCodes codes;
-        getImgColor(videoFormat({.entry = videoEntry("apch", 1920, 1080, boxes)}), codes);
-        EXPECT_EQ(std::bit_cast<decltype(expected)>(codes), expected);
+        const auto format = videoFormat({.entry = videoEntry("apch", 1920, 1080, row.boxes)});
+        getImgColor(format, codes);
+        EXPECT_EQ(std::bit_cast<decltype(row.expected)>(codes), row.expected);
+        EXPECT_EQ(getImgColorUnstated(format).value_or(false), !row.isStated);
     }
 }
 

@@ -351,6 +351,43 @@ TEST_F(PluginBridges, ADecoderMayReplaceASampleAndAMissingFrameIsNoSuccess)
     EXPECT_EQ(status, DecoderStatus::NotProduced);
 }
 
+TEST_F(PluginBridges, GivingBackAFrameDropsOnlyTheReferenceThatTheDecoderHolds)
+{
+    MediaFile file("a.mp4");
+    const auto format = adopt(adopt(adopt(open(file)->getReader())->getVideoStream(0))->getMediaInfo());
+    const auto bridge = findService<VideoDecoderFrameworkManager>()->createDecoder(
+        format.get(), createMediaAttributes().get(), nullptr);
+    ASSERT_TRUE(bridge);
+    const auto input = adopt(bridge->getSampleInput());
+    const auto output = adopt(bridge->getFrameOutput());
+    decoder->holdsBack = false;
+    const auto fetch = [&](int number) {
+        const auto bytes = asContiguousBlock(reader->samples[number].get());
+        EXPECT_EQ(
+            input->processSample(makeImageFrame(createSampleTiming(number, number, 1, true).get(), bytes.get()).take()),
+            DecoderStatus::Ok);
+        DecoderStatus status = DecoderStatus::Failed;
+        return adopt(output->fetchFrame(&status));
+    };
+    const auto referencesOf = [](IMediaSample* frame) {
+        frame->addRef();
+        return frame->release();
+    };
+    const auto first = fetch(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(referencesOf(first.get()), 2u) << "the caller's and the decoder's";
+    const auto second = fetch(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(referencesOf(first.get()), 1u) << "the decoder let go of it for the next";
+    // The decoder holds no reference to the first frame any more: taking one would take the caller's.
+    output->releaseFrame(first.get());
+    EXPECT_EQ(referencesOf(first.get()), 1u);
+    EXPECT_EQ(numberOf(first), 0);
+    output->releaseFrame(second.get());
+    output->releaseFrame(second.get());
+    EXPECT_EQ(referencesOf(second.get()), 1u);
+}
+
 TEST_F(PluginBridges, EverySampleOfAUniformTableHasItsOwnTime)
 {
     reader->uniform = true;
@@ -390,6 +427,22 @@ TEST_F(PluginBridges, ATrackNeedsAKnownCodecAndARate)
     EXPECT_EQ(readPluginVideoFormat(*withoutFormat), nullptr);
     reader->picture.formatId = {};
     EXPECT_EQ(describe(), nullptr);
+}
+
+TEST_F(PluginBridges, KeepsTheApertureInsideThePicture)
+{
+    PluginParameterFactory factory;
+    const std::pair<Rect, Rect> apertures[] = {{{2, 4, 8, 8}, {2, 4, 8, 8}},
+                                               {{0, 0, 32, 32}, {0, 0, 16, 16}},
+                                               {{-4, 8, 12, 12}, {0, 8, 8, 8}},
+                                               {{16, 0, 4, 4}, {}}};
+    for (const auto& [stated, inside] : apertures) {
+        reader->picture.cleanAperture = stated;
+        Rect aperture{-1, -1, -1, -1};
+        EXPECT_EQ(MediaAttr::getCleanAperture(readPluginVideoFormat(*reader->describeVideo(factory)), aperture),
+                  Result::Ok);
+        EXPECT_EQ(aperture, inside) << stated.x << "," << stated.y << " " << stated.width << "x" << stated.height;
+    }
 }
 
 TEST_F(PluginBridges, SoundEndsOrFailsWhateverSizesTheReaderGives)
