@@ -37,13 +37,13 @@ int32_t bestModeFor(IVideoOutputSettings& output, Size size, double frameRate)
     };
     std::vector<Fit> fits;
     const auto collect = [](void* context, const DisplayMode* mode) {
-        auto& [fits, size, frameRate] = *static_cast<std::tuple<std::vector<Fit>&, Size, double>*>(context);
+        auto& [found, wanted, wantedRate] = *static_cast<std::tuple<std::vector<Fit>&, Size, double>*>(context);
         const double rate = mode->frameDuration != 0 ? static_cast<double>(mode->timeScale) / mode->frameDuration : 0;
         const double area = static_cast<double>(mode->size.width) * mode->size.height;
-        fits.push_back({static_cast<int32_t>(fits.size()), mode->size == size,
-                        std::abs(rate - frameRate) <= frameRate * 1e-4,
-                        mode->fieldDominance == FieldDominance::Progressive,
-                        std::abs(area - static_cast<double>(size.width) * size.height)});
+        found.push_back({static_cast<int32_t>(found.size()), mode->size == wanted,
+                         std::abs(rate - wantedRate) <= wantedRate * 1e-4,
+                         mode->fieldDominance == FieldDominance::Progressive,
+                         std::abs(area - static_cast<double>(wanted.width) * wanted.height)});
         return true;
     };
     std::tuple<std::vector<Fit>&, Size, double> context{fits, size, frameRate};

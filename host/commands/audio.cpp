@@ -120,9 +120,9 @@ void runAudio(const Application&, const MediaFile& file, const AudioOptions& opt
     output.commit();
     progress.clear();
     IAudioAccessStream& stream = reader.stream();
+    const auto frames = written / stream.getFrameSize();
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f s",
-                  static_cast<double>(written / stream.getFrameSize()) / stream.getSampleRate());
+    std::snprintf(seconds, sizeof seconds, "%.3f s", static_cast<double>(frames) / stream.getSampleRate());
     summary.print("Wrote " + options.path + ": " + seconds + " of sound, " + counted(stream.getChannels(), "channel") +
                   " at " + std::to_string(static_cast<int64_t>(std::round(stream.getSampleRate()))) + " Hz");
 }

@@ -172,7 +172,8 @@ TEST_F(Thumbnails, EveryRoadHasFfmpegsColours)
     for (const auto& [path, size] : clips) {
         const OpenFile source(application, path);
         const Bitmap expected = decodePicture(path, size);
-        const auto expectColours = [&](const char* road, const std::optional<Bitmap>& picture) {
+        const auto expectColours = [&, &path = path, &size = size](const char* road,
+                                                                   const std::optional<Bitmap>& picture) {
             ASSERT_TRUE(picture) << road;
             for (const int eighth : {1, 3, 5, 7}) {
                 const Argb ours = picture->at(picture->size().width * eighth / 8, 20);
