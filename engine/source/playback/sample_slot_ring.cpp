@@ -13,10 +13,12 @@ bool SampleSlotRing::setWindowSize(uint32_t size)
     return true;
 }
 
-void SampleSlotRing::commit(std::vector<SampleSlot> slots)
+void SampleSlotRing::commit(std::vector<SampleSlot> slots, uint64_t flushesBefore)
 {
     std::vector<SampleSlot> before; // Its frames are freed after the lock.
     const std::lock_guard guard(mutex_);
+    if (flushesBefore != flushes_)
+        return;
     before.swap(window_);
     slots.resize(std::min<size_t>(slots.size(), windowSize_));
 
@@ -36,6 +38,13 @@ void SampleSlotRing::flush()
     const std::lock_guard guard(mutex_);
     before.swap(window_);
     unread_ = false;
+    ++flushes_;
+}
+
+uint64_t SampleSlotRing::flushes()
+{
+    const std::lock_guard guard(mutex_);
+    return flushes_;
 }
 
 IPtr<IMediaSample> SampleSlotRing::findSample(const SampleKey& key)
