@@ -1,5 +1,7 @@
 #include "platform/media_foundation_writer.h"
 #include "tests/support/clips.h"
+#include "tests/support/files.h"
+#include "tests/support/host_program.h"
 #include "tests/support/linux/scripted_transform.h"
 #include "tests/support/player_rig.h"
 #include "tests/support/wait.h"
@@ -226,6 +228,32 @@ TEST_F(SlowDecode, QuickLocatesDecodeOnlyForTheLastPlace)
     const std::vector<LONGLONG> times = hold->takeInputTimes();
     ASSERT_FALSE(times.empty());
     EXPECT_GE(std::ranges::min(times), firstGroup[0] + 12 * 20 * frameLength) << "work for the places between was done";
+}
+
+// The last frame of so long a group takes longer to decode than a view waits for its still. The still command sees
+// the picture drawn in the meantime, and must wait for the one with the frame.
+TEST(StillCommand, WaitsForAFrameThatTakesLongToDecode)
+{
+    const TemporaryDirectory folder;
+    const auto clip =
+        makeClip({.name = "one-long-group.mp4",
+                  .codec = "-c:v libx264 -preset superfast -crf 32 -pix_fmt yuv420p -g 750 -sc_threshold 0",
+                  .width = 3840,
+                  .height = 2160,
+                  .frames = 750});
+    // It waits for as long as the frame takes; one that never came would hang it.
+    const CommandResult result = runShell("timeout 300 " + hostCommand() + " still " + shellWord(clip) +
+                                          " --frame 2,749 --out " + shellWord(folder / "out"));
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    int index = 0;
+    for (const int frame : {2, 749}) {
+        const std::string png = shellWord(folder / "out" / ("000" + std::to_string(index++) + ".png"));
+        const std::string greys =
+            outputOf("ffmpeg -v error -i " + png + " -vf scale=320:180 -f rawvideo -pix_fmt gray -");
+        ASSERT_EQ(greys.size(), 320U * 180);
+        EXPECT_EQ(readFrameNumber(320, 180, [&](int x, int y) { return static_cast<uint8_t>(greys[y * 320 + x]); }),
+                  frame);
+    }
 }
 
 } // namespace
