@@ -42,7 +42,6 @@ void TextureSource::flush()
 void TextureSource::addCache(uint64_t key)
 {
     const FGuard guard(lock_);
-    ++flushes_;
     caches_.erase(key);
     caches_.try_emplace(key);
 }

@@ -33,7 +33,7 @@ private:
     IFrameSource* source_ = nullptr;
     double rate_;
     std::map<uint64_t, StreamCache> caches_;
-    /// Counts the flushes, and the caches made anew, so that a read that spans one is not kept.
+    /// So that a read that spans a flush is not kept.
     uint64_t flushes_ = 0;
 };
 
