@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <thread>
