@@ -34,8 +34,8 @@ struct PreloadTask {
     mutable TaskControl control;
 };
 
-/// Hears of each task once when it is queued and once when it ends; the task lives from the one call to the other. The
-/// calls come on any thread, and with locks of the preload held.
+/// Hears of each task once when it is queued and once when it ends, or is stopped; the task lives at least from the one
+/// call to the other. The calls come on any thread, and with locks of the preload held.
 struct IPreloadObserver {
     virtual void requestQueued(const PreloadTask& task) = 0;
     /// Its frames have been committed.
