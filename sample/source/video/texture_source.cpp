@@ -76,7 +76,8 @@ TextureSampleRef TextureSource::query(const FrameRef& request, uint64_t key, ITe
     if (const CacheEntry* entry = found->second.use(time))
         return answerWith(*entry);
     if (const std::optional<CacheEntry> entry = transfer(found->second, time, factory)) {
-        found->second.insert(*entry);
+        if (entry->sample || entry->isGap)
+            found->second.insert(*entry);
         return answerWith(*entry);
     }
 
@@ -93,7 +94,8 @@ TextureSampleRef TextureSource::query(const FrameRef& request, uint64_t key, ITe
     if (cache == caches_.end() || source != source_ || flushes != flushes_)
         return {};
     const IPtr<ITextureSample> sample = cache->second.makeTextureSample(factory, read.frame.get());
-    if (read.found)
+    // A texture that could not be written is tried again at the next draw, rather than kept as no picture.
+    if (read.found && (sample || !read.frame))
         cache->second.insert({sample, read.timing, !read.frame, read.frame});
     return {sample, read.timing, read.found};
 }
