@@ -1,6 +1,8 @@
+#include "host/card_output.h"
 #include "platform/media_foundation_writer.h"
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
+#include "tests/support/frame_pixels.h"
 #include "tests/support/host_program.h"
 #include "tests/support/linux/scripted_transform.h"
 #include "tests/support/player_rig.h"
@@ -172,6 +174,40 @@ TEST_F(SlowDecode, AStillThatComesAfterTheWaitIsDrawnWhenItComes)
     ASSERT_TRUE(hold->isHolding());
     hold->release();
     EXPECT_TRUE(screen.comesToShow(30));
+}
+
+TEST_F(SlowDecode, ACardShowsTheStillThatCameLateToo)
+{
+    constexpr Video::Size kSize{192, 108};
+    const auto card = makeSimulatedCard(
+        {.modes = {{bmdModeHD1080p25, L"25", kSize.width, kSize.height, 1000, 25000}}, .keepsPictures = true});
+    rig.application.cardDriver().plug(card);
+    rig.application.cardDriver().waitUntilReported();
+    const IPtr<Video::IVideoOutputSettings> output = Host::cardOutputsOf(*rig.player).at(0);
+    output->selectModeAt(0);
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    const auto stillShown = [&] {
+        const std::vector<DisplayedFrame> frames = card->displayed();
+        if (frames.empty() || frames.back().time)
+            return -1;
+        const DisplayedFrame& still = frames.back();
+        const auto rowBytes = static_cast<uint32_t>(still.rowBytes);
+        auto* pixels = const_cast<uint8_t*>(still.pixels.data());
+        return frameNumberOf({pixels, rowBytes, rowBytes / kSize.width, kSize.width, kSize.height},
+                             Video::PixelFormat::Uyvy);
+    };
+    rig.transport().locate(0.2);
+    ASSERT_TRUE(waitUntil([&] { return stillShown() == 5; }));
+
+    hold->arm();
+    rig.transport().locate(1.2);
+    ASSERT_TRUE(waitUntil([&] { return hold->isHolding(); }));
+    const size_t before = card->displayed().size();
+    // The card gives up waiting, and shows what it had.
+    ASSERT_TRUE(waitUntil([&] { return card->displayed().size() > before; }));
+    EXPECT_EQ(stillShown(), 5);
+    hold->release();
+    EXPECT_TRUE(waitUntil([&] { return stillShown() == 30; }));
 }
 
 TEST_F(SlowDecode, NoCallOfTheHostWaitsForTheDecoder)
