@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace Tollerwyn::Test {
 namespace {
 
@@ -29,6 +32,55 @@ TEST(Playback, EveryLocatePresentsItsFrame)
         EXPECT_EQ(screen.locate(50 / rate).number, kBlack);
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kPlaces = 4;
+#else
+constexpr size_t kPlaces = 12;
+#endif
+
+struct LongClip {
+    const char* name;
+    NumberedClip clip;
+    double rate;
+
+    friend void PrintTo(const LongClip& row, std::ostream* out) { *out << row.name; }
+};
+
+class LocatingIn : public testing::TestWithParam<LongClip> {};
+
+TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
+{
+    const auto& [name, description, rate] = GetParam();
+    PlayerRig rig(rate);
+    rig.addClip(makeClip(description));
+    Screen screen(*rig.player);
+
+    // The first and last frames, and places anywhere between; the farther from a group's start, the dearer.
+    std::mt19937 random(3);
+    std::vector<int> places{0, description.frames - 1};
+    while (places.size() < kPlaces)
+        places.push_back(static_cast<int>(random() % description.frames));
+    std::ranges::sort(places);
+    std::vector<int> backwards(places.rbegin(), places.rend());
+    std::vector<int> shuffled = places;
+    std::ranges::shuffle(shuffled, random);
+    int previous = -1;
+    for (const auto& order : {places, backwards, shuffled}) {
+        for (const int frame : order) {
+            if (frame != std::exchange(previous, frame)) {
+                EXPECT_EQ(screen.locate(frame / rate).number, frame);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocatingIn,
+                         testing::Values(LongClip{"OpenGroups", openGroupsClip(), 25},
+                                         LongClip{"LongGroups1080p", longGroups1080pClip(), 50},
+                                         LongClip{"LongGroups2160p", longGroups2160pClip(), 25},
+                                         LongClip{"FilmRateOpenGroups", filmRateOpenGroupsClip(), 24000.0 / 1001}),
+                         testing::PrintToStringParamName());
 
 } // namespace
 } // namespace Tollerwyn::Test
