@@ -1,3 +1,4 @@
+#include "platform/clock.h"
 #include "tests/support/clips.h"
 #include "tests/support/player_rig.h"
 
@@ -49,6 +50,21 @@ struct LongClip {
 
 class LocatingIn : public testing::TestWithParam<LongClip> {};
 
+/// A stopped player waits this long for its still, and then shows the picture it had.
+constexpr double kStillWaitSeconds = 2;
+
+/// A frame that takes longer to decode than the still's wait, as 2160p may on a busy machine, is drawn when it comes.
+void expectToPresent(Screen& screen, double rate, int frame, int frameBefore)
+{
+    const double askedAt = Platform::millisecondTimerSeconds();
+    const Shown first = screen.locate(frame / rate);
+    if (first.number == frame)
+        return;
+    EXPECT_EQ(first.number, frameBefore) << "for frame " << frame;
+    EXPECT_GE(first.presentedAt - askedAt, kStillWaitSeconds - 0.01) << "frame " << first.number << " for " << frame;
+    EXPECT_TRUE(screen.comesToShow(frame)) << frame;
+}
+
 TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
 {
     const auto& [name, description, rate] = GetParam();
@@ -68,8 +84,8 @@ TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
     int previous = -1;
     for (const auto& order : {places, backwards, shuffled}) {
         for (const int frame : order) {
-            if (frame != std::exchange(previous, frame)) {
-                EXPECT_EQ(screen.locate(frame / rate).number, frame);
+            if (frame != previous) {
+                ASSERT_NO_FATAL_FAILURE(expectToPresent(screen, rate, frame, std::exchange(previous, frame)));
             }
         }
     }
