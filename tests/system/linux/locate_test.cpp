@@ -36,8 +36,11 @@ TEST(Playback, EveryLocatePresentsItsFrame)
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kPlaces = 4;
+// There a locate in it can take longer than a still waits for its frame.
+constexpr bool kTakes2160p = false;
 #else
 constexpr size_t kPlaces = 12;
+constexpr bool kTakes2160p = true;
 #endif
 
 struct LongClip {
@@ -91,12 +94,17 @@ TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, LocatingIn,
-                         testing::Values(LongClip{"OpenGroups", openGroupsClip(), 25},
-                                         LongClip{"LongGroups1080p", longGroups1080pClip(), 50},
-                                         LongClip{"LongGroups2160p", longGroups2160pClip(), 25},
-                                         LongClip{"FilmRateOpenGroups", filmRateOpenGroupsClip(), 24000.0 / 1001}),
-                         testing::PrintToStringParamName());
+std::vector<LongClip> longClips()
+{
+    std::vector<LongClip> clips{{"OpenGroups", openGroupsClip(), 25},
+                                {"LongGroups1080p", longGroups1080pClip(), 50},
+                                {"FilmRateOpenGroups", filmRateOpenGroupsClip(), 24000.0 / 1001}};
+    if (kTakes2160p)
+        clips.push_back({"LongGroups2160p", longGroups2160pClip(), 25});
+    return clips;
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocatingIn, testing::ValuesIn(longClips()), testing::PrintToStringParamName());
 
 } // namespace
 } // namespace Tollerwyn::Test
