@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Tollerwyn::Test {
 
@@ -40,6 +41,10 @@ NumberedClip longGroups1080pClip();
 NumberedClip longGroups2160pClip();
 /// 720p at 23.976 frames a second, in open groups of 48.
 NumberedClip filmRateOpenGroupsClip();
+
+/// Those of them that the system's decoder can locate in; none under Wine, whose H.264 decoder neither flushes nor
+/// drains.
+std::vector<NumberedClip> locatableLongGroupClips();
 
 /// The number in a picture of a NumberedClip, at whatever size; -1 if a cell is neither black nor white.
 /// `brightness` answers a pixel's luma or green, from 0 to 255.

@@ -30,14 +30,34 @@ uint32_t setting(const char* name, uint32_t otherwise)
     return text ? static_cast<uint32_t>(std::stoul(text)) : otherwise;
 }
 
-/// The timeline: two short clips that the run cuts between, then long groups, open and closed, whose frames are dear.
+/// The timeline: two short clips that the run cuts between, then clips of long or open groups, whose frames are dear.
 constexpr int kRate = 25;
 constexpr int kShortFrames = 50;
-const NumberedClip kOpenGroups = openGroupsClip();
-const NumberedClip kLongGroups = longGroups1080pClip();
-constexpr int kLongGroupsRatio = 2; ///< Frames of that clip to one of the timeline.
-const int kOpenGroupsEnd = kShortFrames + kOpenGroups.frames;
-const int kTimelineFrames = kOpenGroupsEnd + kLongGroups.frames / kLongGroupsRatio;
+
+/// A clip of long groups on the timeline, in frames of the timeline.
+struct LongClip {
+    NumberedClip clip;
+    int start;
+    int end;
+
+    /// Its frames to one of the timeline's.
+    int ratio() const { return std::stoi(clip.rate) / kRate; }
+};
+
+std::vector<LongClip> layOut(const std::vector<NumberedClip>& clips)
+{
+    std::vector<LongClip> laidOut;
+    int start = kShortFrames;
+    for (const NumberedClip& clip : clips) {
+        const int end = start + clip.frames * kRate / std::stoi(clip.rate);
+        laidOut.push_back({clip, start, end});
+        start = end;
+    }
+    return laidOut;
+}
+
+const std::vector<LongClip> kLongClips = layOut(locatableLongGroupClips());
+const int kTimelineFrames = kLongClips.empty() ? kShortFrames : kLongClips.back().end;
 
 /// Starts, stops and moves the transport from a thread of its own, as a host's audio engine does.
 class RestlessTransport {
@@ -167,10 +187,10 @@ private:
     int below(size_t count) { return static_cast<int>(random_() % count); }
     int numberAt(int frame) const
     {
-        if (frame >= kOpenGroupsEnd)
-            return (frame - kOpenGroupsEnd) * kLongGroupsRatio;
-        if (frame >= kShortFrames)
-            return frame - kShortFrames;
+        for (const LongClip& clip : kLongClips) {
+            if (frame >= clip.start && frame < clip.end)
+                return (frame - clip.start) * clip.ratio();
+        }
         return frame < cut_ ? frame : 100 + frame;
     }
     /// The first clip's frames are numbered from 0, the second's from 100.
@@ -179,6 +199,14 @@ private:
         return video.handle == first ? frame : 100 + frame;
     }
     const VideoStream& anyVideo() { return below(2) ? firstVideo_ : secondVideo_; }
+
+    std::vector<IPtr<IVideoStreamHandle>> openLongClips()
+    {
+        std::vector<IPtr<IVideoStreamHandle>> handles;
+        for (const LongClip& clip : kLongClips)
+            handles.push_back(rig_.open(makeClip(clip.clip)).handle);
+        return handles;
+    }
 
     void step()
     {
@@ -221,10 +249,10 @@ private:
     std::vector<Clip> clips() const
     {
         const auto at = [](int frame) { return static_cast<double>(frame) / kRate; };
-        return {{first_, 0, at(cut_)},
-                {second_, at(cut_), at(kShortFrames), at(cut_)},
-                {openGroups_, at(kShortFrames), at(kOpenGroupsEnd)},
-                {longGroups_, at(kOpenGroupsEnd), at(kTimelineFrames)}};
+        std::vector<Clip> clips{{first_, 0, at(cut_)}, {second_, at(cut_), at(kShortFrames), at(cut_)}};
+        for (size_t i = 0; i < kLongClips.size(); ++i)
+            clips.push_back({longClips_[i], at(kLongClips[i].start), at(kLongClips[i].end)});
+        return clips;
     }
 
     void edit()
@@ -357,8 +385,7 @@ private:
     const VideoStream secondVideo_ = rig_.open(secondPath_);
     const IPtr<IVideoStreamHandle> first_ = firstVideo_.handle;
     const IPtr<IVideoStreamHandle> second_ = secondVideo_.handle;
-    const IPtr<IVideoStreamHandle> openGroups_ = rig_.open(makeClip(kOpenGroups)).handle;
-    const IPtr<IVideoStreamHandle> longGroups_ = rig_.open(makeClip(kLongGroups)).handle;
+    const std::vector<IPtr<IVideoStreamHandle>> longClips_ = openLongClips();
     int cut_ = 25;
     const IPtr<Track> track_ = makeObject<Track>(clips());
     std::list<Screen> screens_;
