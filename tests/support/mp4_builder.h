@@ -35,7 +35,9 @@ struct Track {
     std::string tables = oneChunk(1, 4, 1920);
     std::string edits; ///< An 'elst' box, or nothing.
     int64_t timeScale = 48000;
-    int headerVersion = 0; ///< Of 'tkhd' and 'mdhd', which say 768 x 576 and two seconds.
+    int headerVersion = 0;  ///< Of 'tkhd' and 'mdhd', which say two seconds.
+    int displayWidth = 768; ///< What 'tkhd' says, in whole pixels.
+    int displayHeight = 576;
 };
 
 std::string movieBox(const std::vector<Track>& tracks, int timeScale = kMovieTimeScale);
