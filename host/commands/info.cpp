@@ -1,5 +1,6 @@
 #include "host/commands/commands.h"
 #include "morvelt/audio_stream.h"
+#include "morvelt/codec_ids.h"
 #include "morvelt/media_keys.h"
 #include "platform/text.h"
 
@@ -63,7 +64,10 @@ void printVideo(const Json& video)
         return;
     }
     const auto number = [&](const char* key) { return video.value(key, 0.0); };
-    const std::string codec = video.value(MediaKey::kVideoCodecName, "");
+    // The module names each variant it knows, but leaves HEVC unnamed.
+    std::string codec = video.value(MediaKey::kVideoCodecName, "");
+    if (codec.empty() && video.value(MediaKey::kVideoCodecID, 0) == static_cast<int>(Video::CodecType::Hevc))
+        codec = "HEVC";
     std::printf("Video:    %s%s%.0fx%.0f", codec.c_str(), codec.empty() ? "" : ", ", number(MediaKey::kImgWidth),
                 number(MediaKey::kImgHeight));
     if (number(MediaKey::kImgDisplayWidth) != number(MediaKey::kImgWidth) ||
