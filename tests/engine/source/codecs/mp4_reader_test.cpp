@@ -1,3 +1,4 @@
+#include "base/log.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/media_info.h"
 #include "core/source/common/memory_buffers.h"
@@ -292,15 +293,31 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         // A clean aperture outside the picture is not taken, so it cannot stretch the picture either.
         {{720, 576}, {768, 576}, words("clap", {65535, 1, 65535, 1, 0, 1, 0, 1}) + words("pasp", {4, 1}), true},
     };
+    struct Journal final : Implements<ILogTarget> {
+        bool attach(ILogSink*) override { return true; }
+        bool detach(ILogSink*) override { return true; }
+        void log(LogLevel level, const SourceLocation*, const LogMessage* message) override
+        {
+            warnings += level == LogLevel::Warning ? message->text : "";
+        }
+
+        std::string warnings;
+    };
+    const auto journal = makeObject<Journal>();
+    LogSink::setLogger(journal);
     for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        journal->warnings.clear();
         const Track track{.entry = videoEntry("apch", expected.entry.width, expected.entry.height, expected.boxes),
                           .displayWidth = expected.header.width,
                           .displayHeight = expected.header.height};
         const auto reader = open(file({track}));
         ASSERT_TRUE(reader);
         EXPECT_EQ(getVideoStreamCount(adopt(reader->getMediaInfo())), 1);
-        EXPECT_EQ(!!adopt(adopt(reader->getVideoStream(0))->getMediaInfo()), expected.isKept) << &expected - cases;
+        EXPECT_EQ(!!adopt(adopt(reader->getVideoStream(0))->getMediaInfo()), expected.isKept);
+        EXPECT_EQ(journal->warnings.starts_with("A video track is left out"), !expected.isKept) << journal->warnings;
     }
+    LogSink::setLogger(nullptr);
 }
 
 TEST_F(Mp4BuiltFile, DerivesColourCodes)
