@@ -51,6 +51,8 @@ const ClipCase kClips[] = {
     {"ProRes", kProResClip},
     // The JPEG decoder refuses Motion-JPEG A, so the system's decoder takes it.
     {"JpegA", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj422p -tag:v mjpa", .frames = 12}},
+    // Nor does it take 4:4:4, which it tells from the first picture.
+    {"PhotoJpeg444", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj444p", .frames = 12}},
     // Through the host's reader, its decoder, or both.
     {"HevcInMp4", {.codec = hevc("repeat-headers=1") + " -tag:v hvc1", .frames = 40}, "nv12"},
     {"HevcInMkv", {.name = "a.mkv", .codec = hevc("open-gop=0"), .frames = 40}, "nv12"},
