@@ -50,10 +50,13 @@ void setHeaderSize(std::string& file, int64_t width, int64_t height)
     file.replace(file.find("pasp", movieStart(file)), 4, "free");
 }
 
-/// The host's answer to a command on a file, under a limit of 1 GiB of address space.
-CommandResult runLimited(const std::string& arguments)
+/// The host's answer to a command on a file, and the most memory that it held at once, in KiB. A limit on the
+/// address space would be simpler, but the sanitizers reserve terabytes of it.
+std::pair<CommandResult, int64_t> runMeasured(const std::string& arguments)
 {
-    return runShell("ulimit -v 1048576 && timeout 20 " + hostCommand() + " " + arguments);
+    CommandResult result = runShell("/usr/bin/time -f 'peak %M' timeout 20 " + hostCommand() + " " + arguments);
+    const size_t line = result.errors.rfind("peak ");
+    return {result, line == std::string::npos ? -1 : std::stoll(result.errors.substr(line + 5))};
 }
 
 /// A clip that ffmpeg makes, and a picture that the tests build a file around.
@@ -89,9 +92,10 @@ protected:
               "thumbnails " + file + " --out " + out + ".png", "play --headless " + file}) {
             SCOPED_TRACE(command);
             const auto start = std::chrono::steady_clock::now();
-            const CommandResult result = runLimited(command);
+            const auto [result, peak] = runMeasured(command);
             EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.exitCode << " " << result.errors;
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+            EXPECT_TRUE(peak > 0 && peak < 1024 * 1024) << peak << " KiB";
             if (command.starts_with("info")) {
                 EXPECT_EQ(result.output.find("Video:    none") == std::string::npos, keepsVideo) << result.output;
             }
