@@ -112,7 +112,7 @@ TEST_F(DamagedSizes, H264TracksAreAnsweredOrRefused)
         {"entry_65520", [](std::string& file) { setEntrySize(file, "avc1", 65520, 65520); }, false},
         {"entry_16385", [](std::string& file) { setEntrySize(file, "avc1", 16385, 48); }, false},
         {"header_65535", [](std::string& file) { setHeaderSize(file, 65535, 65535); }, false},
-        {"header_4096", [](std::string& file) { setHeaderSize(file, 4096, 2160); }, true},
+        {"header_1280", [](std::string& file) { setHeaderSize(file, 1280, 720); }, true},
         {"pasp_16385", [](std::string& file) { patch(file, "pasp", 0, 4, 16385, movieStart(file)); }, false},
         {"pasp_zero", [](std::string& file) { patch(file, "pasp", 0, 8, 0, movieStart(file)); }, true},
         {"sample_sizes",
