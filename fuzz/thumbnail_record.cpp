@@ -18,11 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Test::MemoryBitmap bitmap(header->thumbnail.size, BitmapLayout::Argb);
     const int64_t last = header->stream.frameCount - 1;
-    for (const int64_t frame : {int64_t{INT32_MIN}, int64_t{0}, last / 2, last, int64_t{INT32_MAX}}) {
-        if (const auto thumbnail = readThumbnailRows(bytes, *header, frame))
+    for (const int64_t frame : {int64_t{INT32_MIN}, int64_t{-1}, int64_t{0}, last / 2, last, int64_t{INT32_MAX}}) {
+        const auto thumbnail = readThumbnailRows(bytes, *header, frame);
+        if (thumbnail && frame < 0)
+            std::abort(); // No frame comes before the first.
+        if (thumbnail)
             copyThumbnailToBitmap(*thumbnail, bitmap);
         else if (frame >= 0 && frame <= last)
             std::abort(); // A record that was accepted has all of its frames.
     }
+    static_cast<void>(header->isOwnKind());
     return 0;
 }

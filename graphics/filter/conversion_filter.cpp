@@ -20,7 +20,8 @@ public:
 private:
     std::optional<Output> prepare(IVideoImage& source) override
     {
-        return Output{format_, source.displayInfo().aperture.size()};
+        const Size size = apertureInPicture(source).size();
+        return size.isEmpty() ? std::nullopt : std::optional(Output{format_, size});
     }
 
     bool draw(IVideoImage& source, IVideoImage& destination) override

@@ -14,7 +14,7 @@ constexpr int64_t kLeastPixelsForSlices = 256000;
 
 MemPlaneList sliceOf(IVideoImage& image, int32_t start, int32_t rows, PlaneAccess access)
 {
-    const Rect aperture = image.displayInfo().aperture;
+    const Rect aperture = apertureInPicture(image);
     const Rect slice{aperture.x, aperture.y + start, aperture.width, rows};
     MemPlaneList planes = Graphics::makeMemPlaneListRect(image, slice, access);
     // A rectangle ends on a whole block, but a slice that starts at the left edge can keep the pixels of a last part.
@@ -53,7 +53,7 @@ bool FrameTransferJob::run(uint32_t index)
 {
     if (source_ && destination_ && transfer_) {
         // Slices start on even rows, so that none splits a row of 4:2:0 chroma.
-        const int32_t height = source_->displayInfo().aperture.height;
+        const int32_t height = apertureInPicture(*source_).height;
         const int32_t sliceHeight = height / sliceCount_ / 2 * 2;
         const int32_t start = sliceHeight * static_cast<int32_t>(index);
         const int32_t rows = static_cast<int32_t>(index) == sliceCount_ - 1 ? height - start : sliceHeight;
@@ -63,6 +63,11 @@ bool FrameTransferJob::run(uint32_t index)
     }
     failed_ = true;
     return false;
+}
+
+Rect apertureInPicture(IVideoImage& image)
+{
+    return Graphics::clipToPicture(image.displayInfo().aperture, image.size());
 }
 
 bool convertFrame(IVideoImage& source, IVideoImage& destination, IParallelExecutor& executor)

@@ -34,6 +34,10 @@ private:
     std::atomic<bool> failed_{false};
 };
 
+/// What of an image is converted: its clean aperture, without what lies outside the picture. An aperture comes from a
+/// file or a host, and may reach anywhere.
+Rect apertureInPicture(IVideoImage& image);
+
 /// Locks both images and converts one into the other. False if any step or slice fails.
 bool convertFrame(IVideoImage& source, IVideoImage& destination, IParallelExecutor& executor);
 

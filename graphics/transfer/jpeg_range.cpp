@@ -16,8 +16,7 @@ bool toPacked(KernelName kernel, const Lanes& inputs, bool sourceChromaFirst, co
 {
     const KernelRunner runner{
         features, {.sourceChromaFirst = sourceChromaFirst, .destinationChromaFirst = destinationChromaFirst}};
-    return destination.bytesPerElement == 2 &&
-           runner.run(kernel, inputs, {Lane::of(destination)}, Columns::WholePairs) == ResultCode::Ok;
+    return destination.bytesPerElement == 2 && runner.run(kernel, inputs, {Lane::of(destination)}) == ResultCode::Ok;
 }
 
 bool scalePlane(const MemPlane& source, const MemPlane& destination, int16_t factor, CpuFeatures features)

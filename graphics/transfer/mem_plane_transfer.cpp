@@ -81,20 +81,26 @@ struct Binding : KernelRunner {
         return lanes;
     }
 
+    /// A last column that is not part of a pair has no chroma sample of its own, but gets its luma.
     Lanes outputs(Planes destination) const
     {
         if (to.row == PixelRow::V210)
             return {Lane::ofV210(destination[0])};
-        return {Lane::of(destination[0]), to.planeCount == 2 ? Lane::of(destination[1], to.xDivisor) : Lane{}};
+        if (to.planeCount != 2)
+            return {Lane::of(destination[0])};
+        Lane chroma = Lane::of(destination[1], to.xDivisor);
+        chroma.endsShort = true;
+        return {Lane::of(destination[0]), chroma};
     }
 
-    /// The rows of Cb and Cr that make one row of the destination's pairs: two, or the same one twice.
+    /// The rows of Cb and Cr that make one row of the destination's pairs: two, or the same one twice. A last column or
+    /// row that is not part of a whole group shares the chroma before it, so these do not limit the picture.
     Lanes chromaInputs(Planes source) const
     {
         const int32_t repeats = from.xDivisor == 4 ? 2 : 1;
         const int32_t rowDivisor = from.yDivisor > to.yDivisor ? 2 : 1;
-        const Lane cb = Lane::of(source[1], repeats, rowDivisor);
-        const Lane cr = Lane::of(source[2], repeats, rowDivisor);
+        const Lane cb = Lane::chromaOf(source[1], repeats, rowDivisor);
+        const Lane cr = Lane::chromaOf(source[2], repeats, rowDivisor);
         if (from.yDivisor < to.yDivisor)
             return {cb.rowOfPairs(0), cr.rowOfPairs(0), cb.rowOfPairs(1), cr.rowOfPairs(1)};
         return {cb, cr, cb, cr};
@@ -116,14 +122,11 @@ bool hasChromaOf422(Planes planes, const PixelLayout& layout, int32_t yDivisor)
                                       planes[1].size() == planes[layout.planeCount - 1].size());
 }
 
-template <KernelName kKernel, Columns kColumns = Columns::All>
+template <KernelName kKernel>
 ResultCode clipped(const Binding& b, Planes source, Planes destination)
 {
-    return b.run(kKernel, b.inputs(source), b.outputs(destination), kColumns);
+    return b.run(kKernel, b.inputs(source), b.outputs(destination));
 }
-
-template <KernelName kKernel>
-constexpr Transfer clippedToPairs = clipped<kKernel, Columns::WholePairs>;
 
 /// Only the way into 4:4:4 repeats rows of chroma.
 template <KernelName kKernel>
@@ -136,12 +139,26 @@ ResultCode sameSize(const Binding& b, Planes source, Planes destination)
     return clipped<kKernel>(b, source, destination);
 }
 
-/// From a single plane to two.
+/// The luma of one row of RGBA or packed 4:2:2.
+ResultCode convertLumaRow(const Binding& b, Planes source, Planes destination, int32_t y)
+{
+    KernelRunner runner = b;
+    KernelName kernel = &KernelSet::rgbaToLuma;
+    if (classOf(b.from.row) == LayoutClass::Packed422) {
+        // The luma is the first or the second byte of each pixel.
+        kernel = &KernelSet::copyPlane16To8;
+        runner.settings.rightShift = b.settings.sourceChromaFirst ? 8 : 0;
+    }
+    return runner.run(kernel, {Lane::of(source[0]).onlyRow(y)}, {Lane::of(destination[0]).onlyRow(y)});
+}
+
+/// From a single plane to two. A last row of 4:2:0 that is not part of a pair has no chroma row of its own, but gets
+/// its luma.
 template <KernelName kTo422, KernelName kTo420>
 ResultCode toBiplanar(const Binding& b, Planes source, Planes destination)
 {
     if (b.to.yDivisor == 1)
-        return clippedToPairs<kTo422>(b, source, destination);
+        return clipped<kTo422>(b, source, destination);
     const Lanes row = b.inputs(source);
     const Lanes planes = b.outputs(destination);
     const size_t lanesPerRow = b.from.pixelsPerBlock;
@@ -150,7 +167,11 @@ ResultCode toBiplanar(const Binding& b, Planes source, Planes destination)
         rowPair[i] = row[i].rowOfPairs(0);
         rowPair[lanesPerRow + i] = row[i].rowOfPairs(1);
     }
-    return b.run(kTo420, rowPair, {planes[0].rowOfPairs(0), planes[1], planes[0].rowOfPairs(1)}, Columns::WholePairs);
+    const ResultCode pairs = b.run(kTo420, rowPair, {planes[0].rowOfPairs(0), planes[1], planes[0].rowOfPairs(1)});
+    const int32_t rows = std::min(source[0].height, destination[0].height);
+    if (pairs != ResultCode::Ok || rows % 2 == 0 || destination[1].height < rows / 2)
+        return pairs;
+    return convertLumaRow(b, source, destination, rows - 1);
 }
 
 ResultCode copyPlanes(const Binding& b, Planes source, Planes destination)
@@ -170,15 +191,21 @@ ResultCode notImplemented(const Binding&, Planes, Planes)
     return ResultCode::NotImplemented;
 }
 
-template <KernelName kChromaKernel, Columns kColumns = Columns::All>
+/// The chroma covers the luma that is copied, and is converted first: it is what may be missing.
+template <KernelName kChromaKernel>
 ResultCode planarToBiplanar(const Binding& b, Planes source, Planes destination)
 {
     const Video::Size size{std::min(source[0].width, destination[0].width),
                            std::min(source[0].height, destination[0].height)};
-    if (size.width < 0 || size.height < 0 || source[1].size() != source[2].size() ||
-        !copyPlaneRect(source[0], {}, destination[0], {}, size))
+    if (size.width < 0 || size.height < 0 || source[1].size() != source[2].size())
         return ResultCode::BadParameters;
-    return b.run(kChromaKernel, b.chromaInputs(source), {Lane::of(destination[1])}, kColumns);
+    Lane chroma = Lane::of(destination[1]);
+    chroma.width = std::min<int64_t>(chroma.width, size.width / b.to.xDivisor);
+    chroma.height = std::min(chroma.height, size.height / b.to.yDivisor);
+    const ResultCode result = b.run(kChromaKernel, b.chromaInputs(source), {chroma});
+    if (result != ResultCode::Ok || !copyPlaneRect(source[0], {}, destination[0], {}, size))
+        return both(result, ResultCode::BadParameters);
+    return result;
 }
 
 ResultCode planar16ToRgba(const Binding& b, Planes source, Planes destination)
@@ -226,20 +253,20 @@ constexpr ResultCode kMismatch = ResultCode::ElementSizeMismatch;
 
 constexpr Route kRoutes[] = {
     {Rgba, Rgba, clipped<&K::copyRGBA>, ResultCode::BadParameters, kMismatch},
-    {Rgba, Packed422, clippedToPairs<&K::rgbaToYCbCr422Packed>, kMismatch},
+    {Rgba, Packed422, clipped<&K::rgbaToYCbCr422Packed>, kMismatch},
     {Rgba, Bi, toBiplanar<&K::rgbaToYCbCr422Bi, &K::rgbaToYCbCr420Bi>, kMismatch},
     {Rgba, Planar, notImplemented, ResultCode::NotImplemented},
     {Packed422, Rgba, clipped<&K::ycbcr422PackedToRGBA>, kMismatch},
-    {Packed422, Packed422, clippedToPairs<&K::copyYCbCr422Packed>, kMismatch},
+    {Packed422, Packed422, clipped<&K::copyYCbCr422Packed>, kMismatch},
     {Packed422, Bi, toBiplanar<&K::copy422PackedTo422Bi, &K::copy422PackedTo420Bi>, kMismatch},
     {Bi, Rgba, clipped<&K::ycbcr42xBiToRGBA>, kMismatch},
-    {Bi, Packed422, clippedToPairs<&K::copy42xBiTo422YCbCr>, kMismatch},
+    {Bi, Packed422, clipped<&K::copy42xBiTo422YCbCr>, kMismatch},
     {Planar, Rgba, clipped<&K::ycbcr42xPlanarToRGBA>, kMismatch},
-    {Planar, Packed422, clippedToPairs<&K::copy42xPlanarTo422YCbCr>, kMismatch},
+    {Planar, Packed422, clipped<&K::copy42xPlanarTo422YCbCr>, kMismatch},
     {Planar, Bi, planarToBiplanar<&K::interleaveChroma>},
     {Planar411, Rgba, clipped<&K::ycbcr411PlanarToRGBA>, kMismatch},
     {Planar411, Packed422, clipped<&K::copy411PlanarTo422YCbCr>, kMismatch},
-    {Planar411, Bi, planarToBiplanar<&K::interleaveChroma411, Columns::WholePairs>},
+    {Planar411, Bi, planarToBiplanar<&K::interleaveChroma411>},
     {Packed10, Bi16, sameSize<&K::copy422Packed10To42xBiYCbCr16>},
     {Packed10, YCbCr10A2, clipped<&K::copy422Packed10To444YCbCr10A2>},
     {Packed16, Bi16, sameSize<&K::copy422Packed16To42xBiYCbCr16>},

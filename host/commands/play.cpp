@@ -4,6 +4,7 @@
 #include "host/player.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -36,16 +37,41 @@ private:
     std::set<int64_t> times_;
 };
 
+/// The number of the frame in the picture last presented, which the transport's position runs ahead of.
+class PictureShown {
+public:
+    PictureShown(const VideoStream& video, FrameRange range) : video_(video), range_(range) {}
+
+    /// On the presenting thread. A picture drawn again, because its successor was late, keeps its number.
+    void observe(const Presented& presented)
+    {
+        if (!presented.frameTime || std::exchange(frameTime_, *presented.frameTime) == *presented.frameTime)
+            return;
+        frame_ = std::clamp(video_.frameAt(presented.transport.secondPosition), range_.first, range_.end - 1);
+    }
+
+    /// -1 before the first picture.
+    int64_t frame() const { return frame_; }
+
+private:
+    const VideoStream& video_;
+    const FrameRange range_;
+    std::optional<int64_t> frameTime_;
+    std::atomic<int64_t> frame_{-1};
+};
+
 /// Turns what the user does into transport commands, within a range of frames.
 class Controls {
 public:
-    Controls(const Player& player, PlayerView& view, const VideoStream& video, FrameRange range)
-        : player_(player), transport_(player.context().transport()), view_(view), video_(video), range_(range)
+    /// At the end of the range the player stops on its last frame if `holdsAtEnd`.
+    Controls(const Player& player, PlayerView& view, const VideoStream& video, FrameRange range, bool holdsAtEnd)
+        : player_(player), transport_(player.context().transport()), view_(view), video_(video), range_(range),
+          holdsAtEnd_(holdsAtEnd)
     {}
 
     int64_t frame() const { return std::min(video_.frameAt(transport_.position()), range_.end - 1); }
 
-    /// False once the window is closed, or the range has played to its end.
+    /// False once the window is closed, or the range has played to its end and is not held there.
     bool follow(const std::vector<WindowEvent>& events)
     {
         for (const WindowEvent& event : events) {
@@ -53,7 +79,11 @@ public:
                 return false;
             handle(event);
         }
-        return !transport_.isRunning() || transport_.position() < video_.timeOf(range_.end);
+        if (!transport_.isRunning() || transport_.position() < video_.timeOf(range_.end))
+            return true;
+        if (holdsAtEnd_)
+            stopAt(range_.end - 1);
+        return holdsAtEnd_;
     }
 
 private:
@@ -88,6 +118,7 @@ private:
     PlayerView& view_;
     const VideoStream& video_;
     FrameRange range_;
+    bool holdsAtEnd_;
 };
 
 /// As a user would, waits for the first picture before pressing play.
@@ -114,12 +145,17 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
 
     Transport& transport = player.context().transport();
     ShownFrames shown;
-    PlayerView view(player, *window, [&](const Presented& presented) { shown.observe(presented.frameTime); });
-    Controls controls(player, view, video, range);
+    PictureShown picture(video, range);
+    PlayerView view(player, *window, [&](const Presented& presented) {
+        shown.observe(presented.frameTime);
+        picture.observe(presented);
+    });
+    // A window on the screen stays until it is closed; one that nobody sees ends with the range.
+    Controls controls(player, view, video, range, !options.headless);
     cueUp(transport, shown, video.timeOf(range.first), [&] { window->waitForEvents(2ms); });
     transport.start();
     for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
-        if (const int64_t frame = controls.frame(); std::exchange(titled, frame) != frame)
+        if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
     transport.stop();
@@ -171,6 +207,8 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
         makeObject<Track>(std::vector<Clip>{{video.handle, start, video.timeOf(range.end), start}});
     Player player(application, video.frameRate);
     player.preferences().setTimeCode(options.timeCode);
+    if (options.timeCode)
+        sayWhichTimeCode(video, options.json ? stderr : stdout);
     player.addTrack(*track);
     application.context().transport().locate(start);
 

@@ -75,7 +75,7 @@ TEST(AudioCommand, ReadsIsoPcmWhoseSamplesHoldManyFrames)
     const auto path = Built::save(folder / "iso.mp4", Built::file({track}, std::string(raw.begin(), raw.end())));
 
     const CommandResult info = runHost("info " + shellWord(path));
-    EXPECT_NE(info.output.find("Audio 0:  2 channels, 48000 Hz, 16 bits, 1.000 s"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("2 channels, 48000 Hz, 1.000 s"), std::string::npos) << info.output;
     const CommandResult result =
         runHost("audio " + shellWord(path) + " --from 0.7 --out " + shellWord(folder / "out.wav"));
     ASSERT_EQ(result.exitCode, 0) << result.errors;

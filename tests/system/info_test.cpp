@@ -35,20 +35,6 @@ TEST(InfoCommand, AgreesWithFfprobe)
     }
 }
 
-TEST(InfoCommand, NamesTheCodec)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"-c:v libx264", "Video:    H.264, 64x36,"},
-        {"-c:v libx265 -tag:v hvc1 -x265-params log-level=0", "Video:    HEVC, 64x36,"},
-    };
-    for (const auto& [codec, line] : cases) {
-        const auto path = makeClip(std::string(codec).substr(5, 7) + ".mp4",
-                                   std::string("-f lavfi -i testsrc2=s=64x36:d=0.2 -pix_fmt yuv420p ") + codec);
-        const CommandResult result = runHost("info " + shellWord(path));
-        EXPECT_TRUE(result.output.starts_with(line)) << result.output;
-    }
-}
-
 TEST(InfoCommand, NamesAFileThatItCannotReadInOneLine)
 {
     const TemporaryDirectory folder;

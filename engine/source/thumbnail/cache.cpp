@@ -18,6 +18,8 @@ IPtr<Cache> Cache::create(IVideoStreamHandle* handle)
 IThumbnailBitmap* Cache::getFrame(int32_t frameIndex)
 {
     const FGuard guard(lock_);
+    if (frameIndex < 0)
+        return nullptr;
     return guarded<IThumbnailBitmap*>(nullptr, [&] {
         const auto memory = ThumbnailCacheManager::getMemoryCache();
         if (const auto thumbnail = memory ? memory->find(static_cast<uint32_t>(frameIndex), this) : std::nullopt)
@@ -71,7 +73,8 @@ bool Cache::matchesRecord()
     const bool matches = guarded(false, [&] {
         IByteStream* bytes = storage_->getStream();
         header_ = bytes ? VidCHeader::read(*bytes) : std::nullopt;
-        return header_ && header_->stream.matches(stream_) && frameFromRecord(stream_.frameCount - 1);
+        return header_ && header_->stream.matches(stream_) && header_->isOwnKind() &&
+               frameFromRecord(stream_.frameCount - 1);
     });
     if (!matches)
         header_.reset();

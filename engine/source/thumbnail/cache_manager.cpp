@@ -15,7 +15,6 @@ namespace Tollerwyn::Video::Thumbnail {
 namespace {
 
 constexpr std::string_view kRecordExtension = "v2cache";
-constexpr uint32_t kRecordStep = 12;
 
 struct Instance {
     // Still made when a host exits without stopping the module: the manager's threads are dead by then, and its
@@ -32,15 +31,6 @@ struct Instance {
 };
 
 [[gnu::init_priority(StaticOrder::kFoundation)]] Instance theInstance;
-
-/// The display aspect at that height, with an even width; empty if that is no size for a record.
-Size recordThumbnailSize(Size display, uint32_t height)
-{
-    const double width = display.isEmpty() ? 0 : static_cast<double>(display.width) / display.height * height;
-    if (width > VidCHeader::kLargestSide || height > VidCHeader::kLargestSide)
-        return {};
-    return {static_cast<int32_t>(width) & ~1, static_cast<int32_t>(height)};
-}
 
 bool isPlaybackInTheWay()
 {
@@ -275,7 +265,7 @@ Result ThumbnailCacheManager::requestThumbnails(uint32_t requestId, IUnknown* ca
 bool ThumbnailCacheManager::requestStreamThumbnails(Cache& cache, uint32_t height)
 {
     Workers* const work = workers();
-    const ThumbnailSpec spec{recordThumbnailSize(cache.stream().displaySize, height), kThumbnailFormat, kRecordStep};
+    const ThumbnailSpec spec = recordSpec(cache.stream().displaySize, height);
     const auto header = VidCHeader::create(cache.stream(), spec);
     const auto accessStream = cache.openAccessStream();
     // The header comes last: it costs the record that is there.

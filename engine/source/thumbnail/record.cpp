@@ -60,6 +60,16 @@ bool copyIntoBlock(IMediaSample* frame, const Graphics::MemPlane& block)
 
 } // namespace
 
+ThumbnailSpec recordSpec(Size displaySize, uint32_t thumbnailHeight)
+{
+    const double width =
+        displaySize.isEmpty() ? 0 : static_cast<double>(displaySize.width) / displaySize.height * thumbnailHeight;
+    ThumbnailSpec spec{{}, kThumbnailFormat, kRecordStep};
+    if (width <= VidCHeader::kLargestSide && thumbnailHeight <= VidCHeader::kLargestSide)
+        spec.size = {static_cast<int32_t>(width) & ~1, static_cast<int32_t>(thumbnailHeight)};
+    return spec;
+}
+
 std::optional<StreamIdentity> StreamIdentity::of(IMediaAttributes* info)
 {
     StreamIdentity stream;
@@ -102,8 +112,9 @@ std::optional<VidCHeader> VidCHeader::read(IByteStream& bytes)
     header.dataOffset = in.tell();
     if (!isWhole || magic != kMagic || tag != kTag || !isSound(header))
         return std::nullopt;
-    uint8_t lastByte = 0;
-    if (!readAt(bytes, blockPosition(header, blockCount(header)) - 1, &lastByte, 1))
+    const int64_t end = blockPosition(header, blockCount(header));
+    uint8_t byte = 0;
+    if (!readAt(bytes, end - 1, &byte, 1) || readAt(bytes, end, &byte, 1))
         return std::nullopt;
     return header;
 }
@@ -127,10 +138,18 @@ std::vector<int64_t> VidCHeader::frames() const
     return list;
 }
 
+bool VidCHeader::isOwnKind() const
+{
+    const auto own = create(stream, recordSpec(stream.displaySize, static_cast<uint32_t>(thumbnail.size.height)));
+    return own && own->thumbnail == thumbnail && own->step == step;
+}
+
 std::optional<ThumbnailPixels> readThumbnailRows(IByteStream& bytes, const VidCHeader& header, int64_t frameIndex)
 {
+    if (frameIndex < 0)
+        return std::nullopt;
     const int64_t block = frameIndex / header.step;
-    if (block < 0 || block >= blockCount(header))
+    if (block >= blockCount(header))
         return std::nullopt;
     ThumbnailPixels pixels{header.thumbnail, std::vector<uint8_t>(header.thumbnail.byteCount())};
     if (!readAt(bytes, blockPosition(header, block), pixels.bytes.data(), std::ssize(pixels.bytes)))

@@ -28,6 +28,13 @@ struct StreamIdentity {
     bool matches(const StreamIdentity& other) const;
 };
 
+/// Frames for each block, in every record that this module writes.
+inline constexpr uint32_t kRecordStep = 12;
+
+/// What this module writes for a stream at that thumbnail height: the display aspect with an even width, in
+/// kThumbnailFormat. The size is empty where no record can have it.
+ThumbnailSpec recordSpec(Size displaySize, uint32_t thumbnailHeight);
+
 /// The header of a record. Every one that create() or read() answers is safe to compute with.
 struct VidCHeader {
     static constexpr int32_t kLargestSide = 8192;
@@ -40,16 +47,20 @@ struct VidCHeader {
     /// Empty for a stream without frames, and for thumbnails that are empty or too large.
     static std::optional<VidCHeader> create(const StreamIdentity& stream, const ThumbnailSpec& spec);
     /// From the position that the bytes are at. Empty unless it is the header of a record, and all of that record is
-    /// there. The version does not matter.
+    /// there, and nothing after it. The version does not matter.
     static std::optional<VidCHeader> read(IByteStream& bytes);
     /// False unless all of it was written.
     bool write(IByteStream& bytes) const;
 
     /// The frame of each block.
     std::vector<int64_t> frames() const;
+
+    /// Whether this module writes such a header for its stream, at its thumbnail height. A record of another step,
+    /// size or format would be read as other frames or other colours.
+    bool isOwnKind() const;
 };
 
-/// The block that stands for a frame. Empty if there is none, or it cannot be read whole.
+/// The block that stands for a frame: the last at or before it. Empty if there is none, or it cannot be read whole.
 std::optional<ThumbnailPixels> readThumbnailRows(IByteStream& bytes, const VidCHeader& header, int64_t frameIndex);
 
 /// Appends one block of kThumbnailFormat, from the top left of the frame. A frame that is missing, too small or of

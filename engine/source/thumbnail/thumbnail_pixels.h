@@ -20,6 +20,7 @@ struct ThumbnailShape {
     PixelFormat format = PixelFormat::None;
 
     uint64_t byteCount() const { return uint64_t{rowBytes} * static_cast<uint32_t>(size.height); }
+    bool operator==(const ThumbnailShape&) const = default;
     /// Whether it has pixels, and room for them in its rows.
     bool holdsRows() const { return !size.isEmpty() && rowBytes >= int64_t{size.width} * bytesPerPixel(format); }
 };

@@ -20,7 +20,7 @@ struct Extent {
                 continue;
             unstretchedWidth = std::min(unstretchedWidth, lane.width);
             if (!lane.stretches) {
-                width = std::min(width, lane.width);
+                width = std::min(width, lane.width + (lane.endsShort ? lane.unitPixels - 1 : 0));
                 height = std::min(height, int64_t{lane.height} * lane.rowDivisor);
             }
         }
@@ -35,25 +35,28 @@ int64_t unitsFor(const Lane& lane, int64_t pixels)
 bool haveMemoryFor(const Lanes& lanes, int64_t width)
 {
     return std::ranges::all_of(lanes, [width](const Lane& lane) {
-        return lane.unitBytes == 0 || (lane.data && lane.width > 0 && lane.height > 0 &&
+        const bool hasUnits = lane.width > 0 ? lane.data != nullptr : lane.endsShort;
+        return lane.unitBytes == 0 || (hasUnits && lane.height > 0 &&
                                        unitsFor(lane, std::min(width, lane.width)) * lane.unitBytes <= lane.rowBytes);
     });
 }
 
+/// Null for a lane that is not in use, or has no units.
 uint8_t* rowOf(const Lane& lane, int32_t y)
 {
-    if (lane.unitBytes == 0)
+    if (lane.unitBytes == 0 || !lane.data)
         return nullptr;
     const ptrdiff_t row = std::min(y / lane.rowDivisor, lane.height - 1);
     return lane.data + (lane.firstRow + row * lane.rowStep) * lane.rowBytes;
 }
 
-/// Copies the units for `count` pixels from `x` on to the start of a block.
+/// Copies the units for `count` pixels from `x` on to the start of a block. Where the row ends, its last unit is
+/// repeated.
 void stage(uint8_t* block, const Lane& lane, const uint8_t* row, int64_t x, int64_t count)
 {
     const int64_t first = x / lane.unitPixels;
     const int64_t wanted = unitsFor(lane, count);
-    const int64_t stored = unitsFor(lane, lane.width);
+    const int64_t stored = std::min<int64_t>(unitsFor(lane, lane.width), lane.rowBytes / lane.unitBytes);
     const int64_t present = std::clamp<int64_t>(stored - first, 0, wanted);
     if (present > 0)
         std::memcpy(block, row + first * lane.unitBytes, present * lane.unitBytes);
@@ -61,7 +64,8 @@ void stage(uint8_t* block, const Lane& lane, const uint8_t* row, int64_t x, int6
         std::memcpy(block + unit * lane.unitBytes, row + (stored - 1) * lane.unitBytes, lane.unitBytes);
 }
 
-/// Converts up to one block. What lies beyond its pixels reads as zero.
+/// Converts up to one block, and stores `count` pixels of it. A last pixel that is not part of a pair pairs with
+/// itself; what lies beyond the pair reads as zero.
 void runStaged(const Kernel& kernel, const KernelSettings& settings, const Lanes& inputs, const Lanes& outputs,
                const KernelRows& rows, int64_t x, int64_t count)
 {
@@ -71,17 +75,20 @@ void runStaged(const Kernel& kernel, const KernelSettings& settings, const Lanes
     for (size_t i = 0; i < 4; ++i) {
         if (rows.in[i]) {
             std::memset(in[i], 0, sizeof in[i]);
-            stage(in[i], inputs[i], rows.in[i], x, count);
+            stage(in[i], inputs[i], rows.in[i], x, count + count % 2);
             staged.in[i] = in[i];
         }
-        if (rows.out[i])
+        if (outputs[i].unitBytes != 0)
             staged.out[i] = out[i];
     }
     kernel.run(staged, kernel.blockPixels, settings);
     for (size_t i = 0; i < 4; ++i) {
-        if (const Lane& lane = outputs[i]; rows.out[i])
-            std::memcpy(rows.out[i] + x / lane.unitPixels * lane.unitBytes, out[i],
-                        unitsFor(lane, count) * lane.unitBytes);
+        const Lane& lane = outputs[i];
+        const int64_t first = x / lane.unitPixels;
+        const int64_t units =
+            lane.unitBytes == 0 ? 0 : std::min(unitsFor(lane, count), unitsFor(lane, lane.width) - first);
+        if (units > 0)
+            std::memcpy(rows.out[i] + first * lane.unitBytes, out[i], units * lane.unitBytes);
     }
 }
 
@@ -135,6 +142,14 @@ Lane Lane::rowOfPairs(int32_t which) const
     return lane;
 }
 
+Lane Lane::onlyRow(int32_t y) const
+{
+    Lane lane = *this;
+    lane.firstRow += y * rowStep;
+    lane.height = std::min(lane.height - y, 1);
+    return lane;
+}
+
 Kernel chooseKernel(KernelName name, CpuFeatures features, int64_t width)
 {
     const bool avx2 = features.has(CpuLevel::Avx2);
@@ -149,14 +164,14 @@ Kernel chooseKernel(KernelName name, CpuFeatures features, int64_t width)
     return kPlainKernels.*name;
 }
 
-ResultCode KernelRunner::run(KernelName name, const Lanes& inputs, const Lanes& outputs, Columns columns) const
+ResultCode KernelRunner::run(KernelName name, const Lanes& inputs, const Lanes& outputs) const
 {
     Extent extent;
     extent.clipTo(inputs);
     extent.clipTo(outputs);
     if (extent.width < 0 || extent.height < 0)
         return ResultCode::BadParameters;
-    const int64_t width = columns == Columns::WholePairs ? extent.width / 2 * 2 : extent.width;
+    const int64_t width = extent.width;
     if (width == 0 || extent.height == 0)
         return ResultCode::Ok;
     if (!haveMemoryFor(inputs, width) || !haveMemoryFor(outputs, width))
@@ -171,7 +186,8 @@ ResultCode KernelRunner::run(KernelName name, const Lanes& inputs, const Lanes& 
             rows.in[i] = rowOf(inputs[i], y);
             rows.out[i] = rowOf(outputs[i], y);
         }
-        kernel.run(rows, direct, settings);
+        if (direct > 0)
+            kernel.run(rows, direct, settings);
         for (int64_t x = direct; x < width; x += block)
             runStaged(kernel, settings, inputs, outputs, rows, x, std::min(block, width - x));
     }

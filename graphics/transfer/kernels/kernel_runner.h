@@ -19,6 +19,8 @@ struct Lane {
     int32_t firstRow = 0;
     int32_t rowStep = 1;
     bool stretches = false; ///< It does not limit the picture: its last unit and row serve what lies beyond them.
+    /// It may lack the unit of a last pixel that does not fill one: what falls there is converted, and not stored.
+    bool endsShort = false;
 
     /// Each element covers that many pixels and rows.
     static Lane of(const MemPlane& plane, int32_t xDivisor = 1, int32_t yDivisor = 1);
@@ -32,6 +34,8 @@ struct Lane {
 
     /// The first (0) or second (1) row of each whole pair of rows.
     Lane rowOfPairs(int32_t which) const;
+    /// Only row y.
+    Lane onlyRow(int32_t y) const;
 };
 
 /// In the order of KernelRows.
@@ -41,9 +45,6 @@ using KernelName = Kernel KernelSet::*;
 /// The best build that the features allow and that takes the width.
 Kernel chooseKernel(KernelName name, CpuFeatures features, int64_t width);
 
-/// Whether a last pixel that is not part of a pair is converted.
-enum class Columns : uint8_t { All, WholePairs };
-
 /// Runs kernels over planes. All clipping is done here, and the ends of rows go through blocks on the stack, so no
 /// kernel has a way to reach outside a plane.
 struct KernelRunner {
@@ -51,7 +52,7 @@ struct KernelRunner {
     KernelSettings settings;
 
     /// Converts the part that all lanes have. BadParameters if a lane lacks the memory for it.
-    ResultCode run(KernelName name, const Lanes& inputs, const Lanes& outputs, Columns columns = Columns::All) const;
+    ResultCode run(KernelName name, const Lanes& inputs, const Lanes& outputs) const;
 };
 
 /// For conversions from and to RGBA.

@@ -1,11 +1,14 @@
 #include "core/source/common/frame_lock.h"
+#include "core/source/common/image_frame.h"
 #include "core/source/common/media_attr.h"
+#include "core/source/common/mem_plane.h"
 #include "core/source/common/sample_timing.h"
 #include "graphics/filter/filter_chain.h"
 #include "graphics/filter/filter_description.h"
 #include "graphics/filter/filter_kind.h"
 #include "graphics/transfer/parallel_executor.h"
 #include "tests/support/color_bars.h"
+#include "tests/support/picture_image.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,35 @@ TEST(ConversionFilter, GivesNoFrameThatItHasNotWritten)
     EXPECT_FALSE(apply(conversionTo(PixelFormat::Bgra, makeObject<IdleExecutor>()), frame));
     EXPECT_FALSE(conversionTo(PixelFormat::Bgra, nullptr));
     EXPECT_FALSE(conversionTo(PixelFormat::None));
+}
+
+TEST(ConversionFilter, ConvertsOnlyWhatLiesInsideThePicture)
+{
+    // The part outside would come out as whatever the pool held.
+    const IPtr<IImageFilter> filter = conversionTo(PixelFormat::Bgra);
+    const Picture picture = Picture::noise(PixelRow::Nv12, {64, 32});
+    const auto convert = [&](Rect aperture) {
+        const auto source = makeObject<PictureImage>(picture);
+        source->aperture = aperture;
+        return apply(filter, makeImageFrameForSource(nullptr, source.get()));
+    };
+    const std::pair<Rect, Rect> cases[] = {
+        {{0, 0, 96, 48}, {0, 0, 64, 32}}, {{-16, -8, 64, 32}, {0, 0, 48, 24}}, {{32, 16, 64, 32}, {32, 16, 32, 16}}};
+    for (const auto& [aperture, inside] : cases) {
+        SCOPED_TRACE(testing::Message() << aperture.x << "," << aperture.y);
+        const IPtr<IMediaSample> converted = convert(aperture), expected = convert(inside);
+        ASSERT_TRUE(converted && expected);
+        const IPtr<IVideoImage> image = getSampleMemoryBuffer(converted.get());
+        const IPtr<IVideoImage> expectedImage = getSampleMemoryBuffer(expected.get());
+        ASSERT_EQ(image->size(), inside.size());
+        const FrameLock locks[] = {FrameLock(image), FrameLock(expectedImage)};
+        const Graphics::MemPlane plane = makeMemPlaneList(*image, Graphics::PlaneAccess::Read)[0];
+        const Graphics::MemPlane expectedPlane = makeMemPlaneList(*expectedImage, Graphics::PlaneAccess::Read)[0];
+        for (int32_t y = 0; y < plane.height; ++y)
+            EXPECT_TRUE(std::equal(plane.row(y), plane.row(y) + 4 * plane.width, expectedPlane.row(y))) << "row " << y;
+    }
+    EXPECT_FALSE(convert({64, 0, 16, 16}));
+    EXPECT_FALSE(convert({0, 0, -8, 16}));
 }
 
 TEST(ImageFilterChain, PassesAFrameOnUntilAFilterFails)

@@ -1,5 +1,6 @@
 #include "graphics/transfer/mem_plane_transfer.h"
 
+#include "core/source/common/plane_copy.h"
 #include "graphics/transfer/kernels/kernel_runner.h"
 #include "tests/graphics/transfer/builds.h"
 #include "tests/support/files.h"
@@ -186,15 +187,16 @@ double expectedAt(const Reader& source, const PixelLayout& to, int x, int y, int
     return fromRgba ? mean : std::ceil(mean);
 }
 
-/// The part of a picture that a transfer must write: subsampled destinations get whole groups only.
-Size coveredBy(Route route, Size size)
+/// The pixel whose chroma a pixel of the destination shows. A last column or row that is not part of a pair has no
+/// chroma of its own, but shares that of the pair before, unless the layout is stored in whole blocks. Negative where
+/// there is no chroma at all.
+Point chromaPixel(const PixelLayout& to, Size size, int x, int y)
 {
-    const PixelLayout &from = pixelLayout(route.from), &to = pixelLayout(route.to);
     if (to.xDivisor == 1)
-        return size;
-    const int columns = to.planeCount == 2 ? std::max(from.xDivisor, to.xDivisor) : 2;
-    const int rows = to.planeCount > 1 ? std::max(from.yDivisor, to.yDivisor) : 1;
-    return {size.width / columns * columns, size.height / rows * rows};
+        return {x, y};
+    const bool inWholeBlocks = to.planeCount == 1 && to.bitsPerComponent > 8;
+    return {inWholeBlocks ? x : std::min(x, size.width / 2 * 2 - 1),
+            to.yDivisor == 1 ? y : std::min(y, size.height / 2 * 2 - 1)};
 }
 
 bool mayRefuse(Route route, Size size)
@@ -211,6 +213,23 @@ bool isUntouched(const Picture& picture)
     return std::ranges::all_of(picture.bytes, [](const Bytes& plane) {
         return std::ranges::count(plane, Picture::kUntouched) == std::ssize(plane);
     });
+}
+
+/// The bytes of the picture's pixels, without what follows them in their rows.
+Bytes pixelBytes(const Picture& picture)
+{
+    const PixelLayout& layout = pixelLayout(picture.row());
+    Bytes bytes;
+    const MemPlaneList planes = picture.planes();
+    for (uint32_t i = 0; i < planes.count; ++i) {
+        const MemPlane& plane = planes[i];
+        const int64_t used = plane.bytesPerElement != 0 ? int64_t{plane.width} * plane.bytesPerElement
+                                                        : (plane.width + layout.pixelsPerBlock - 1) /
+                                                              layout.pixelsPerBlock * layout.bytesPerBlock;
+        for (int32_t y = 0; y < plane.height; ++y)
+            bytes.insert(bytes.end(), plane.row(y), plane.row(y) + used);
+    }
+    return bytes;
 }
 
 class Transfer : public EachBuild {
@@ -261,11 +280,13 @@ protected:
                 return failure() << ": differs from the plain build";
         }
         const Reader in(source), out(ours);
-        const Size covered = coveredBy(route, size);
-        for (int i = 0; i < covered.width * covered.height; ++i) {
-            const int x = i % covered.width, y = i / covered.width;
+        for (int i = 0; i < size.width * size.height; ++i) {
+            const int x = i % size.width, y = i / size.width;
             for (int channel = 0; channel < (isRgba(route.to) ? 4 : 3); ++channel) {
-                const double expected = expectedAt(in, out.layout, x, y, channel, matrix);
+                const Point from = channel == 0 || isRgba(route.to) ? Point{x, y} : chromaPixel(out.layout, size, x, y);
+                if (from.x < 0 || from.y < 0)
+                    continue;
+                const double expected = expectedAt(in, out.layout, from.x, from.y, channel, matrix);
                 if (std::abs(out.at(x, y, channel) - expected) > tolerance)
                     return failure() << ": channel " << channel << " at " << x << "," << y << " is "
                                      << out.at(x, y, channel) << ", not " << expected;
@@ -294,6 +315,50 @@ TEST_P(Transfer, ConvertsColoursWithinOneLevel)
 TEST_P(Transfer, RepacksExactly)
 {
     expectAtEverySize(kRepackings, 0);
+}
+
+TEST_P(Transfer, WritesAllOfTheDestinationOrNothing)
+{
+    // Two destinations that start with other bytes come out the same only where every byte was written. The sizes end
+    // within pairs of columns and rows, and within the four columns of 4:1:1 chroma.
+    for (const std::span<const Route> routes : {std::span<const Route>(kConversions), {kRepackings}}) {
+        for (const Route route : routes) {
+            for (const Size size : {Size{6, 3}, Size{7, 5}, Size{11, 1}, Size{37, 2}, Size{70, 3}}) {
+                SCOPED_TRACE(testing::Message() << route << ", " << size.width << "x" << size.height);
+                const Picture source = Picture::noise(route.from, size);
+                const Picture first(route.to, size);
+                Picture second(route.to, size);
+                for (Bytes& plane : second.bytes)
+                    std::ranges::fill(plane, ~Picture::kUntouched);
+                const ResultCode result = select(route)(source.planes(), first.planes());
+                EXPECT_EQ(select(route)(source.planes(), second.planes()), result);
+                if (result == ResultCode::Ok)
+                    EXPECT_TRUE(pixelBytes(first) == pixelBytes(second));
+                else
+                    EXPECT_TRUE(isUntouched(first));
+            }
+        }
+    }
+}
+
+TEST_P(Transfer, GivesALastColumnOfPackedPixelsItsOwnChroma)
+{
+    // Black, with a blue last column: the last pixel gets blue's luma and its blue-difference, not the mean of a pair.
+    constexpr Size kSize{3, 2};
+    Picture source(Bgra, kSize);
+    for (int y = 0; y < kSize.height; ++y) {
+        for (int x = 0; x < kSize.width; ++x)
+            std::ranges::copy(x == 2 ? Bytes{255, 0, 0, 255} : Bytes{0, 0, 0, 255}, source.planes()[0].at(x, y));
+    }
+    for (const PixelRow to : {Yuy2, Uyvy}) {
+        const Picture result = convert(source, to, kBt709Limited);
+        for (int y = 0; y < kSize.height; ++y) {
+            const uint8_t* pixel = result.planes()[0].at(2, y);
+            const bool chromaFirst = to == Uyvy;
+            EXPECT_NEAR(pixel[chromaFirst], 32, 1) << "luma in row " << y;
+            EXPECT_NEAR(pixel[!chromaFirst], 240, 1) << "blue difference in row " << y;
+        }
+    }
 }
 
 TEST_P(Transfer, RoundsInItsOwnWay)

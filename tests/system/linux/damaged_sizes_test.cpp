@@ -97,7 +97,7 @@ protected:
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
             EXPECT_TRUE(peak > 0 && peak < 1024 * 1024) << peak << " KiB";
             if (command.starts_with("info")) {
-                EXPECT_EQ(result.output.find("Video:    none") == std::string::npos, keepsVideo) << result.output;
+                EXPECT_EQ(result.output.find(" frames/s") != std::string::npos, keepsVideo) << result.output;
             }
         }
     }

@@ -7,6 +7,34 @@
 
 namespace Tollerwyn::Video {
 
+namespace {
+
+/// How each track is coded, as "VideoTrackCodes" and "AudioTrackCodes" list it.
+template <class Tracks>
+std::vector<std::string> codesOf(const Tracks& tracks)
+{
+    std::vector<std::string> codes;
+    for (const auto& track : tracks) {
+        const auto& description = track.description;
+        const bool hasObjectType = description && description->esds &&
+                                   (description->code == fourCc("mp4a") || description->code == fourCc("mp4v"));
+        codes.push_back(trackCodeEntry(description ? description->code : 0,
+                                       hasObjectType ? std::optional(description->esds->objectType) : std::nullopt));
+    }
+    return codes;
+}
+
+/// What tells a host why a track is not listed. It only helps, so a file opens without it.
+void writeTrackCodes(AttributeSetRef info, const Mp4::Movie& movie)
+{
+    writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf(movie.videoTracks));
+    writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf(movie.soundTracks));
+    if (movie.isFragmented)
+        MediaAttr::write(info, MediaKey::kVideoFragmented, 1);
+}
+
+} // namespace
+
 IPtr<IMediaReader> Mp4Reader::open(IMediaSource& source)
 {
     // The last unit is beyond the host's reach, so the text ends whatever the call does.
@@ -46,6 +74,8 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
     }
     info_ = createReaderMediaInfo(Mp4::kComponentInfo, source, *videoFormats, movie_->videoTracks.size(),
                                   movie_->soundTracks.size());
+    if (info_)
+        writeTrackCodes(info_, *movie_);
     return info_ != nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/source/frameworks/plugin/plugin_video_stream.h"
 
 #include "core/source/common/image_frame.h"
+#include "core/source/common/mem_plane.h"
 #include "core/source/common/sample_timing.h"
 #include "engine/source/frameworks/codec_tables.h"
 #include "engine/source/frameworks/plugin/contiguous_sample_block.h"
@@ -137,7 +138,7 @@ IPtr<IMediaAttributes> readPluginVideoFormat(IVideoTrackParams& params)
          setMediaDuration(info, static_cast<double>(track.length) * track.rateDenominator / track.rateNumerator),
          write(info, MediaKey::kVideoSampleIndependent, track.dependency), setImageAspectRatio(info, aspect),
          setVideoCodecID(info, codec->type), setVideoCodecFourCC(info, codec->id), setImgSize(info, picture.codedSize),
-         setCleanAperture(info, picture.cleanAperture),
+         setCleanAperture(info, Graphics::clipToPicture(picture.cleanAperture, picture.codedSize)),
          picture.colorCodes == ColorCodes{} ? Result::Ok : setImgColor(info, picture.colorCodes),
          privateData ? write(info, dataKey, privateData.get()) : Result::Ok});
     return stored ? info : nullptr;

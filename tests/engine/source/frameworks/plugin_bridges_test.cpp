@@ -392,6 +392,22 @@ TEST_F(PluginBridges, ATrackNeedsAKnownCodecAndARate)
     EXPECT_EQ(describe(), nullptr);
 }
 
+TEST_F(PluginBridges, KeepsTheApertureInsideThePicture)
+{
+    PluginParameterFactory factory;
+    const std::pair<Rect, Rect> apertures[] = {{{2, 4, 8, 8}, {2, 4, 8, 8}},
+                                               {{0, 0, 32, 32}, {0, 0, 16, 16}},
+                                               {{-4, 8, 12, 12}, {0, 8, 8, 8}},
+                                               {{16, 0, 4, 4}, {}}};
+    for (const auto& [stated, inside] : apertures) {
+        reader->picture.cleanAperture = stated;
+        Rect aperture{-1, -1, -1, -1};
+        EXPECT_EQ(MediaAttr::getCleanAperture(readPluginVideoFormat(*reader->describeVideo(factory)), aperture),
+                  Result::Ok);
+        EXPECT_EQ(aperture, inside) << stated.x << "," << stated.y << " " << stated.width << "x" << stated.height;
+    }
+}
+
 TEST_F(PluginBridges, SoundEndsOrFailsWhateverSizesTheReaderGives)
 {
     constexpr int kNoSource = -2, kFailed = -1;

@@ -1,4 +1,5 @@
 #include "core/source/common/image_frame.h"
+#include "engine/source/thumbnail/cache.h"
 #include "engine/source/thumbnail/memory_cache.h"
 #include "engine/source/thumbnail/record.h"
 #include "engine/source/thumbnail/thumbnail_frame.h"
@@ -105,6 +106,93 @@ TEST(ThumbnailRecord, CutsALargerFrameAndStoresAnUnfitOneBlack)
     EXPECT_EQ(block(sampleOf(large)), (Bytes{b[0], b[1], b[2], b[3], b[12], b[13], b[14], b[15]}));
     for (const auto& unfit : {IPtr<IMediaSample>(), flatSample({1, 1}, 7), sampleOf(Picture(PixelRow::Rgba, {1, 2}))})
         EXPECT_EQ(block(unfit), (Bytes{0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+/// A host's storage that holds one record in memory, and is always open.
+struct MemoryStorage final : Implements<IThumbnailCacheFile> {
+    explicit MemoryStorage(std::string record) : stream(std::move(record)) {}
+
+    bool openForWriting(RecordOpenMode, const ThumbnailSpec*) override { return false; }
+    bool openForReading(RecordOpenMode) override { return stream.seek(0, SeekMode::FromStart, nullptr) == Result::Ok; }
+    void close() override {}
+    Result discard() override { return Result::False; }
+    bool isOpen() override { return true; }
+    IByteStream* getStream() override { return &stream; }
+
+    MemoryStream stream;
+};
+
+struct BitmapAllocator final : Implements<IThumbnailBitmapAllocator> {
+    IThumbnailBitmap* createBitmap(const SizeF* size) override
+    {
+        const Size whole{static_cast<int32_t>(size->width), static_cast<int32_t>(size->height)};
+        return makeObject<MemoryBitmap>(whole, BitmapLayout::Bgra).take();
+    }
+};
+
+/// A cache of the stream, over a storage that holds that record.
+struct CacheOfRecord {
+    CacheOfRecord(const StreamIdentity& stream, std::string record)
+        : cache(makeObject<Cache>(nullptr, stream)), storage(makeObject<MemoryStorage>(std::move(record)))
+    {
+        cache->setBitmapAllocator(allocator.get());
+        cache->setStorage(storage.get());
+    }
+
+    IPtr<BitmapAllocator> allocator = makeObject<BitmapAllocator>();
+    IPtr<Cache> cache;
+    IPtr<MemoryStorage> storage;
+};
+
+/// The header, and blocks whose first byte is the frame that they stand for.
+std::string recordOf(const VidCHeader& header)
+{
+    MemoryStream bytes;
+    EXPECT_TRUE(header.write(bytes));
+    for (const int64_t frame : header.frames()) {
+        bytes.bytes.push_back(static_cast<char>(frame));
+        bytes.bytes.resize(bytes.bytes.size() + header.thumbnail.byteCount() - 1, '\x7F');
+    }
+    return bytes.bytes;
+}
+
+const StreamIdentity kStream{100, 25, {320, 180}};
+const VidCHeader kOwnHeader = *VidCHeader::create(kStream, recordSpec(kStream.displaySize, 40));
+
+TEST(ThumbnailCache, KeepsOnlyAWholeRecordOfItsOwnKind)
+{
+    const auto with = [](auto change) {
+        VidCHeader header = kOwnHeader;
+        change(header);
+        return recordOf(header);
+    };
+    const std::pair<const char*, std::string> foreign[] = {
+        {"another step", with([](VidCHeader& h) { h.step = 6; })},
+        {"another height", with([](VidCHeader& h) { h.thumbnail.size.height = 20; })},
+        {"another width", with([](VidCHeader& h) {
+             h.thumbnail = {{64, 40}, 256, PixelFormat::Bgra};
+         })},
+        {"another order of channels", with([](VidCHeader& h) { h.thumbnail.format = PixelFormat::Rgba; })},
+        {"a byte too long", recordOf(kOwnHeader) + '\0'}};
+    for (const auto& [difference, record] : foreign) {
+        const CacheOfRecord source(kStream, record);
+        EXPECT_FALSE(source.cache->openForReading()) << difference;
+    }
+    EXPECT_EQ(kOwnHeader.thumbnail.size, (Size{70, 40}));
+    EXPECT_TRUE(CacheOfRecord(kStream, recordOf(kOwnHeader)).cache->openForReading());
+}
+
+TEST(ThumbnailCache, GivesTheLastThumbnailAtOrBeforeAFrameAndNoneBeforeTheFirst)
+{
+    const CacheOfRecord source(kStream, recordOf(kOwnHeader));
+    ASSERT_TRUE(source.cache->openForReading());
+    const auto firstByte = [&](int32_t frame) {
+        const IPtr<IThumbnailBitmap> bitmap = adopt(source.cache->getFrame(frame));
+        return bitmap ? static_cast<MemoryBitmap*>(bitmap.get())->bytes[0] : -1;
+    };
+    for (const auto& [frame, shown] :
+         {std::pair{0, 0}, {11, 0}, {12, 12}, {99, 96}, {-1, -1}, {-11, -1}, {-12, -1}, {INT32_MIN, -1}})
+        EXPECT_EQ(firstByte(frame), shown) << frame;
 }
 
 TEST(ThumbnailBitmap, GetsItsChannelsInItsOwnOrder)
