@@ -16,6 +16,14 @@ double doubleOf(IMediaAttributes& attributes, const char* key)
     return value.asDouble();
 }
 
+std::string text8Of(IMediaAttributes& attributes, const char* key)
+{
+    AttributeValue value;
+    attributes.get(key, &value);
+    const char* text = value.asText8();
+    return text ? text : "";
+}
+
 Result NumberAttributes::get(const char* key, AttributeValue* value)
 {
     const auto found = entries_.find(key);

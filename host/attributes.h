@@ -15,6 +15,8 @@ using namespace Video;
 /// Zero for a missing key, as for a value of another kind.
 int64_t integerOf(IMediaAttributes& attributes, const char* key);
 double doubleOf(IMediaAttributes& attributes, const char* key);
+/// Empty for a missing key, as for a value of another kind.
+std::string text8Of(IMediaAttributes& attributes, const char* key);
 
 /// The host's own attribute set. It holds numbers only, which is all that preferences and saved state need.
 class NumberAttributes final : public Implements<IMediaAttributes> {

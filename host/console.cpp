@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace Tollerwyn::Host {
 
@@ -27,8 +28,14 @@ bool wasInterrupted()
 
 ProgressBar::~ProgressBar()
 {
+    clear();
+}
+
+void ProgressBar::clear()
+{
     if (percent_ >= 0)
         std::fprintf(stderr, "\r%*s\r", kBarLength + 7, "");
+    percent_ = -1;
 }
 
 void ProgressBar::show(double done)
@@ -39,6 +46,18 @@ void ProgressBar::show(double done)
     percent_ = percent;
     const std::string filled(percent * kBarLength / 100, '#');
     std::fprintf(stderr, "\r[%-*s] %3d%%", kBarLength, filled.c_str(), percent);
+}
+
+void Summary::print(const std::string& what) const
+{
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;
+    std::printf("%s, in %.1f s\n", what.c_str(), took.count());
+    std::fflush(stdout);
+}
+
+std::string counted(int64_t count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 } // namespace Tollerwyn::Host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,24 @@ public:
 
     /// From 0 to 1.
     void show(double done);
+    /// Erases the bar, which a later show() brings back.
+    void clear();
 
 private:
     int percent_ = -1;
 };
+
+/// Ends a long command with one line on the standard output: what was done, and how long it took.
+class Summary {
+public:
+    /// `what` is such as "Wrote out.mp4: 250 frames".
+    void print(const std::string& what) const;
+
+private:
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+};
+
+/// "1 frame", "2 frames".
+std::string counted(int64_t count, const char* thing);
 
 } // namespace Tollerwyn::Host

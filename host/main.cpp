@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Tollerwyn::Host {
@@ -13,11 +14,21 @@ namespace {
 
 enum ExitCode { kDone = 0, kFailed = 1, kBadUsage = 2 };
 
+constexpr char kTimeCodeHelp[] = "Show the time code, drop-frame at 29.97 frames/s, and say how it is counted";
+
 /// What the command line has asked for.
 struct Request {
     std::string file;
+    /// The files that the command will write or replace.
+    std::vector<std::string> outputs;
     std::function<void(const Application&, const MediaFile&)> run;
 };
+
+/// Notes the option's value as a file that the command writes.
+CLI::Option* writes(CLI::Option* option, Request& request)
+{
+    return option->each([&request](const std::string& path) { request.outputs.push_back(path); });
+}
 
 /// Adds a command on a file. `run` gets the options that this answers, once they are parsed.
 template <class Options, class Run>
@@ -52,7 +63,9 @@ void addInfo(CLI::App& app, Request& request)
 void addAudio(CLI::App& app, Request& request)
 {
     auto [command, options] = addCommand<AudioOptions>(app, request, "audio", "Save an audio stream as WAV", runAudio);
-    command->add_option("--out", options.path, "The WAV file to write")->type_name("OUT.wav")->required();
+    writes(command->add_option("--out", options.path, "The WAV file to write"), request)
+        ->type_name("OUT.wav")
+        ->required();
     command->add_option("--stream", options.stream, "The stream, counted from 0")->type_name("N")->check(kNotNegative);
     command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(kNotNegative);
 }
@@ -60,9 +73,13 @@ void addAudio(CLI::App& app, Request& request)
 void addPlay(CLI::App& app, Request& request)
 {
     auto [command, options] = addCommand<PlayOptions>(app, request, "play", "Play a file's video", runPlay);
-    command->footer("Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends.");
-    addRange(*command, options.range);
-    command->add_flag("--timecode", options.timeCode, "Show the time code");
+    command->footer(
+        "Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends. At the end "
+        "of the range the window stays on the last frame.");
+    command->add_option("--from", options.range.from, "Start here, in seconds; below 0 the transport starts early")
+        ->type_name("S");
+    command->add_option("--to", options.range.to, "End here, in seconds")->type_name("S")->check(kNotNegative);
+    command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
     command->add_flag("--headless", options.headless, "Draw every picture, but in no window on the screen");
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");
     CLI::Option* output = command->add_option("--output", options.output, "Where to play")
@@ -85,7 +102,7 @@ void addStill(CLI::App& app, Request& request)
     command->add_option("--out", options.folder, "The folder for 0000.png, 0001.png, ...")
         ->type_name("DIR")
         ->required();
-    command->add_flag("--timecode", options.timeCode, "Show the time code");
+    command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
 Size parseSize(const std::string& text)
@@ -101,21 +118,23 @@ void addExport(CLI::App& app, Request& request)
 {
     auto [command, options] =
         addCommand<ExportOptions>(app, request, "export", "Save what the player shows as H.264, with sound", runExport);
-    command->add_option("--out", options.path, "The file to write")->type_name("OUT.mp4")->required();
+    writes(command->add_option("--out", options.path, "The file to write"), request)->type_name("OUT.mp4")->required();
     addRange(*command, options.range);
     const auto setSize = [&size = options.size](const std::string& text) { size = parseSize(text); };
     command->add_option_function<std::string>("--size", setSize, "Width and height, both even")->type_name("WxH");
     command->add_option("--bitrate", options.bitsPerSecond, "The video's mean bits per second")
         ->type_name("BPS")
         ->check(CLI::Range(1000, INT32_MAX));
-    command->add_flag("--timecode", options.timeCode, "Show the time code");
+    command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
 void addThumbnails(CLI::App& app, Request& request)
 {
     auto [command, options] = addCommand<ThumbnailsOptions>(
         app, request, "thumbnails", "Save evenly spaced thumbnails side by side", runThumbnails);
-    command->add_option("--out", options.path, "The picture to write")->type_name("STRIP.png")->required();
+    writes(command->add_option("--out", options.path, "The picture to write"), request)
+        ->type_name("STRIP.png")
+        ->required();
     command->add_option("--count", options.count, "How many")
         ->type_name("N")
         ->check(CLI::Range(1, 100000))
@@ -124,9 +143,9 @@ void addThumbnails(CLI::App& app, Request& request)
         ->type_name("N")
         ->check(CLI::Range(1, 8192))
         ->capture_default_str();
-    command
-        ->add_option("--cache", options.recordPath,
-                     "Take them from this record, at its size and step; it is built first unless it matches")
+    writes(command->add_option("--cache", options.recordPath,
+                               "Take them from this record, at its size and step; it is built first unless it matches"),
+           request)
         ->type_name("FILE.v2cache");
 }
 
@@ -150,20 +169,52 @@ private:
     std::set<std::string> lines_;
 };
 
-ExitCode carryOut(const Request& request)
+constexpr std::string_view kCommands[] = {"info", "play", "still", "thumbnails", "audio", "export"};
+
+/// Says in one line what is wrong with the command line, and where to read how it goes.
+ExitCode badUsage(const std::string& what, std::string_view command = {})
 {
+    const std::string help = command.empty() ? "--help" : std::string(command) + " --help";
+    std::fprintf(stderr, "morvelt-host: %s (see morvelt-host %s)\n", what.c_str(), help.c_str());
+    return kBadUsage;
+}
+
+/// Refuses, before any work, an output that would replace the input.
+void checkOutputs(const Request& request)
+{
+    keepUntouched(pathFromUtf8(request.file));
+    for (const std::string& output : request.outputs)
+        checkNotAnInput(pathFromUtf8(output));
+}
+
+ExitCode carryOut(const Request& request, std::string_view command)
+{
+    if (request.file.empty())
+        return badUsage("no file was named", command);
     ModuleMessages messages;
     try {
+        checkOutputs(request);
         const Application application({.log = [&](LogLevel, std::string_view text) { messages.add(text); }});
         const MediaFile file(application, pathFromUtf8(request.file));
         catchInterrupt();
         request.run(application, file);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "morvelt-host: %s: %s\n", request.file.c_str(), error.what());
+        return kBadUsage;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "morvelt-host: %s: %s\n", request.file.c_str(), error.what());
         return kFailed;
     }
     messages.print();
     return kDone;
+}
+
+std::string listOfCommands()
+{
+    std::string list;
+    for (size_t index = 0; index < std::size(kCommands); ++index)
+        list += (index == 0 ? "" : index + 1 == std::size(kCommands) ? " or " : ", ") + std::string(kCommands[index]);
+    return list;
 }
 
 ExitCode run(std::vector<std::string> arguments)
@@ -174,14 +225,23 @@ ExitCode run(std::vector<std::string> arguments)
     Request request;
     for (const auto add : {addInfo, addAudio, addPlay, addStill, addThumbnails, addExport})
         add(app, request);
+    // CLI11 would take an unknown command for a stray argument.
+    const std::string command = arguments.empty() ? "" : arguments.front();
+    const bool isKnown = std::ranges::find(kCommands, command) != std::end(kCommands);
+    if (arguments.empty())
+        return badUsage("name a command: " + listOfCommands());
+    if (!isKnown && !command.starts_with('-'))
+        return badUsage("there is no command \"" + command + "\"; the commands are " + listOfCommands());
     try {
         // CLI11 takes its arguments from the back.
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? kDone : kBadUsage;
+        if (error.get_exit_code() == 0)
+            return app.exit(error) == 0 ? kDone : kBadUsage;
+        return badUsage(error.what(), isKnown ? command : "");
     }
-    return carryOut(request);
+    return carryOut(request, command);
 }
 
 } // namespace

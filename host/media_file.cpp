@@ -1,6 +1,7 @@
 #include "host/media_file.h"
 
 #include "host/attributes.h"
+#include "host/codings.h"
 #include "morvelt/media_keys.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ MediaFile::MediaFile(const Application& application, const std::filesystem::path
 VideoStream MediaFile::video() const
 {
     if (!info_->hasVideo())
-        throw std::runtime_error("has no video that can be read");
+        throw std::runtime_error("has no video");
     VideoStream video{adopt(info_->getVideoStream(0))};
     if (IMediaAttributes* format = video.handle ? video.handle->getMediaInfo() : nullptr) {
         video.displaySize = {static_cast<int32_t>(integerOf(*format, MediaKey::kImgDisplayWidth)),
@@ -78,6 +79,8 @@ VideoStream MediaFile::video() const
         video.frameRate = doubleOf(*format, MediaKey::kMediaFrameRate);
         video.frameCount = integerOf(*format, MediaKey::kMediaFrameCount);
     }
+    if (!video.handle || !video.handle->getMediaInfo())
+        throw std::runtime_error("has no video that can be read: " + whyVideoIsNotRead(*info_->getMediaInfo()));
     if (video.displaySize.isEmpty() || !std::isnormal(video.frameRate) || video.frameCount <= 0)
         throw std::runtime_error("has no video that can be read");
     return video;

@@ -5,9 +5,34 @@
 #include <stb/stb_image_write.h>
 
 #include <fstream>
+#include <mutex>
 #include <random>
 
 namespace Tollerwyn::Host {
+
+namespace {
+
+std::mutex inputsLock;
+std::vector<std::filesystem::path> inputs;
+
+} // namespace
+
+void keepUntouched(const std::filesystem::path& input)
+{
+    const std::lock_guard lock(inputsLock);
+    inputs.push_back(input);
+}
+
+void checkNotAnInput(const std::filesystem::path& path)
+{
+    const std::lock_guard lock(inputsLock);
+    for (const std::filesystem::path& input : inputs) {
+        // Two names of one file, or one name twice; a file that is not there yet is no input.
+        std::error_code error;
+        if (std::filesystem::equivalent(path, input, error))
+            throw UsageError(toUtf8(path) + " is the input file, which would be lost; name another output");
+    }
+}
 
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
@@ -22,6 +47,7 @@ std::string toUtf8(const std::filesystem::path& path)
 
 OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)), partial_(path_)
 {
+    checkNotAnInput(path_);
     partial_.replace_filename(".morvelt-" + std::to_string(std::random_device{}())) += path_.extension();
     if (std::filesystem::is_directory(path_) || !std::ofstream(partial_))
         throw writeError();

@@ -3,6 +3,7 @@
 #include "host/graphics/bitmap.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace Tollerwyn::Host {
@@ -10,9 +11,21 @@ namespace Tollerwyn::Host {
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string toUtf8(const std::filesystem::path& path);
 
+/// What the user asked for cannot be done as asked.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// From now on no output may be that file, under whatever name or link.
+void keepUntouched(const std::filesystem::path& input);
+/// Throws a UsageError if the path names a file that is kept untouched.
+void checkNotAnInput(const std::filesystem::path& path);
+
 /// A file that appears, or replaces an earlier one, only when it is complete. Failures throw.
 class OutputFile {
 public:
+    /// Throws a UsageError if it is an input.
     explicit OutputFile(std::filesystem::path path);
     /// Removes what was not committed.
     ~OutputFile();

@@ -1,6 +1,38 @@
 #include "host/player.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Tollerwyn::Host {
+
+namespace {
+
+/// The rates at which the module counts time code; at the first of them it can also drop frames.
+constexpr double kNtscRate = 30000.0 / 1001;
+constexpr double kCountedRates[] = {kNtscRate, 24000.0 / 1001, 24, 25000.0 / 1001, 25, 30, 50, 60000.0 / 1001, 60};
+/// As closely as the module matches a rate.
+constexpr double kRateTolerance = 0.001;
+
+bool isNear(double rate, double other)
+{
+    return std::abs(rate - other) <= kRateTolerance;
+}
+
+} // namespace
+
+std::string TimeCodeCount::description() const
+{
+    if (!isDrawn)
+        return "none: this system counts time code only at 23.976, 24, 24.975, 25, 29.97, 30, 50, 59.94 and 60 "
+               "frames/s";
+    return isDropFrame ? "drop-frame, 00:00:00;00" : "non-drop-frame, 00:00:00:00";
+}
+
+TimeCodeCount timeCodeCountAt(double frameRate)
+{
+    const bool isDrawn = std::ranges::any_of(kCountedRates, [&](double rate) { return isNear(frameRate, rate); });
+    return {isDrawn, isNear(frameRate, kNtscRate)};
+}
 
 Player::Player(const Application& application, double frameRate)
     : context_(application.context()), component_(application.start(ClassId::kVideoPlayer)),
@@ -8,7 +40,7 @@ Player::Player(const Application& application, double frameRate)
 {
     component_.as<IAttributesHost>()->attachAttributes(preferences_.get());
     preferences_->setTimeCode(false);
-    control_->setFrameRate(frameRate, false);
+    control_->setFrameRate(frameRate, timeCodeCountAt(frameRate).isDropFrame);
 }
 
 void Player::addTrack(Track& track)

@@ -8,6 +8,18 @@
 
 namespace Tollerwyn::Host {
 
+/// How the player counts time code for material of a frame rate.
+struct TimeCodeCount {
+    bool isDrawn = false; ///< The module counts time code at that rate; it draws none at others.
+    bool isDropFrame = false;
+
+    /// Such as "drop-frame, 00:00:00;00".
+    std::string description() const;
+};
+
+/// Drop-frame wherever the module has a drop-frame count for the rate: at 29.97 frames per second, not at 59.94.
+TimeCodeCount timeCodeCountAt(double frameRate);
+
 /// The module's player, following the application's transport. Its time code is off until the preferences turn it on.
 class Player {
 public:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace Tollerwyn::Host {
@@ -87,6 +88,7 @@ uint32_t startAt(AudioReader& reader, double seconds)
 
 void runAudio(const Application&, const MediaFile& file, const AudioOptions& options)
 {
+    const Summary summary;
     AudioReader reader(file, options.stream);
     const WavFormat format(reader.stream());
     const uint32_t wanted = startAt(reader, options.from);
@@ -116,6 +118,13 @@ void runAudio(const Application&, const MediaFile& file, const AudioOptions& opt
     if (!wav)
         throw output.writeError();
     output.commit();
+    progress.clear();
+    IAudioAccessStream& stream = reader.stream();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f s",
+                  static_cast<double>(written / stream.getFrameSize()) / stream.getSampleRate());
+    summary.print("Wrote " + options.path + ": " + seconds + " of sound, " + counted(stream.getChannels(), "channel") +
+                  " at " + std::to_string(static_cast<int64_t>(std::round(stream.getSampleRate()))) + " Hz");
 }
 
 } // namespace Tollerwyn::Host

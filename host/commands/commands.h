@@ -2,6 +2,7 @@
 
 #include "host/media_file.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct FrameRange {
 
 /// The frames that show during the stretch. Throws if there are none.
 FrameRange framesOf(const VideoStream& video, const RangeOptions& range);
+
+/// Tells the user how the time code of that video is counted, or that none is drawn.
+void sayWhichTimeCode(const VideoStream& video, std::FILE* to = stdout);
 
 struct InfoOptions {
     bool json = false;

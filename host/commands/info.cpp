@@ -1,10 +1,13 @@
+#include "host/codings.h"
 #include "host/commands/commands.h"
+#include "host/console.h"
 #include "morvelt/audio_stream.h"
 #include "morvelt/media_keys.h"
 #include "platform/text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace Tollerwyn::Host {
@@ -42,48 +45,122 @@ Json toJson(IAudioAccessStream& stream)
         {MediaKey::kAudioBitRate, stream.getBitRate()},         {MediaKey::kMediaFrameCount, stream.getFrameCount()}};
 }
 
+std::string textOf(const Json& entries, const char* key)
+{
+    const auto found = entries.find(key);
+    return found != entries.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+/// How the decoded samples are to be read, such as "32-bit float".
+std::string sampleFormatOf(IAudioAccessStream& stream)
+{
+    const std::string bits = std::to_string(stream.getSampleSize()) + "-bit ";
+    switch (stream.getSampleClass()) {
+    case AudioSampleClass::Float:
+        return bits + "float";
+    case AudioSampleClass::Unsigned:
+        return bits + "unsigned integer";
+    case AudioSampleClass::Signed:
+        break;
+    }
+    return bits + "integer";
+}
+
+/// `code` is empty where the reader does not say how its streams are coded.
+Json describeAudio(IAudioAccessStream* stream, const std::optional<std::string>& code)
+{
+    const std::string codec = audioCodingName(code.value_or(""));
+    if (!stream)
+        return {{"codec", codec}, {"reason", code ? whyAudioIsNotRead(*code) : "cannot be read"}};
+    Json description = toJson(*stream);
+    description["codec"] = codec;
+    description["samples"] = sampleFormatOf(*stream);
+    return description;
+}
+
 Json describe(IFileMediaInfo& file)
 {
-    Json description{{"file", toJson(*file.getMediaInfo())}, {"video", nullptr}, {"audio", Json::array()}};
+    const Json info = toJson(*file.getMediaInfo());
+    Json description{{"file", info}, {"video", nullptr}, {"audio", Json::array()}};
+    const std::vector<std::string> videoCodes = splitTrackCodes(textOf(info, MediaKey::kVideoTrackCodes));
+    const std::string videoCode = videoCodes.empty() ? "" : videoCodes.front();
     const IPtr<IVideoStreamHandle> video = adopt(file.getVideoStream(0));
-    if (video && video->getMediaInfo())
+    if (video && video->getMediaInfo()) {
         description["video"] = toJson(*video->getMediaInfo());
+        const std::string name = textOf(description["video"], MediaKey::kVideoCodecName);
+        description["video"]["codec"] = name.empty() ? videoCodingName(videoCode) : name;
+    } else if (file.hasVideo()) {
+        description["video"] = {{"codec", videoCodingName(videoCode)},
+                                {"reason", whyVideoIsNotRead(*file.getMediaInfo())}};
+    }
     // A stream that cannot be read keeps its place, so that the numbers of the others stay.
+    const std::vector<std::string> audioCodes = splitTrackCodes(textOf(info, MediaKey::kAudioTrackCodes));
     for (int32_t index = 0; index < file.getAudioStreamCount(); ++index) {
         const IPtr<IAudioAccessStream> audio = adopt(file.getAudioStream(index));
-        description["audio"].push_back(audio ? toJson(*audio) : Json::object());
+        description["audio"].push_back(describeAudio(
+            audio.get(), index < std::ssize(audioCodes) ? std::optional(audioCodes[index]) : std::nullopt));
     }
     return description;
 }
 
-void printVideo(const Json& video)
+/// `isFragmented`: the file goes on in fragments, of which nothing is read.
+void printVideo(const Json& video, bool isFragmented)
 {
     if (video.is_null()) {
         std::puts("Video:    none");
         return;
     }
+    if (video.contains("reason")) {
+        std::printf("Video:    %s\n", textOf(video, "reason").c_str());
+        return;
+    }
     const auto number = [&](const char* key) { return video.value(key, 0.0); };
-    const std::string codec = video.value(MediaKey::kVideoCodecName, "");
+    const std::string codec = textOf(video, "codec");
     std::printf("Video:    %s%s%.0fx%.0f", codec.c_str(), codec.empty() ? "" : ", ", number(MediaKey::kImgWidth),
                 number(MediaKey::kImgHeight));
     if (number(MediaKey::kImgDisplayWidth) != number(MediaKey::kImgWidth) ||
         number(MediaKey::kImgDisplayHeight) != number(MediaKey::kImgHeight))
         std::printf(" shown as %.0fx%.0f", number(MediaKey::kImgDisplayWidth), number(MediaKey::kImgDisplayHeight));
-    std::printf(", %.5g frames/s, %.0f frames, %.3f s\n", number(MediaKey::kMediaFrameRate),
-                number(MediaKey::kMediaFrameCount), number(MediaKey::kMediaDuration));
+    std::printf(", %.5g frames/s, %s, %.3f s%s\n", number(MediaKey::kMediaFrameRate),
+                counted(video.value(MediaKey::kMediaFrameCount, int64_t{0}), "frame").c_str(),
+                number(MediaKey::kMediaDuration),
+                isFragmented ? "; the rest is in fragments, which this system does not read" : "");
 }
 
 void printAudio(int index, const Json& audio)
 {
     const auto number = [&](const char* key) { return audio.value(key, 0.0); };
     const double rate = number(MediaKey::kAudioSampleRate);
-    const double channels = number(MediaKey::kAudioChannels);
-    if (rate <= 0)
-        std::printf("Audio %d:  cannot be read\n", index);
-    else
-        std::printf("Audio %d:  %.0f channel%s, %.0f Hz, %.0f bits, %.3f s\n", index, channels,
-                    channels == 1 ? "" : "s", rate, number(MediaKey::kAudioSampleSize),
-                    number(MediaKey::kMediaFrameCount) / rate);
+    if (audio.contains("reason") || rate <= 0) {
+        std::printf("Audio %d:  %s\n", index, audio.value("reason", "cannot be read").c_str());
+        return;
+    }
+    // Only PCM is delivered as it is stored.
+    const std::string codec = textOf(audio, "codec");
+    const std::string samples = textOf(audio, "samples");
+    const std::string coding = codec.empty()    ? samples
+                               : codec == "PCM" ? codec + ", " + samples
+                                                : codec + " decoded to " + samples;
+    std::printf("Audio %d:  %s, %s, %.0f Hz, %.3f s\n", index, coding.c_str(),
+                counted(audio.value(MediaKey::kAudioChannels, int64_t{0}), "channel").c_str(), rate,
+                number(MediaKey::kMediaFrameCount) / rate);
+}
+
+/// A file that was cut short still claims all of its frames: say how much of it is there.
+void printCutShort(const Json& description)
+{
+    const Json& file = description["file"];
+    if (!file.contains(MediaKey::kMediaReadableDuration))
+        return;
+    const double seconds = file.value(MediaKey::kMediaReadableDuration, 0.0);
+    const Json& video = description["video"];
+    std::printf("Cut short: only the first %.3f s can be read", seconds);
+    if (!video.is_null() && !video.contains("reason")) {
+        const double rate = video.value(MediaKey::kMediaFrameRate, 0.0);
+        std::printf(" (%.0f of %.0f frames)", std::floor(seconds * rate + 1e-4),
+                    video.value(MediaKey::kMediaFrameCount, 0.0));
+    }
+    std::puts("");
 }
 
 } // namespace
@@ -95,11 +172,12 @@ void runInfo(const Application&, const MediaFile& file, const InfoOptions& optio
         std::puts(description.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
         return;
     }
-    printVideo(description["video"]);
+    printVideo(description["video"], description["file"].value(MediaKey::kVideoFragmented, 0) != 0);
     if (description["audio"].empty())
         std::puts("Audio:    none");
     for (int index = 0; const Json& audio : description["audio"])
         printAudio(index++, audio);
+    printCutShort(description);
 }
 
 } // namespace Tollerwyn::Host

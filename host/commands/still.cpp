@@ -75,13 +75,16 @@ void runStill(const Application& application, const MediaFile& file, const Still
             throw std::runtime_error("has no frame " + std::to_string(frame) + "; its last is " +
                                      std::to_string(video.frameCount - 1));
     }
+    const Summary summary;
     const std::filesystem::path folder = pathFromUtf8(options.folder);
-    std::error_code leftToTheFirstWrite;
-    std::filesystem::create_directories(folder, leftToTheFirstWrite);
+    for (size_t index = 0; index < options.frames.size(); ++index)
+        checkNotAnInput(folder / pictureName(index));
 
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
     Player player(application, video.frameRate);
     player.preferences().setTimeCode(options.timeCode);
+    if (options.timeCode)
+        sayWhichTimeCode(video);
     player.addTrack(*track);
     Window window(video.displaySize);
     StillCatcher catcher;
@@ -102,8 +105,17 @@ void runStill(const Application& application, const MediaFile& file, const Still
                 throw std::runtime_error("frame " + std::to_string(frame) + " cannot be decoded");
         }
     };
-    for (size_t index = 0; index < options.frames.size(); ++index)
-        writePng(capture(options.frames[index]), folder / pictureName(index));
+    ProgressBar progress;
+    for (size_t index = 0; index < options.frames.size(); ++index) {
+        progress.show(static_cast<double>(index) / static_cast<double>(options.frames.size()));
+        const Bitmap picture = capture(options.frames[index]);
+        // A command that fails before its first picture leaves no folder behind.
+        std::error_code leftToTheWrite;
+        std::filesystem::create_directories(folder, leftToTheWrite);
+        writePng(picture, folder / pictureName(index));
+    }
+    progress.clear();
+    summary.print("Wrote " + counted(std::ssize(options.frames), "picture") + " to " + options.folder);
 }
 
 } // namespace Tollerwyn::Host

@@ -76,8 +76,13 @@ Bitmap stripFromRecord(const Application& application, const VideoStream& video,
 
 void runThumbnails(const Application& application, const MediaFile& file, const ThumbnailsOptions& options)
 {
+    const Summary summary;
     const auto makeIt = options.recordPath ? stripFromRecord : stripFromFactory;
-    writePng(makeIt(application, file.video(), options), pathFromUtf8(options.path));
+    const Bitmap strip = makeIt(application, file.video(), options);
+    writePng(strip, pathFromUtf8(options.path));
+    const Size cell{strip.size().width / options.count, strip.size().height};
+    summary.print("Wrote " + options.path + ": " + counted(options.count, "thumbnail") + " of " +
+                  std::to_string(cell.width) + "x" + std::to_string(cell.height));
 }
 
 } // namespace Tollerwyn::Host

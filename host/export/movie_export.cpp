@@ -136,8 +136,8 @@ ExportReport carryOut(const Application& application, ExportJob& job, const std:
 
 } // namespace
 
-void exportMovie(const Application& application, const MediaFile& file, const MovieSettings& settings,
-                 const ExportObserver& observer)
+ExportedMovie exportMovie(const Application& application, const MediaFile& file, const MovieSettings& settings,
+                          const ExportObserver& observer)
 {
     const VideoStream video = file.video();
     const VideoExportFormat format = videoFormatFor(video, settings);
@@ -173,6 +173,7 @@ void exportMovie(const Application& application, const MediaFile& file, const Mo
         throw std::runtime_error("frame " + std::to_string(settings.firstFrame + pictures->count()) +
                                  " cannot be decoded or rendered");
     output.commit();
+    return {{static_cast<int32_t>(format.width), static_cast<int32_t>(format.height)}, sound != nullptr};
 }
 
 } // namespace Tollerwyn::Host

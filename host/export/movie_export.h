@@ -19,12 +19,18 @@ struct MovieSettings {
     bool timeCode = false;
 };
 
+/// What was written.
+struct ExportedMovie {
+    Size size;
+    bool hasSound = false;
+};
+
 /// Told how much is done, from 0 to 1, every few milliseconds. False cancels the export.
 using ExportObserver = std::function<bool(double done)>;
 
 /// Exports what a player renders of the file's video, with the file's own sound. It throws the reason for a failure,
 /// and then leaves an earlier file at the path as it was.
-void exportMovie(const Application& application, const MediaFile& file, const MovieSettings& settings,
-                 const ExportObserver& observer = {});
+ExportedMovie exportMovie(const Application& application, const MediaFile& file, const MovieSettings& settings,
+                          const ExportObserver& observer = {});
 
 } // namespace Tollerwyn::Host

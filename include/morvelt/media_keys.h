@@ -11,6 +11,14 @@ inline constexpr char kVideoStreamCount[] = "VideoStreamCount";
 inline constexpr char kAudioStreamCount[] = "AudioStreamCount";
 inline constexpr char kVideoTrackList[] = "VideoTrackList"; ///< IMediaTrackList.
 inline constexpr char kAudioTrackList[] = "AudioTrackList"; ///< IMediaTrackList.
+/// 8-bit text: how each video track is coded, readable or not, in order and separated by commas. An entry is the
+/// four-character code of the track's sample description, or the one that a reader plug-in gives, and for 'mp4a' and
+/// 'mp4v' a dot and the object type in hexadecimal ("mp4a.40"); it is empty where neither says. Encrypted tracks are
+/// 'encv' and 'enca'.
+inline constexpr char kVideoTrackCodes[] = "VideoTrackCodes";
+inline constexpr char kAudioTrackCodes[] = "AudioTrackCodes"; ///< 8-bit text, as VideoTrackCodes.
+/// 1 if the file continues in movie fragments, which are not read; absent otherwise.
+inline constexpr char kVideoFragmented[] = "VideoFragmented";
 
 // The component that read or decoded a stream, as 8-bit texts.
 inline constexpr char kVideoVendorName[] = "VideoVendorName";
@@ -19,7 +27,9 @@ inline constexpr char kVideoVendorSDKVersion[] = "VideoVendorSDKVersion";
 
 // The length and rate of a stream.
 inline constexpr char kMediaFrameCount[] = "MediaFrameCount";
-inline constexpr char kMediaDuration[] = "MediaDuration";   ///< Double, in seconds.
+inline constexpr char kMediaDuration[] = "MediaDuration"; ///< Double, in seconds.
+/// Double, in seconds: of a file that ends before its tracks do, how far they can be read. Absent for a whole file.
+inline constexpr char kMediaReadableDuration[] = "MediaReadableDuration";
 inline constexpr char kMediaFrameRate[] = "MediaFrameRate"; ///< Double, in frames per second.
 inline constexpr char kMediaFrameRateNumerator[] = "MediaFrameRateNumerator";
 inline constexpr char kMediaFrameRateDenumerator[] = "MediaFrameRateDenumerator";

@@ -107,8 +107,12 @@ Result buildVideoMediaInfo(AttributeSetRef source, AttributeSetRef target)
         return Result::False;
     MediaAttr::write(target, kMediaType, kVideoMediaType);
     copyAttribute(kVideoStreamFile, source, target);
+    copyAttribute(kMediaReadableDuration, source, target);
     const int32_t videoStreams = copyIntegerAttribute(kVideoStreamCount, source, target);
     const int32_t audioStreams = copyIntegerAttribute(kAudioStreamCount, source, target);
+    // What a reader says of the tracks that it cannot read.
+    for (const char* key : {kVideoTrackCodes, kAudioTrackCodes, kVideoFragmented})
+        copyAttribute(key, source, target);
     const auto tracks = getAttributeObject(kVideoTrackList, source);
     if ((videoStreams == 0 && audioStreams == 0) || !tracks || tracks->count() == 0)
         return Result::Ok;

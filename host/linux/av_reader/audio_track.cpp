@@ -29,7 +29,7 @@ constexpr PcmCoding kPcmCodings[] = {
     {AV_CODEC_ID_PCM_S32BE, Sound::kSigned | Sound::kBigEndian},
 };
 
-/// A packet of PCM is one frame. Any coding but PCM and AAC has no format id.
+/// A packet of PCM is one frame. Any coding but PCM and AAC has no format id, but the code that MP4 gives it.
 Sound describeSound(const AVCodecParameters& codec)
 {
     constexpr uint32_t kAacFrames = 1024;
@@ -46,6 +46,8 @@ Sound describeSound(const AVCodecParameters& codec)
         sound.formatId = HostAudioFormat::kCompressed;
         sound.code = HostAudioFormat::kAac;
         sound.framesPerPacket = codec.frame_size > 0 ? codec.frame_size : kAacFrames;
+    } else {
+        sound.code = mp4CodeOf(codec.codec_id, AVMEDIA_TYPE_AUDIO);
     }
     return sound;
 }

@@ -62,9 +62,11 @@ std::vector<uint8_t> makeAvcC(Bytes extraData)
     return record;
 }
 
-uint32_t codeOf(const IndexedStream& stream)
+uint32_t codeOf(const IndexedStream& stream, bool isKnown)
 {
     constexpr size_t kCompressionIdOffset = 0x28;
+    if (!isKnown && stream.codec->codec_tag == 0)
+        return mp4CodeOf(stream.codec->codec_id, AVMEDIA_TYPE_VIDEO);
     if (stream.codec->codec_id != AV_CODEC_ID_DNXHD)
         return stream.codec->codec_tag;
     return stream.firstBytes.size() >= kCompressionIdOffset + 4 ? AV_RB32(&stream.firstBytes[kCompressionIdOffset]) : 0;
@@ -177,8 +179,9 @@ IPtr<IVideoTrackParams> describeVideoTrack(IPluginParameterFactory& factory, con
     const AVCodecParameters& codec = *stream.codec;
     const auto* known = std::ranges::find(kLibavVideoCodecs, codec.codec_id, &LibavVideoCodec::id);
     const Size size{codec.width, codec.height};
-    const VideoFormatDescriptor picture{.formatId = known != std::end(kLibavVideoCodecs) ? known->formatId : Uid{},
-                                        .code = codeOf(stream),
+    const bool isKnown = known != std::end(kLibavVideoCodecs);
+    const VideoFormatDescriptor picture{.formatId = isKnown ? known->formatId : Uid{},
+                                        .code = codeOf(stream, isKnown),
                                         .codedSize = size,
                                         .cleanAperture = Rect::of(size),
                                         .displaySize = displaySizeOf(stream),

@@ -114,5 +114,26 @@ TEST(HostPlugIns, APlaylistUnderAContainersNameIsNotFollowed)
     EXPECT_EQ(runHost("info " + shellWord(folder / "list.avi")).exitCode, 1);
 }
 
+TEST(HostPlugIns, InfoNamesTheCodingsThatItCannotRead)
+{
+    const struct {
+        std::filesystem::path clip;
+        std::string line;
+    } cases[] = {
+        {makeClip("vp9.mkv", kPicture + "-c:v libvpx-vp9 -deadline realtime"),
+         "Video:    VP9, which this system does not decode\n"},
+        {makeClip("opus.mkv", kPicture + tones(2) + "-c:v mpeg2video -c:a libopus"),
+         "Audio 0:  Opus, which this system does not decode\n"},
+        {makeClip("aac.mkv", kPicture + tones(2) + "-c:v mpeg2video -c:a aac -aac_pns 0"),
+         "Audio 0:  AAC decoded to 32-bit float, 2 channels, 48000 Hz, "},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.clip.filename().string());
+        const CommandResult result = runHost("info " + shellWord(test.clip));
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_NE(result.output.find(test.line), std::string::npos) << result.output;
+    }
+}
+
 } // namespace
 } // namespace Tollerwyn::Test

@@ -101,6 +101,7 @@ std::shared_ptr<const Movie> Movie::open(const std::u16string& path)
 
     Bytes boxes = *payload;
     movie->timeScale = parseTimeScale(findBox(boxes, "mvhd"));
+    movie->isFragmented = !findBox(boxes, "mvex").empty();
     while (const auto box = takeBox(boxes)) {
         if (box->type == fourCc("trak"))
             addTrack(box->payload, *movie);

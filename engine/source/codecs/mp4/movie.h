@@ -40,6 +40,7 @@ struct Movie {
     uint32_t timeScale = 0;
     std::vector<VideoTrack> videoTracks;
     std::vector<SoundTrack> soundTracks;
+    bool isFragmented = false; ///< The movie box announces fragments.
 
     /// Null if the file cannot be read or has no whole movie box.
     static std::shared_ptr<const Movie> open(const std::u16string& path);

@@ -2,10 +2,39 @@
 
 #include "engine/source/codecs/mp4/mp4_audio_track_reader.h"
 #include "engine/source/codecs/mp4/mp4_video_track_reader.h"
+#include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
 #include "engine/source/frameworks/reader_media_info.h"
 
 namespace Tollerwyn::Video {
+
+namespace {
+
+/// How each track is coded, as "VideoTrackCodes" and "AudioTrackCodes" list it.
+template <class Tracks>
+std::vector<std::string> codesOf(const Tracks& tracks)
+{
+    std::vector<std::string> codes;
+    for (const auto& track : tracks) {
+        const auto& description = track.description;
+        const bool hasObjectType = description && description->esds &&
+                                   (description->code == fourCc("mp4a") || description->code == fourCc("mp4v"));
+        codes.push_back(trackCodeEntry(description ? description->code : 0,
+                                       hasObjectType ? std::optional(description->esds->objectType) : std::nullopt));
+    }
+    return codes;
+}
+
+/// What tells a host why a track is not listed. It only helps, so a file opens without it.
+void writeTrackCodes(AttributeSetRef info, const Mp4::Movie& movie)
+{
+    writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf(movie.videoTracks));
+    writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf(movie.soundTracks));
+    if (movie.isFragmented)
+        MediaAttr::write(info, MediaKey::kVideoFragmented, 1);
+}
+
+} // namespace
 
 IPtr<IMediaReader> Mp4Reader::open(IMediaSource& source)
 {
@@ -46,7 +75,10 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
     }
     info_ = createReaderMediaInfo(Mp4::kComponentInfo, source, *videoFormats, movie_->videoTracks.size(),
                                   movie_->soundTracks.size());
-    return info_ != nullptr;
+    if (info_)
+        writeTrackCodes(info_, *movie_);
+    const auto readable = Mp4::readableSeconds(*movie_);
+    return info_ && (!readable || MediaAttr::setMediaReadableDuration(info_, *readable) == Result::Ok);
 }
 
 } // namespace Tollerwyn::Video

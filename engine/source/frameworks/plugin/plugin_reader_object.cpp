@@ -66,8 +66,30 @@ private:
             if (const auto format = params ? readPluginVideoFormat(*params) : nullptr)
                 videoFormats->append(format.get());
         }
-        return createReaderMediaInfo(kPluginReaderInfo, *source_, *videoFormats, videoTracks_->count(),
-                                     audioTracks_->count());
+        auto info = createReaderMediaInfo(kPluginReaderInfo, *source_, *videoFormats, videoTracks_->count(),
+                                          audioTracks_->count());
+        // They only help to tell why a track cannot be read, so a file opens without them.
+        if (info) {
+            writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf<IVideoTrackParams, IVideoFormat>(*videoTracks_));
+            writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf<IAudioTrackParams, IAudioFormat>(*audioTracks_));
+        }
+        return info;
+    }
+
+    /// The codes that the host's formats give, which it stores with the first character in the lowest byte. A DNx
+    /// reader gives a number instead.
+    template <class Params, class Format>
+    static std::vector<std::string> codesOf(IMediaTrackList& tracks)
+    {
+        std::vector<std::string> codes;
+        for (uint32_t index = 0; index < tracks.count(); ++index) {
+            const auto params = paramsAt<Params>(tracks, index);
+            const auto format = params ? formatOf<Format>(*params) : nullptr;
+            const bool isCode = format && format->record()->formatId != HostVideoFormat::kDnx;
+            const uint32_t code = isCode ? format->record()->code : 0;
+            codes.push_back(trackCodeEntry(code << 24 | (code & 0xFF00) << 8 | (code >> 8 & 0xFF00) | code >> 24));
+        }
+        return codes;
     }
 
     const IPtr<IHostAVReader> reader_;

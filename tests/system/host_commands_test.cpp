@@ -1,0 +1,221 @@
+#include "platform/media_foundation_writer.h"
+#include "tests/support/clips.h"
+#include "tests/support/files.h"
+#include "tests/support/host_program.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <regex>
+
+// The host's command line as its users meet it: what it says of files that it cannot read, what it refuses to do, and
+// how its messages read.
+
+namespace Tollerwyn::Test {
+namespace {
+
+const std::string kPicture = "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 ";
+const std::string kYuv = "-pix_fmt yuv420p ";
+const std::string kSound = "-f lavfi -i sine=r=48000:d=0.4 ";
+
+/// What the host printed, with the line breaks of any system as "\n".
+CommandResult runHostForText(const std::string& arguments)
+{
+    CommandResult result = runHost(arguments);
+    std::erase(result.output, '\r');
+    std::erase(result.errors, '\r');
+    return result;
+}
+
+/// The last line of a text that ends with a line break.
+std::string lastLine(const std::string& text)
+{
+    const size_t end = text.find_last_not_of('\n');
+    const size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+/// An H.264 clip whose chunk table claims more chunks than the file can hold.
+std::filesystem::path makeClipWithDamagedChunkTable(const std::filesystem::path& folder)
+{
+    std::vector<uint8_t> bytes = readFile(makeClip("chunks.mp4", kPicture + kYuv + "-c:v libx264 -g 5"));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t table = text.find("stco");
+    EXPECT_NE(table, std::string_view::npos);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(table + 8), 4, uint8_t{0xFF});
+    writeFile(folder / "damaged chunks.mp4", bytes);
+    return folder / "damaged chunks.mp4";
+}
+
+TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
+{
+    const TemporaryDirectory folder;
+    struct Case {
+        std::filesystem::path clip;
+        std::string line; ///< What the text shows of the first track that it names.
+        const char* track = "video";
+    };
+    const Case cases[] = {
+        {makeClip("av1.mp4", kPicture + kYuv + "-c:v libaom-av1 -cpu-used 8"),
+         "Video:    AV1, which this system does not decode"},
+        {makeClip("vp9.mp4", kPicture + kYuv + "-c:v libvpx-vp9 -deadline realtime"),
+         "Video:    VP9, which this system does not decode"},
+        {makeClip("hev1.mp4", kPicture + kYuv + "-c:v libx265 -tag:v hev1 -x265-params log-level=error"),
+         "Video:    HEVC tagged 'hev1', which this system does not read; it reads HEVC tagged 'hvc1'"},
+        {makeClip("hvc1.mp4", kPicture + kYuv + "-c:v libx265 -tag:v hvc1 -x265-params log-level=error"),
+         "Video:    HEVC, 64x36, 25 frames/s, 10 frames, 0.400 s"},
+        {makeClip("fragmented.mp4", kPicture + kYuv + "-c:v libx264 -movflags frag_keyframe+empty_moov"),
+         "Video:    fragmented MP4, which this system does not read"},
+        {makeClip("encrypted.mp4", kPicture + kYuv +
+                                       "-c:v libx264 -encryption_scheme cenc-aes-ctr "
+                                       "-encryption_key 00112233445566778899aabbccddeeff "
+                                       "-encryption_kid 00112233445566778899aabbccddeeff"),
+         "Video:    encrypted video, which this system does not decode"},
+        {makeClip("partly fragmented.mp4", kPicture + kYuv + "-c:v libx264 -g 5 -movflags frag_keyframe"),
+         "Video:    H.264, 64x36, 25 frames/s, 5 frames, 0.200 s; the rest is in fragments, which this system does not "
+         "read"},
+        {makeClipWithDamagedChunkTable(folder.path()), "Video:    H.264, whose track is damaged or incomplete"},
+        {makeClip("one frame.mov", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.04 " + kSound +
+                                       "-pix_fmt yuv420p -c:v libx264 -c:a pcm_s24le -shortest"),
+         "Video:    H.264, 64x36, 25 frames/s, 1 frame, 0.040 s"},
+        {makeClip("mp3 sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libmp3lame"),
+         "Audio 0:  MP3, which this system does not decode", "audio"},
+        {makeClip("opus sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libopus"),
+         "Audio 0:  Opus, which this system does not decode", "audio"},
+        {makeClip("aac sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"),
+         "Audio 0:  AAC decoded to 32-bit float, 1 channel, 48000 Hz, 0.400 s", "audio"},
+        {makeClip("float sound.mov", kPicture + kSound + kYuv + "-c:v libx264 -c:a pcm_f32le"),
+         "Audio 0:  PCM, 32-bit float, 1 channel, 48000 Hz, 0.400 s", "audio"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.clip.filename().string());
+        const CommandResult text = runHostForText("info " + shellWord(test.clip));
+        ASSERT_EQ(text.exitCode, 0) << text.errors;
+        EXPECT_NE(text.output.find(test.line + "\n"), std::string::npos) << text.output;
+
+        // The JSON gives the same reason, where the track would be.
+        const CommandResult json = runHost("info --json " + shellWord(test.clip));
+        ASSERT_EQ(json.exitCode, 0) << json.errors;
+        auto info = nlohmann::json::parse(json.output);
+        auto track = std::string(test.track) == "audio" ? info["audio"][0] : info["video"];
+        const char* key = track.contains("reason") ? "reason" : "codec";
+        EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
+    }
+}
+
+TEST(HostCommands, NeverWritesOverItsInput)
+{
+    const TemporaryDirectory folder;
+    const auto input = folder / "in.mp4";
+    std::filesystem::copy_file(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"), input);
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_hard_link(input, folder / "linked.mp4");
+    const std::vector<uint8_t> before = readFile(input);
+    const std::string in = shellWord(input);
+    const std::string spellings[] = {in, shellWord(folder / "sub/../in.mp4"), shellWord(folder / "linked.mp4")};
+    for (const std::string& output : spellings) {
+        for (const std::string& arguments :
+             {"thumbnails " + in + " --out " + output, "audio " + in + " --out " + output,
+              "export " + in + " --out " + output,
+              "thumbnails " + in + " --out " + shellWord(folder / "x.png") + " --cache " + output}) {
+            SCOPED_TRACE(arguments);
+            const CommandResult result = runHost(arguments);
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_NE(result.errors.find("is the input file"), std::string::npos) << result.errors;
+            EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
+            ASSERT_EQ(readFile(input), before);
+        }
+    }
+}
+
+TEST(HostCommands, SayWhatIsWrongInOneLine)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
+    const std::string av1 = shellWord(makeClip("av1.mp4", kPicture + kYuv + "-c:v libaom-av1 -cpu-used 8"));
+    const std::string newFolder = shellWord(folder / "new" / "folder");
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {"", 2, "name a command: info, play, still, thumbnails, audio or export"},
+        {"frob " + clip, 2, "there is no command \"frob\"; the commands are info,"},
+        {"info \"\"", 2, "no file was named"},
+        {"info", 2, "FILE is required"},
+        {"still " + clip + " --frame 1", 2, "--out is required (see morvelt-host still --help)"},
+        {"info " + shellWord(folder / "missing.mp4"), 1, "missing.mp4: no such file"},
+        {"still " + av1 + " --frame 0 --out " + newFolder, 1, "AV1, which this system does not decode"},
+        {"export " + av1 + " --out " + shellWord(folder / "out.mp4"), 1, "AV1, which this system does not decode"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.arguments);
+        const CommandResult result = runHost(test.arguments);
+        EXPECT_EQ(result.exitCode, test.exitCode);
+        EXPECT_NE(result.errors.find(test.says), std::string::npos) << result.errors;
+        EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
+    }
+    // A command that failed leaves no folder that it made.
+    EXPECT_FALSE(std::filesystem::exists(folder / "new"));
+}
+
+/// A small clip that every system's decoder seeks in.
+std::string seekableAt(const std::string& rate)
+{
+    NumberedClip clip = seekableClip();
+    clip.width = 64;
+    clip.height = 36;
+    clip.frames = 10;
+    clip.rate = rate;
+    return shellWord(makeClip(clip));
+}
+
+bool canExport()
+{
+    const MFT_REGISTER_TYPE_INFO h264{MFMediaType_Video, MFVideoFormat_H264};
+    return !Platform::listTransforms(MFT_CATEGORY_VIDEO_ENCODER, MFT_ENUM_FLAG_SYNCMFT, nullptr, &h264).empty();
+}
+
+TEST(HostCommands, EndLongWorkWithWhatWasDone)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = seekableAt("25");
+    const std::string sound = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
+    const std::string out = shellWord(folder / "out");
+    const struct {
+        std::string arguments;
+        std::string summary; ///< A pattern for the last line.
+        std::string timeCode = {};
+    } cases[] = {
+        {"thumbnails " + clip + " --count 4 --height 18 --out " + out + ".png",
+         "Wrote .*out\\.png: 4 thumbnails of 32x18"},
+        {"still " + clip + " --frame 2,0,9 --out " + out, "Wrote 3 pictures to .*out"},
+        {"audio " + sound + " --out " + out + ".wav", "Wrote .*out\\.wav: 0\\.400 s of sound, 1 channel at 48000 Hz"},
+        {"export " + sound + " --out " + out + ".mp4",
+         "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, with AAC sound"},
+        {"still " + seekableAt("30000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
+         "Time code: drop-frame, 00:00:00;00\n"},
+        {"still " + seekableAt("60000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
+         "Time code: non-drop-frame, 00:00:00:00\n"},
+        {"still " + seekableAt("12") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
+         "Time code: none: this system counts time code only at 23.976,"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.arguments);
+        if (test.arguments.starts_with("export") && !canExport())
+            continue;
+        const CommandResult result = runHostForText(test.arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_TRUE(std::regex_match(lastLine(result.output), std::regex(test.summary + ", in [0-9]+\\.[0-9] s")))
+            << result.output;
+        if (test.timeCode.empty())
+            EXPECT_EQ(result.output.find("Time code"), std::string::npos) << result.output;
+        else
+            EXPECT_TRUE(result.output.starts_with(test.timeCode)) << result.output;
+    }
+}
+
+} // namespace
+} // namespace Tollerwyn::Test
