@@ -1,6 +1,7 @@
 #include "host/audio_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace Tollerwyn::Host {
@@ -37,8 +38,12 @@ std::span<uint8_t> AudioReader::read(std::span<uint8_t> buffer)
     for (int32_t frames = 1; frames > 0; filled += frames * frameSize) {
         const size_t room = std::min<size_t>((buffer.size() - filled) / frameSize, INT32_MAX);
         frames = source_->read(static_cast<int32_t>(room), buffer.data() + filled);
-        if (frames < 0)
-            throw std::runtime_error("its sound is damaged after frame " + std::to_string(source_->getPosition()));
+        if (frames < 0) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f s",
+                          static_cast<double>(source_->getPosition()) / stream_->getSampleRate());
+            throw std::runtime_error(std::string("its sound is damaged after ") + seconds);
+        }
     }
     return buffer.first(filled);
 }

@@ -3,6 +3,10 @@
 #include "host/graphics/canvas.h"
 #include "platform/text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 namespace Tollerwyn::Host {
 
 namespace {
@@ -12,11 +16,45 @@ class FrameProbe final : public Implements<IDrawHandler> {
 public:
     explicit FrameProbe(CardOutput::Observer observer) : observer_(std::move(observer)) {}
 
-    void draw(const DrawContext* context) override { observer_(static_cast<Canvas*>(context->target)->frameTime()); }
+    void draw(const DrawContext* context) override
+    {
+        observer_(static_cast<Canvas*>(context->target)->frameTime(), context->frame.running);
+    }
 
 private:
     const CardOutput::Observer observer_;
 };
+
+/// Of those the video fits best, the first; a tie goes to the card's own choice, or else to the one listed first.
+int32_t bestModeFor(IVideoOutputSettings& output, Size size, double frameRate)
+{
+    struct Fit {
+        int32_t index;
+        bool size;
+        bool rate;
+        bool progressive;
+        double sizeDistance;
+    };
+    std::vector<Fit> fits;
+    const auto collect = [](void* context, const DisplayMode* mode) {
+        auto& [fits, size, frameRate] = *static_cast<std::tuple<std::vector<Fit>&, Size, double>*>(context);
+        const double rate = mode->frameDuration != 0 ? static_cast<double>(mode->timeScale) / mode->frameDuration : 0;
+        const double area = static_cast<double>(mode->size.width) * mode->size.height;
+        fits.push_back({static_cast<int32_t>(fits.size()), mode->size == size,
+                        std::abs(rate - frameRate) <= frameRate * 1e-4,
+                        mode->fieldDominance == FieldDominance::Progressive,
+                        std::abs(area - static_cast<double>(size.width) * size.height)});
+        return true;
+    };
+    std::tuple<std::vector<Fit>&, Size, double> context{fits, size, frameRate};
+    query<IVideoOutputProperties>(&output)->forEachMode(&context, collect);
+    const auto rank = [&](const Fit& fit) {
+        return std::tuple(!fit.size, !fit.rate, !fit.progressive, fit.sizeDistance,
+                          fit.index != output.getCurrentModeIndex(), fit.index);
+    };
+    const auto best = std::ranges::min_element(fits, {}, rank);
+    return best == fits.end() || (!best->size && !best->rate) ? output.getCurrentModeIndex() : best->index;
+}
 
 void selectMode(IVideoOutputSettings& output, const std::string& beginning)
 {
@@ -43,7 +81,7 @@ std::vector<IPtr<IVideoOutputSettings>> cardOutputsOf(const Player& player)
     return cards;
 }
 
-CardOutput::CardOutput(const Application& application, const Player& player, const std::string& mode, Observer observer)
+CardOutput::CardOutput(const Application& application, const Player& player, const Wish& wish, Observer observer)
     : driver_(application.cardDriver())
 {
     driver_.plug(card_);
@@ -52,8 +90,14 @@ CardOutput::CardOutput(const Application& application, const Player& player, con
     if (!card_ || outputs.empty())
         throw std::runtime_error("the module has not found the simulated card");
     const IPtr<IVideoOutputSettings>& output = outputs.back();
-    if (!mode.empty())
-        selectMode(*output, mode);
+    if (!wish.label.empty()) {
+        selectMode(*output, wish.label);
+    } else if (const int32_t best = bestModeFor(*output, wish.size, wish.frameRate);
+               best != output->getCurrentModeIndex() && output->selectModeAt(best) != Result::Ok) {
+        throw std::runtime_error("the card refuses the mode that suits the video");
+    }
+    if (const char16_t* label = output->getModeLabelAt(output->getCurrentModeIndex()))
+        mode_ = Platform::wideToUtf8(label);
     if (observer) {
         const IPtr<IRendererHandle> renderer = adopt(query<IVideoOutputProperties>(output)->createRendererHandle());
         renderer->addDrawHandler(kDrawHandlerCount - 1, makeObject<FrameProbe>(std::move(observer)).take(), nullptr);

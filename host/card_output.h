@@ -11,20 +11,30 @@ std::vector<IPtr<IVideoOutputSettings>> cardOutputsOf(const Player& player);
 class CardOutput {
 public:
     /// Called for each picture that is drawn for the card, on the drawing thread, with the presentation time of the
-    /// video frame in it.
-    using Observer = std::function<void(std::optional<int64_t> frameTime)>;
+    /// video frame in it, and whether the transport runs: if not, it is a still.
+    using Observer = std::function<void(std::optional<int64_t> frameTime, bool running)>;
 
-    /// Takes the first mode whose label begins with `mode`, or for an empty text the one that the card prefers.
-    CardOutput(const Application& application, const Player& player, const std::string& mode, Observer observer = {});
+    /// What to show: the first mode whose label begins with `label`; else, for video of that size and rate, a mode of
+    /// its size, then of its rate; else the one that the card prefers.
+    struct Wish {
+        std::string label;
+        Size size;
+        double frameRate = 0;
+    };
+
+    CardOutput(const Application& application, const Player& player, const Wish& wish, Observer observer = {});
     ~CardOutput();
     CardOutput(const CardOutput&) = delete;
     CardOutput& operator=(const CardOutput&) = delete;
 
     Platform::SimulatedCard& card() const { return *card_; }
+    /// The label of the mode that it shows.
+    const std::string& mode() const { return mode_; }
 
 private:
     Platform::SimulatedDriver& driver_;
     const Platform::ComPtr<Platform::SimulatedCard> card_ = Platform::makeSimulatedCard();
+    std::string mode_;
 };
 
 } // namespace Tollerwyn::Host

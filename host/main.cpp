@@ -76,7 +76,9 @@ void addPlay(CLI::App& app, Request& request)
     command->footer(
         "Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends. At the end "
         "of the range the window stays on the last frame.");
-    addRange(*command, options.range);
+    command->add_option("--from", options.range.from, "Start here, in seconds; below 0 the transport starts early")
+        ->type_name("S");
+    command->add_option("--to", options.range.to, "End here, in seconds")->type_name("S")->check(kNotNegative);
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
     command->add_flag("--headless", options.headless, "Draw every picture, but in no window on the screen");
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");

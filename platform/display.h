@@ -13,13 +13,14 @@ inline constexpr double kUsualRefreshRate = 60.0;
 
 /// The graphics adapter's output that drives a monitor.
 struct MonitorOutputInfo {
+    /// 0 when no adapter's output is known to drive it, as on a remote desktop or a virtual display.
     uint64_t adapterLuid = 0;
     /// In Hz; 0 when unknown.
     double refreshRate = 0;
     Video::ColorCodes colorCodes;
 };
 
-/// `monitor` is an HMONITOR. Empty when no output drives it.
+/// `monitor` is an HMONITOR. Empty when it is none.
 std::optional<MonitorOutputInfo> findOutputForMonitor(void* monitor);
 
 /// The rhythm of the vertical blanks, for one thread. Times are ticks of the performance counter.
@@ -37,8 +38,9 @@ public:
     virtual uint64_t refreshPeriodTicks() const = 0;
 };
 
-/// The compositor's blanks where its flush blocks, else a timer's. Finding out may take four refresh periods.
-std::unique_ptr<TimingSource> createTimingSource(double refreshRate);
+/// The compositor's blanks where an adapter drives the monitor and the compositor's flush blocks, else a timer's at the
+/// monitor's rate. Finding out may take four refresh periods.
+std::unique_ptr<TimingSource> createTimingSource(const MonitorOutputInfo& output);
 
 /// Evenly spaced blanks at that rate, or at the usual one if it is not positive.
 std::unique_ptr<TimingSource> createTimerTimingSource(double refreshRate);

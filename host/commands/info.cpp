@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace Tollerwyn::Host {
@@ -145,6 +146,23 @@ void printAudio(int index, const Json& audio)
                 number(MediaKey::kMediaFrameCount) / rate);
 }
 
+/// A file that was cut short still claims all of its frames: say how much of it is there.
+void printCutShort(const Json& description)
+{
+    const Json& file = description["file"];
+    if (!file.contains(MediaKey::kMediaReadableDuration))
+        return;
+    const double seconds = file.value(MediaKey::kMediaReadableDuration, 0.0);
+    const Json& video = description["video"];
+    std::printf("Cut short: only the first %.3f s can be read", seconds);
+    if (!video.is_null() && !video.contains("reason")) {
+        const double rate = video.value(MediaKey::kMediaFrameRate, 0.0);
+        std::printf(" (%.0f of %.0f frames)", std::floor(seconds * rate + 1e-4),
+                    video.value(MediaKey::kMediaFrameCount, 0.0));
+    }
+    std::puts("");
+}
+
 } // namespace
 
 void runInfo(const Application&, const MediaFile& file, const InfoOptions& options)
@@ -159,6 +177,7 @@ void runInfo(const Application&, const MediaFile& file, const InfoOptions& optio
         std::puts("Audio:    none");
     for (int index = 0; const Json& audio : description["audio"])
         printAudio(index++, audio);
+    printCutShort(description);
 }
 
 } // namespace Tollerwyn::Host

@@ -16,12 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Counts the different video frames that were presented.
+/// Counts the pictures, and the different video frames in them.
 class ShownFrames {
 public:
     void observe(std::optional<int64_t> frameTime)
     {
         const std::lock_guard lock(mutex_);
+        ++pictures_;
         if (frameTime)
             times_.insert(*frameTime);
     }
@@ -32,9 +33,16 @@ public:
         return std::ssize(times_);
     }
 
+    int64_t pictures()
+    {
+        const std::lock_guard lock(mutex_);
+        return pictures_;
+    }
+
 private:
     std::mutex mutex_;
     std::set<int64_t> times_;
+    int64_t pictures_ = 0;
 };
 
 /// The number of the frame in the picture last presented, which the transport's position runs ahead of.
@@ -121,19 +129,30 @@ private:
     bool holdsAtEnd_;
 };
 
-/// As a user would, waits for the first picture before pressing play.
+/// As a user would, waits for the first picture before pressing play. Before the video starts, that is black.
 void cueUp(Transport& transport, ShownFrames& shown, double position, const std::function<void()>& pause)
 {
     transport.locate(position);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (shown.count() == 0 && std::chrono::steady_clock::now() < deadline && !wasInterrupted())
+    while ((position < 0 ? shown.pictures() : shown.count()) == 0 && std::chrono::steady_clock::now() < deadline &&
+           !wasInterrupted())
         pause();
 }
 
-/// What became of the frames. Only a card tells of late and dropped ones.
+/// What the card made of the range.
+struct CardOutcome {
+    std::string mode;
+    /// Of the range's frames, those that the card never got while it played: an earlier picture stayed on.
+    int64_t missed = 0;
+    /// The card's own counts of frames that went out after their time, and of frames passed over for newer ones.
+    uint64_t late = 0;
+    uint64_t dropped = 0;
+};
+
+/// What became of the frames.
 struct Outcome {
     int64_t shown = 0;
-    std::optional<Platform::SimulatedCardStatus> card;
+    std::optional<CardOutcome> card;
 };
 
 Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
@@ -152,7 +171,8 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     });
     // A window on the screen stays until it is closed; one that nobody sees ends with the range.
     Controls controls(player, view, video, range, !options.headless);
-    cueUp(transport, shown, video.timeOf(range.first), [&] { window->waitForEvents(2ms); });
+    cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from),
+          [&] { window->waitForEvents(2ms); });
     transport.start();
     for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
         if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
@@ -167,29 +187,38 @@ Outcome playOnCard(const Application& application, const Player& player, const V
 {
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
-    ShownFrames drawn;
-    const CardOutput output(application, player, options.mode,
-                            [&](std::optional<int64_t> frameTime) { drawn.observe(frameTime); });
-    cueUp(transport, drawn, video.timeOf(range.first), pause);
+    ShownFrames cued;
+    // The frames drawn while the transport runs are those of the preroll and of play; stills are not counted.
+    ShownFrames played;
+    const CardOutput output(
+        application, player, {options.mode, video.displaySize, video.frameRate},
+        [&](std::optional<int64_t> frameTime, bool running) { (running ? played : cued).observe(frameTime); });
+    cueUp(transport, cued, std::min(video.timeOf(range.first), options.range.from), pause);
     transport.start();
     while (!wasInterrupted() && transport.position() < video.timeOf(range.end))
         pause();
+    // The card shows each frame when it is due, so by now it has shown the last one.
     const Platform::SimulatedCardStatus status = output.card().status();
     transport.stop();
-    // The card sends black where there is no picture.
-    return {drawn.count() == 0 ? 0 : static_cast<int64_t>(status.shown), status};
+    const int64_t shown = std::min(played.count(), range.count());
+    return {shown, CardOutcome{output.mode(), range.count() - shown, status.late, status.dropped}};
 }
 
 void report(const Outcome& outcome, FrameRange range, bool json)
 {
+    const CardOutcome* card = outcome.card ? &*outcome.card : nullptr;
     if (json) {
         std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, range.count(), outcome.shown);
-        if (outcome.card)
-            std::printf(", \"late\": %" PRIu64 ", \"dropped\": %" PRIu64, outcome.card->late, outcome.card->dropped);
+        if (card) {
+            std::printf(", \"missed\": %" PRId64 ", \"late\": %" PRIu64 ", \"dropped\": %" PRIu64 ", \"mode\": \"%s\"",
+                        card->missed, card->late, card->dropped, card->mode.c_str());
+        }
         std::printf("}\n");
-    } else if (outcome.card) {
-        std::printf("The card showed %" PRId64 " frames: %" PRIu64 " late, %" PRIu64 " dropped\n", outcome.shown,
-                    outcome.card->late, outcome.card->dropped);
+    } else if (card) {
+        std::printf("The card showed %" PRId64 " of %" PRId64 " frames in \"%s\"; %" PRId64
+                    " missed, as an earlier picture stayed on. %" PRIu64 " went out late, %" PRIu64
+                    " were passed over\n",
+                    outcome.shown, range.count(), card->mode.c_str(), card->missed, card->late, card->dropped);
     } else {
         std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, range.count());
     }
@@ -200,7 +229,8 @@ void report(const Outcome& outcome, FrameRange range, bool json)
 void runPlay(const Application& application, const MediaFile& file, const PlayOptions& options)
 {
     const VideoStream video = file.video();
-    const FrameRange range = framesOf(video, options.range);
+    // The transport may start before the video does; the range holds only its frames.
+    const FrameRange range = framesOf(video, {std::max(options.range.from, 0.0), options.range.to});
     // Only the range is on the timeline, so every frame that shows is one of its frames.
     const double start = video.timeOf(range.first);
     const IPtr<Track> track =
@@ -210,7 +240,7 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     if (options.timeCode)
         sayWhichTimeCode(video, options.json ? stderr : stdout);
     player.addTrack(*track);
-    application.context().transport().locate(start);
+    application.context().transport().locate(std::min(start, options.range.from));
 
     const Outcome outcome = options.output == kSimulatedCardOutput
                                 ? playOnCard(application, player, video, range, options)

@@ -27,7 +27,9 @@ inline constexpr char kVideoVendorSDKVersion[] = "VideoVendorSDKVersion";
 
 // The length and rate of a stream.
 inline constexpr char kMediaFrameCount[] = "MediaFrameCount";
-inline constexpr char kMediaDuration[] = "MediaDuration";   ///< Double, in seconds.
+inline constexpr char kMediaDuration[] = "MediaDuration"; ///< Double, in seconds.
+/// Double, in seconds: of a file that ends before its tracks do, how far they can be read. Absent for a whole file.
+inline constexpr char kMediaReadableDuration[] = "MediaReadableDuration";
 inline constexpr char kMediaFrameRate[] = "MediaFrameRate"; ///< Double, in frames per second.
 inline constexpr char kMediaFrameRateNumerator[] = "MediaFrameRateNumerator";
 inline constexpr char kMediaFrameRateDenumerator[] = "MediaFrameRateDenumerator";

@@ -9,9 +9,9 @@ std::optional<MonitorOutputInfo> findOutputForMonitor(void* monitor)
     return MonitorOutputInfo{.refreshRate = kUsualRefreshRate};
 }
 
-std::unique_ptr<TimingSource> createTimingSource(double refreshRate)
+std::unique_ptr<TimingSource> createTimingSource(const MonitorOutputInfo& output)
 {
-    return createTimerTimingSource(refreshRate);
+    return createTimerTimingSource(output.refreshRate);
 }
 
 } // namespace Tollerwyn::Platform

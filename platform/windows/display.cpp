@@ -10,6 +10,13 @@ namespace Tollerwyn::Platform {
 
 namespace {
 
+bool isMonitor(HMONITOR monitor)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    return GetMonitorInfoW(monitor, &info);
+}
+
 double refreshRateOf(HMONITOR monitor)
 {
     MONITORINFOEXW info{};
@@ -75,27 +82,30 @@ bool compositorBlocks(DwmTimingSource& source)
 std::optional<MonitorOutputInfo> findOutputForMonitor(void* handle)
 {
     const auto monitor = static_cast<HMONITOR>(handle);
-    if (!monitor)
+    if (!monitor || !isMonitor(monitor))
         return std::nullopt;
     ComPtr<IDXGIFactory1> factory;
-    // Without any graphics driver, as under Wine on a virtual screen, the monitor is still there to draw on.
-    if (FAILED(CreateDXGIFactory1(IID_PPV_ARGS(factory.put()))))
-        return MonitorOutputInfo{.refreshRate = refreshRateOf(monitor)};
     ComPtr<IDXGIAdapter1> adapter;
-    for (UINT index = 0; SUCCEEDED(factory->EnumAdapters1(index, adapter.put())); ++index) {
+    const bool hasFactory = SUCCEEDED(CreateDXGIFactory1(IID_PPV_ARGS(factory.put())));
+    for (UINT index = 0; hasFactory && SUCCEEDED(factory->EnumAdapters1(index, adapter.put())); ++index) {
         if (auto info = findOutput(*adapter, monitor))
             return info;
     }
-    return std::nullopt;
+    // No graphics driver, as under Wine on a virtual screen, or no adapter's output, as on a remote desktop or a
+    // virtual display: the monitor is still there to draw on.
+    return MonitorOutputInfo{.refreshRate = refreshRateOf(monitor)};
 }
 
-std::unique_ptr<TimingSource> createTimingSource(double refreshRate)
+std::unique_ptr<TimingSource> createTimingSource(const MonitorOutputInfo& output)
 {
+    // The compositor's blanks need not be those of a monitor that no adapter is known to drive.
+    if (output.adapterLuid == 0)
+        return createTimerTimingSource(output.refreshRate);
     // A thread that is held up once can make a flush look blocking, but hardly twice in a row.
     auto compositor = std::make_unique<DwmTimingSource>();
     if (compositorBlocks(*compositor) && compositorBlocks(*compositor))
         return compositor;
-    return createTimerTimingSource(refreshRate);
+    return createTimerTimingSource(output.refreshRate);
 }
 
 } // namespace Tollerwyn::Platform

@@ -44,14 +44,29 @@ TEST(Window, AChildGetsItsTimerLiesOnAMonitorAndGoesWithItsParent)
 
 TEST(TimingSource, ReportsTheComingBlankAndWaitsForIt)
 {
-    const std::unique_ptr<TimingSource> source = createTimingSource(100.0);
-    for (int pass = 0; pass < 3; ++pass) {
-        const uint64_t before = performanceCounter();
-        ASSERT_TRUE(source->readTiming());
-        const uint64_t blank = source->vblankTicks();
-        EXPECT_GT(blank, before);
-        ASSERT_TRUE(source->flush());
-        EXPECT_GE(static_cast<uint64_t>(performanceCounter()), blank);
+    // A monitor that no adapter drives, as on a remote desktop, gets its blanks from a timer at its own rate.
+    const WNDCLASSEXW windowClass{
+        .cbSize = sizeof windowClass, .lpfnWndProc = DefWindowProcW, .lpszClassName = L"Blanks"};
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    HWND window = CreateWindowExW(0, L"Blanks", L"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+    const std::optional<MonitorOutputInfo> output =
+        findOutputForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONULL));
+    DestroyWindow(window);
+    UnregisterClassW(L"Blanks", nullptr);
+    ASSERT_TRUE(output);
+    for (const MonitorOutputInfo& info : {*output, MonitorOutputInfo{.refreshRate = 100.0}}) {
+        const std::unique_ptr<TimingSource> source = createTimingSource(info);
+        for (int pass = 0; pass < 3; ++pass) {
+            const uint64_t before = performanceCounter();
+            ASSERT_TRUE(source->readTiming());
+            const uint64_t blank = source->vblankTicks();
+            EXPECT_GT(blank, before);
+            ASSERT_TRUE(source->flush());
+            EXPECT_GE(static_cast<uint64_t>(performanceCounter()), blank);
+        }
+        if (info.adapterLuid == 0 && info.refreshRate > 0) {
+            EXPECT_EQ(source->refreshPeriodTicks(), static_cast<uint64_t>(performanceFrequency() / info.refreshRate));
+        }
     }
 }
 

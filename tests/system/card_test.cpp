@@ -4,6 +4,7 @@
 #include "host/media_file.h"
 #include "platform/clock.h"
 #include "platform/compute_program.h"
+#include "platform/text.h"
 #include "sample/source/video/texture_interfaces.h"
 #include "tests/support/clips.h"
 #include "tests/support/frame_pixels.h"
@@ -23,11 +24,11 @@ using Platform::DisplayedFrame;
 
 constexpr Size kSize{192, 108};
 
-// Each of the card's two modes is listed in its three pixel formats.
-constexpr int kYuv25 = 0;
-constexpr int kRgb25 = 1;
-constexpr int kV210At25 = 2;
-constexpr int kYuv24 = 3;
+// Each of the card's two modes is listed in its pixel formats; the 10-bit one only where something can make it.
+constexpr std::string_view kYuv25 = "25 - 8-Bit Y'CbCr";
+constexpr std::string_view kRgb25 = "25 - 8-Bit RGB";
+constexpr std::string_view kV210At25 = "25 - 10-Bit Y'CbCr";
+constexpr std::string_view kYuv24 = "23.98 - 8-Bit Y'CbCr";
 
 int numberOf(DisplayedFrame frame)
 {
@@ -105,8 +106,19 @@ protected:
     }
 
     /// Enables the card and plays from frame 10, with the first tick after the preroll.
-    void play(int mode = kYuv25)
+    /// The index of the mode whose label begins so, or -1.
+    int modeAt(std::string_view label) const
     {
+        for (int32_t index = 0; index < output->getModeCount(); ++index) {
+            if (Platform::wideToUtf8(output->getModeLabelAt(index)).starts_with(label))
+                return index;
+        }
+        return -1;
+    }
+
+    void play(std::string_view label = kYuv25)
+    {
+        const int mode = modeAt(label);
         output->selectModeAt(mode);
         ASSERT_EQ(output->getCurrentModeIndex(), mode);
         ASSERT_EQ(output->setEnabled(true), Result::Ok);
@@ -168,7 +180,7 @@ protected:
         return numbers;
     }
 
-    void expectSteadyPlay(int mode, BMDPixelFormat format, BMDTimeValue duration)
+    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration)
     {
         plugIn();
         ASSERT_NO_FATAL_FAILURE(play(mode));
@@ -242,6 +254,33 @@ TEST_F(Card, ShowsEveryFrameWhenItIsDueAtAFractionalRate)
     expectSteadyPlay(kYuv24, bmdFormat8BitYUV, 1001);
 }
 
+TEST_F(Card, StartsWhenTheTransportStartsBeforeZeroAndDrawsWithTheModulesOwnLayer)
+{
+    startPlayer();
+    driver.plug(card);
+    driver.waitUntilReported();
+    output = cardOutputsOf(*player).at(0);
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    origin = -0.08;
+    transport.locate(origin);
+    ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
+    transport.start();
+    ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+
+    // Nothing here waits for the decoder, so a frame may come a period late; but each comes in its turn.
+    int period = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        card->advanceTo(++period * 1000);
+        return numberOf(card->displayed().back()) >= 10;
+    }));
+    std::vector<int> numbers = numbersShown();
+    std::erase_if(numbers, [](int number) { return number < 0; });
+    EXPECT_TRUE(std::ranges::is_sorted(numbers)) << testing::PrintToString(numbers);
+    EXPECT_FALSE(numbers.empty());
+}
+
 TEST_F(Card, SkipsSlotsThatAreTooNear)
 {
     startPlayer();
@@ -296,7 +335,7 @@ TEST_F(Card, FollowsALoopAndAModeChangeAfterIt)
     runPeriods(3, 8);
     EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15, 64, 65, 66}));
 
-    ASSERT_EQ(output->selectModeAt(kRgb25), Result::Ok);
+    ASSERT_EQ(output->selectModeAt(modeAt(kRgb25)), Result::Ok);
     EXPECT_TRUE(catchesUpWith(70));
     EXPECT_EQ(card->displayed().back().pixelFormat, bmdFormat8BitBGRA);
 
@@ -313,13 +352,13 @@ TEST_F(Card, KeepsItsModeWhenAnotherIsRefused)
     plugIn();
     ASSERT_NO_FATAL_FAILURE(play());
     card->refuseMode(bmdModeHD1080p2398);
-    EXPECT_NE(output->selectModeAt(kYuv24), Result::Ok);
-    EXPECT_EQ(output->getCurrentModeIndex(), kYuv25);
+    EXPECT_NE(output->selectModeAt(modeAt(kYuv24)), Result::Ok);
+    EXPECT_EQ(output->getCurrentModeIndex(), modeAt(kYuv25));
     EXPECT_TRUE(catchesUpWith(15));
     EXPECT_EQ(card->status().enabledMode, bmdModeHD1080p25);
 
     // Alone, it restarts the module's clock.
-    ASSERT_EQ(output->selectModeAt(kRgb25), Result::Ok);
+    ASSERT_EQ(output->selectModeAt(modeAt(kRgb25)), Result::Ok);
     EXPECT_TRUE(catchesUpWith(25));
     EXPECT_EQ(card->scheduledTimes().back() - *card->displayed().back().time, 3000);
 }
@@ -396,7 +435,8 @@ TEST_F(Card, ComesAndGoesWhileTheHostChangesEverything)
         settings->setEnabled(true);
         EXPECT_TRUE(waitUntil([&] { return quick->status().shown > 4; }));
         const auto leaving = std::async(std::launch::async, [&] { driver.unplug(quick); });
-        round % 2 == 0 ? settings->selectModeAt(kRgb25) : settings->setEnabled(false);
+        // Its second mode is its one display mode in RGB.
+        round % 2 == 0 ? settings->selectModeAt(1) : settings->setEnabled(false);
         leaving.wait();
         driver.waitUntilReported();
         EXPECT_FALSE(settings->isEnabled());
@@ -413,6 +453,37 @@ TEST_F(Card, IsNotMissedWhereThereIsNoDriver)
     EXPECT_TRUE(cardOutputsOf(*player).empty());
     transport.start();
     EXPECT_TRUE(waitUntil([&] { return tick(0.4), window.number == 10; }));
+}
+
+TEST(CardModes, AreOfferedOnlyInWhatCanBeRenderedAndTheOthersAreNamedOnce)
+{
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    const Application application({.log = [&](LogLevel, std::string_view text) {
+        const std::lock_guard lock(mutex);
+        messages.emplace_back(text);
+    }});
+    // As without compute shaders: the device draws BGRA, which the processor converts, but not into 10 bits.
+    application.context().graphics().setSurfaceRoad(SurfaceRoad::PassThrough);
+    const Player player(application, 25);
+    const auto card = Platform::makeSimulatedCard({.modes = {{bmdModeHD1080p25, L"25", 192, 108, 1000, 25000},
+                                                             {bmdModeHD1080p2398, L"23.98", 192, 108, 1001, 24000}},
+                                                   .currentPixelFormat = bmdFormat10BitYUV});
+    application.cardDriver().plug(card);
+    application.cardDriver().waitUntilReported();
+    const auto output = cardOutputsOf(player).at(0);
+    std::vector<std::string> labels;
+    for (int32_t index = 0; index < output->getModeCount(); ++index)
+        labels.push_back(Platform::wideToUtf8(output->getModeLabelAt(index)));
+    EXPECT_THAT(labels,
+                testing::ElementsAre("25 - 8-Bit Y'CbCr BT709, 192x108", "25 - 8-Bit RGB BT709, 192x108",
+                                     "23.98 - 8-Bit Y'CbCr BT709, 192x108", "23.98 - 8-Bit RGB BT709, 192x108"));
+    EXPECT_GE(output->getCurrentModeIndex(), 0);
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(std::ranges::count_if(messages,
+                                    [](const std::string& text) { return text.find("'v210'") != std::string::npos; }),
+              1)
+        << testing::PrintToString(messages);
 }
 
 TEST(PlayCommand, PlaysToTheSimulatedCard)
@@ -433,9 +504,32 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     EXPECT_GT(report.at("shown"), 0);
     EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
 
+    // Without a mode it takes one of the video's size, else of its rate, and progressive before interlaced.
+    NumberedClip clip2997 = seekableClip();
+    clip2997.rate = "30000/1001";
+    const CommandResult chosen =
+        runHost("play " + shellWord(makeClip(clip2997)) + " --to 0.2 --output simulated-card --json");
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.errors;
+    EXPECT_EQ(nlohmann::json::parse(chosen.output).at("mode"), "1080p29.97 - 8-Bit Y'CbCr BT709, 1920x1080");
+
     const CommandResult refused = runHost(play + "SECAM");
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.errors.find("1080p25 - 10-Bit Y'CbCr BT709, 1920x1080"), std::string::npos) << refused.errors;
+    EXPECT_NE(refused.errors.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << refused.errors;
+}
+
+TEST(PlayCommand, StartsTheCardBeforeTheClipAndShowsEachOfItsFramesInTime)
+{
+    const std::string clip = shellWord(makeClip(seekableClip()));
+    const CommandResult result =
+        runHost("play " + clip + " --from -1 --to 2 --output simulated-card --json --mode \"PAL - 8-Bit Y\"");
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const auto report = nlohmann::json::parse(result.output);
+    EXPECT_EQ(report.at("expected"), 50);
+    EXPECT_EQ(report.at("shown").get<int>() + report.at("missed").get<int>(), 50) << report;
+    // Each of them, as a rule; under a sanitizer the decoder may fall behind once, and the picture before stays on.
+    EXPECT_GE(report.at("shown"), 45) << report;
+    EXPECT_EQ(report.at("late"), 0);
+    EXPECT_EQ(report.at("dropped"), 0);
 }
 
 } // namespace

@@ -35,6 +35,39 @@ TEST(InfoCommand, AgreesWithFfprobe)
     }
 }
 
+TEST(InfoCommand, SaysHowMuchOfAFileThatWasCutShortCanBeRead)
+{
+    const auto whole = makeClip("whole.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=4 -f lavfi -i sine=r=48000:d=4 "
+                                             "-pix_fmt yuv420p -c:a aac -movflags +faststart");
+    const TemporaryDirectory folder;
+    const auto bytes = readFile(whole);
+    const auto cut = folder / "cut.mp4";
+    writeFile(cut, std::span(bytes).first(bytes.size() / 2));
+    const int readPackets = std::stoi(outputOf("ffprobe -v quiet -select_streams v -count_packets -show_entries "
+                                               "stream=nb_read_packets -of csv=p=0 " +
+                                               shellWord(cut)));
+
+    const CommandResult wholeInfo = runHost("info " + shellWord(whole));
+    EXPECT_EQ(wholeInfo.output.find("Cut short"), std::string::npos) << wholeInfo.output;
+    const CommandResult cutInfo = runHost("info " + shellWord(cut));
+    ASSERT_EQ(cutInfo.exitCode, 0) << cutInfo.errors;
+    EXPECT_NE(cutInfo.output.find("100 frames, 4.000 s"), std::string::npos) << "what the file claims";
+    EXPECT_NE(cutInfo.output.find("Cut short: only the first "), std::string::npos) << cutInfo.output;
+    EXPECT_NE(cutInfo.output.find(" of 100 frames)"), std::string::npos) << cutInfo.output;
+
+    // Every track is whole up to that time; ffprobe counts the picture that the cut goes through too.
+    const auto json = nlohmann::json::parse(runHost("info --json " + shellWord(cut)).output);
+    const double seconds = json["file"].value("MediaReadableDuration", 0.0);
+    EXPECT_GT(seconds, (readPackets - 3) / 25.0);
+    EXPECT_LE(seconds, readPackets / 25.0);
+
+    // Reading the sound says where it stops in seconds, as the rest of the host speaks.
+    const CommandResult sound = runHost("audio " + shellWord(cut) + " --out " + shellWord(folder / "cut.wav"));
+    EXPECT_EQ(sound.exitCode, 1);
+    EXPECT_NE(sound.errors.find("its sound is damaged after 1."), std::string::npos) << sound.errors;
+    EXPECT_EQ(sound.errors.find("frame"), std::string::npos) << sound.errors;
+}
+
 TEST(InfoCommand, NamesAFileThatItCannotReadInOneLine)
 {
     const TemporaryDirectory folder;

@@ -70,6 +70,32 @@ TEST(Playback, AStillIsTheFrameUnderThePlayheadWhateverTheOffsetsAndTheMode)
     EXPECT_EQ(screen.locate(1.6, 0.5).number, 20);
 }
 
+TEST(Playback, OutputsAsFarApartAsTheirOffsetsAllowShowEveryStillAndKeepTheirTexturesWithinBounds)
+{
+    PlayerRig rig;
+    rig.addClip(makeJpegClip(0, 100));
+    Screen screen(*rig.player), early(*rig.player);
+    early.setOffset(-1'000'000);
+    AttributeValue offset;
+    early.output().getAttribute("MilliSecondOffset", &offset);
+    const int64_t smallest = offset.asInteger();
+    EXPECT_GT(smallest, -1'000'000);
+    EXPECT_LT(smallest, -250);
+
+    // The output that lags keeps a texture for each sixtieth of a second between the two and two more, the other two.
+    const auto kept = static_cast<long>(4 + std::ceil(static_cast<double>(-smallest) * 0.06));
+    std::vector<long> textures;
+    for (int i = 0, frame = 0; i < 40; ++i) {
+        frame = (frame + 37) % 100;
+        // Stopped, an output shows the frame under the playhead: its offset applies only while the transport runs.
+        EXPECT_EQ(screen.locate(frame / 25.0).number, frame);
+        EXPECT_TRUE(early.comesToShow(frame)) << frame;
+        textures.push_back(rig.application.context().graphics().liveTextures());
+    }
+    EXPECT_LE(textures.back() - textures.front(), kept) << testing::PrintToString(textures);
+    EXPECT_EQ(textures.back(), textures[textures.size() - 5]) << testing::PrintToString(textures);
+}
+
 TEST(Playback, LayersShowTheirMediaAtEachCutAndBlackInTheGap)
 {
     PlayerRig rig;
@@ -454,6 +480,16 @@ TEST(Player, AnswersBeforeAndAfterItIsInitialised)
     saved->put("Speed", 0.96);
     state->loadState(saved.get());
     EXPECT_EQ(control->getSpeed(), 0.96);
+    saved->put("Speed", int64_t{2});
+    state->loadState(saved.get());
+    EXPECT_EQ(control->getSpeed(), 2.0);
+    // A speed that is not positive and finite changes nothing, also when it is loaded.
+    for (const double speed : {0.0, -1.0, HUGE_VAL, std::nan("")}) {
+        EXPECT_EQ(control->setSpeed(speed), Result::False) << speed;
+        saved->put("Speed", speed);
+        state->loadState(saved.get());
+        EXPECT_EQ(control->getSpeed(), 2.0) << speed;
+    }
 
     const auto preferences = makeObject<Preferences>();
     IPlaybackModel& model = *query<IVideoDevice>(control)->getPlaybackModel();

@@ -151,20 +151,34 @@ TEST_F(Thumbnails, EveryRoadHasFfmpegsColours)
     const std::string patches =
         "-f lavfi -i \"color=0xC03020:s=160x360[a];color=0x20B040:s=160x360[b];"
         "color=0x3050D0:s=160x360[c];color=0xE0D090:s=160x360[d];[a][b][c][d]hstack=4\" -frames:v 2 ";
-    std::vector clips{makeClip("patches.mov", patches + "-c:v mjpeg -q:v 3 -pix_fmt yuvj420p")};
+    const std::string hdPatches = patches + "-vf scale=1280:720 ";
+    // JPEG is BT.601 at full range at every size; the stream's own colours count where the file states none.
+    std::vector<std::pair<std::filesystem::path, Size>> clips{
+        {makeClip("patches.mov", patches + "-c:v mjpeg -q:v 3 -pix_fmt yuvj420p"), {640, 360}},
+        {makeClip("patches_hd.mov", hdPatches + "-c:v mjpeg -q:v 3 -pix_fmt yuvj420p"), {1280, 720}},
+    };
     if (kUsualClip.codec == NumberedClip().codec) {
         for (const char* matrix : {" -colorspace bt709", " -colorspace smpte170m"})
-            clips.push_back(makeClip("patches.mp4", patches + kUsualClip.codec + matrix + " -movflags +write_colr"));
+            clips.emplace_back(makeClip("patches.mp4", patches + kUsualClip.codec + matrix + " -movflags +write_colr"),
+                               Size{640, 360});
+        for (const Size size : {Size{640, 360}, Size{1280, 720}}) {
+            const std::string fullRange = " -vf scale=" + std::to_string(size.width) + ":" +
+                                          std::to_string(size.height) +
+                                          ":out_range=pc:out_color_matrix=bt709 -pix_fmt yuvj420p -colorspace bt709 "
+                                          "-movflags -write_colr";
+            clips.emplace_back(makeClip("patches_full.mp4", patches + kUsualClip.codec + fullRange), size);
+        }
     }
-    for (const auto& path : clips) {
+    for (const auto& [path, size] : clips) {
         const OpenFile source(application, path);
-        const Bitmap expected = decodePicture(path, {640, 360});
+        const Bitmap expected = decodePicture(path, size);
         const auto expectColours = [&](const char* road, const std::optional<Bitmap>& picture) {
             ASSERT_TRUE(picture) << road;
             for (const int eighth : {1, 3, 5, 7}) {
                 const Argb ours = picture->at(picture->size().width * eighth / 8, 20);
+                const Argb theirs = expected.at(size.width * eighth / 8, size.height / 2);
                 for (const auto channel : {redOf, greenOf, blueOf, alphaOf})
-                    EXPECT_NEAR(channel(ours), channel(expected.at(80 * eighth, 180)), 5) << road << " of " << path;
+                    EXPECT_NEAR(channel(ours), channel(theirs), 5) << road << " of " << path;
             }
         };
         expectColours("factory", ThumbnailMaker(application, source.video, {160, 90}).picture(0));

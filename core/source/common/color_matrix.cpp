@@ -28,6 +28,11 @@ ColorCodes defaultColorCodes(Size size)
     return {ColorPrimaries::Bt2020, ColorTransfer::Bt709, ColorMatrixCode::Bt2020};
 }
 
+ColorCodes jpegColorCodes()
+{
+    return {ColorPrimaries::Bt601, ColorTransfer::Bt601, ColorMatrixCode::Bt601, ColorRange::Full};
+}
+
 ColorCodes colorCodesFromGamma(ColorCodes codes, double gamma)
 {
     const auto between = [gamma](double low, double high) { return gamma > low && gamma < high; };

@@ -27,6 +27,8 @@ inline constexpr ColorMatrix kBt601Full = kBt601Limited.fullRange();
 
 /// The usual colours of a picture of that size, by its longer side.
 ColorCodes defaultColorCodes(Size size);
+/// Those of a JPEG picture that states none, as JFIF defines them whatever its size.
+ColorCodes jpegColorCodes();
 /// The codes with the transfer that a display gamma stands for.
 ColorCodes colorCodesFromGamma(ColorCodes codes, double gamma);
 

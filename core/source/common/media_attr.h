@@ -11,6 +11,14 @@
 #include <initializer_list>
 #include <optional>
 
+namespace Tollerwyn::Video::MediaKey {
+
+/// Private to the module: set where a file states no colours, so that those beside it are only the usual ones for
+/// a picture of its size, and what a decoder learns from the stream may take their place.
+inline constexpr char kImgColorUnstated[] = "ImgColorUnstated";
+
+} // namespace Tollerwyn::Video::MediaKey
+
 /// Typed access to the keys of an attribute set:
 ///
 ///     MediaAttr::setVideoCodecID(format, CodecType::H264);
@@ -93,6 +101,8 @@ inline constexpr Getter<int64_t> getMediaFrameCount{MediaKey::kMediaFrameCount};
 inline constexpr Setter<int64_t> setMediaFrameCount{MediaKey::kMediaFrameCount};
 inline constexpr Getter<double> getMediaDuration{MediaKey::kMediaDuration};
 inline constexpr Setter<double> setMediaDuration{MediaKey::kMediaDuration};
+inline constexpr Getter<double> getMediaReadableDuration{MediaKey::kMediaReadableDuration};
+inline constexpr Setter<double> setMediaReadableDuration{MediaKey::kMediaReadableDuration};
 inline constexpr Getter<CodecId> getVideoCodecFourCC{MediaKey::kVideoCodecFourCC};
 inline constexpr Setter<CodecId> setVideoCodecFourCC{MediaKey::kVideoCodecFourCC};
 inline constexpr Getter<CodecType> getVideoCodecID{MediaKey::kVideoCodecID};
@@ -169,6 +179,8 @@ inline constexpr PointerGetter<IDataBlob*> getAudioMagicCookie{MediaKey::kAudioM
 inline constexpr Setter<IDataBlob*> setAudioMagicCookie{MediaKey::kAudioMagicCookie};
 inline constexpr Setter<IMediaTrackList*> setVideoTrackList{MediaKey::kVideoTrackList};
 inline constexpr Setter<IMediaTrackList*> setAudioTrackList{MediaKey::kAudioTrackList};
+inline constexpr Getter<bool> getImgColorUnstated{MediaKey::kImgColorUnstated};
+inline constexpr Setter<bool> setImgColorUnstated{MediaKey::kImgColorUnstated};
 
 // Records that take several keys. Each operation stops at the first key that fails, and keeps what it did before.
 Result getImgSize(AttributeSetRef set, Size& size);

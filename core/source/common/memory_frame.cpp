@@ -61,7 +61,8 @@ public:
     {
         if (allocatorCodes_ != ColorCodes{})
             return allocatorCodes_;
-        return info_.colorCodes != ColorCodes{} ? info_.colorCodes : defaultColorCodes(info_.displaySize);
+        // A producer that wrote no codes gets those of the size that the frame is shown at.
+        return info_.colorCodes != ColorCodes{} ? info_.colorCodes : defaultColorCodes(displayInfo().displaySize);
     }
 
 private:

@@ -70,8 +70,9 @@ IPtr<IReaderHandle> ReaderFrameworkManager::openReader(IMediaSource* source) con
     const auto container = createMediaAttributes();
     MediaAttr::setVideoContainerFormat(container, extension.c_str());
     for (IReaderFramework* framework : candidates(container.get(), nullptr)) {
+        // One that makes no handle has not read the file, and the next may.
         auto handle = adopt(framework->createReader(context_, source));
-        if (!handle || readerMediaInfo(handle.get()))
+        if (handle && readerMediaInfo(handle.get()))
             return handle;
     }
     return nullptr;

@@ -5,6 +5,11 @@
 #include "engine/source/output/graphics_provider.h"
 #include "engine/source/output/video_frame_renderer.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace Tollerwyn::Video {
 
 namespace {
@@ -39,21 +44,32 @@ public:
     void setFrameProvider(IFrameProvider* provider) override { frameProvider_ = provider; }
     IPlaybackModel* getPlaybackModel() override { return model_.get(); }
     void setPlaybackModel(IPtr<IPlaybackModel> model) override { model_ = std::move(model); }
-    void setWatcher(IOutputManagerWatcher* watcher) override { watcher_ = watcher; }
+    void setWatcher(IOutputManagerWatcher* watcher) override
+    {
+        std::unique_lock lock(enableLock_);
+        IOutputManagerWatcher* old = watcher_.exchange(watcher);
+        waitUntilNotCalling(lock, old);
+    }
 
     void addListener(IOutputEnableListener* listener) override
     {
-        const FGuard guard(enableLock_);
+        std::unique_lock lock(enableLock_);
         if (!listener || !enableListeners_.addListener(listener))
             return;
+        // It hears of those that are enabled now before any later change, and of no change that came before.
+        if (enabled_.empty())
+            return;
         for (size_t i = 0; i < enabled_.size(); ++i)
-            listener->outputEnabled(*enabled_[i], i + 1);
+            notices_.push_back({enabled_[i], true, i + 1, {listener}, false});
+        queued_ += enabled_.size();
+        deliverNotices(lock, queued_);
     }
 
     void removeListener(IOutputEnableListener* listener) override
     {
-        const FGuard guard(enableLock_);
+        std::unique_lock lock(enableLock_);
         enableListeners_.removeListener(listener);
+        waitUntilNotCalling(lock, listener);
     }
 
     Result addObserver(IOutputObserver* observer) override
@@ -173,22 +189,12 @@ public:
 
     void outputEnabledChanged(IVideoOutputLink& output, bool enabled) override
     {
-        // Held throughout, so that the counts arrive in the order in which they held.
-        const FGuard guard(enableLock_);
-        IOutputManagerWatcher* watcher = watcher_;
+        std::unique_lock lock(enableLock_);
         std::erase(enabled_, &output);
         if (enabled)
             enabled_.push_back(&output);
-        const size_t count = enabled_.size();
-        if (enabled) {
-            enableListeners_.dispatch([&](IOutputEnableListener& listener) { listener.outputEnabled(output, count); });
-            if (watcher)
-                watcher->outputEnabled(output, count);
-        } else {
-            if (watcher)
-                watcher->outputDisabled(output, count);
-            enableListeners_.dispatch([&](IOutputEnableListener& listener) { listener.outputDisabled(output, count); });
-        }
+        notices_.push_back({&output, enabled, enabled_.size(), listenerCopy(), true});
+        deliverNotices(lock, ++queued_);
     }
 
     void notifyOutputsChanged() override
@@ -223,10 +229,15 @@ public:
         for (const IPtr<IOutputSink>& surface : takeAll(surfaces_))
             dismiss(*surface);
 
-        const FGuard list(listLock_);
-        const FGuard enable(enableLock_);
-        observers_.removeAll();
+        {
+            const FGuard list(listLock_);
+            observers_.removeAll();
+        }
+        std::unique_lock enable(enableLock_);
         enableListeners_.removeAll();
+        // A notice that is out may still be calling one of them.
+        if (sender_ != std::this_thread::get_id())
+            noticesSent_.wait(enable, [&] { return sender_ == std::thread::id(); });
     }
 
     void publishViewSize() override
@@ -247,6 +258,87 @@ public:
 
 private:
     void onChanged(IOutputSink&) override { notifyOutputsChanged(); }
+
+    /// That an output was enabled or disabled, or, for a listener that has just come, that one is enabled.
+    struct EnableNotice {
+        IVideoOutputLink* output;
+        bool enabled;
+        size_t count;
+        std::vector<IOutputEnableListener*> listeners; ///< Those listed when it happened.
+        bool toWatcher;
+    };
+
+    std::vector<IOutputEnableListener*> listenerCopy()
+    {
+        std::vector<IOutputEnableListener*> listeners;
+        enableListeners_.dispatch([&](IOutputEnableListener& listener) { listeners.push_back(&listener); });
+        return listeners;
+    }
+
+    /// Sends what is queued, in order, with the lock given up around each call; or, when another thread is sending,
+    /// waits for it to send what has been queued up to `last`. A call that comes from a notice on the sending thread
+    /// returns at once, and its notices follow when that notice is done.
+    void deliverNotices(std::unique_lock<std::mutex>& lock, uint64_t last)
+    {
+        if (sender_ == std::this_thread::get_id())
+            return;
+        noticesSent_.wait(lock, [&] { return delivered_ >= last || sender_ == std::thread::id(); });
+        if (delivered_ >= last)
+            return;
+        sender_ = std::this_thread::get_id();
+        while (!notices_.empty()) {
+            const EnableNotice notice = std::move(notices_.front());
+            notices_.pop_front();
+            send(lock, notice);
+            ++delivered_;
+            noticesSent_.notify_all();
+        }
+        sender_ = {};
+        noticesSent_.notify_all();
+    }
+
+    /// The counts go out as they were when the list changed: to the listeners, and to the watcher after them when an
+    /// output is enabled, before them when one is disabled.
+    void send(std::unique_lock<std::mutex>& lock, const EnableNotice& notice)
+    {
+        IVideoOutputLink& output = *notice.output;
+        const auto toWatcher = [&] {
+            if (IOutputManagerWatcher* watcher = notice.toWatcher ? watcher_.load() : nullptr)
+                call(lock, watcher, [&] {
+                    notice.enabled ? watcher->outputEnabled(output, notice.count)
+                                   : watcher->outputDisabled(output, notice.count);
+                });
+        };
+        if (!notice.enabled)
+            toWatcher();
+        for (IOutputEnableListener* listener : notice.listeners) {
+            if (enableListeners_.contains(listener))
+                call(lock, listener, [&] {
+                    notice.enabled ? listener->outputEnabled(output, notice.count)
+                                   : listener->outputDisabled(output, notice.count);
+                });
+        }
+        if (notice.enabled)
+            toWatcher();
+    }
+
+    template <class Call>
+    void call(std::unique_lock<std::mutex>& lock, const void* callee, const Call& callOut)
+    {
+        calling_ = callee;
+        lock.unlock();
+        guarded(callOut);
+        lock.lock();
+        calling_ = nullptr;
+        noticesSent_.notify_all();
+    }
+
+    /// So that a listener or watcher that has been taken away is not called any more once this returns.
+    void waitUntilNotCalling(std::unique_lock<std::mutex>& lock, const void* callee)
+    {
+        if (callee && sender_ != std::this_thread::get_id())
+            noticesSent_.wait(lock, [&] { return calling_ != callee; });
+    }
 
     void onDetached(IOutputSink& sink) override
     {
@@ -357,9 +449,16 @@ private:
     std::vector<IPtr<IOutputProvider>> providers_;
     ListenerList<IOutputObserver> observers_{true};
 
-    FLock enableLock_;
+    /// Never held while a listener or the watcher is called.
+    std::mutex enableLock_;
+    std::condition_variable noticesSent_;
     std::vector<IVideoOutputLink*> enabled_;
     ListenerList<IOutputEnableListener> enableListeners_{true};
+    std::deque<EnableNotice> notices_;
+    uint64_t queued_ = 0;    ///< Notices ever queued.
+    uint64_t delivered_ = 0; ///< Of those, sent.
+    std::thread::id sender_; ///< The thread that sends them, if one does.
+    const void* calling_ = nullptr;
 
     FLock sizeTargetLock_; ///< Held while the target is called, so that a replaced one is no longer in use.
     IViewSizeTarget* sizeTarget_ = nullptr;

@@ -51,14 +51,23 @@ bool OutputWorker::configureConversion()
     const FGuard guard(conversionLock_);
     configuredFormat_ = format_;
     conversion_.reset();
+    conversion_ = makeConversion(format_, getSize());
+    return conversion_ != nullptr;
+}
+
+bool OutputWorker::canProduce(PixelFormat format, Size size)
+{
+    return makeConversion(format, size) != nullptr;
+}
+
+std::unique_ptr<MemoryConversion> OutputWorker::makeConversion(PixelFormat format, Size size)
+{
     const IPtr<VideoFrameRenderer> renderer = getRenderer();
     if (!renderer)
-        return false;
-    const Size size = getSize();
-    const PixelRow row = pixelFormatRowForCode(format_);
+        return nullptr;
+    const PixelRow row = pixelFormatRowForCode(format);
     const ColorMatrix& matrix = colorMatrixForSize(size.width);
-    conversion_ = MemoryConversion::create(renderer->getGraphics(), size, row, optionsFor(row, matrix), matrix);
-    return conversion_ != nullptr;
+    return MemoryConversion::create(renderer->getGraphics(), size, row, optionsFor(row, matrix), matrix);
 }
 
 std::optional<DrawRequest> OutputWorker::renderFrameAt(double time, FrameLookup lookup, OutputOffset offset)

@@ -28,6 +28,8 @@ public:
     void setFormat(PixelFormat format, Size size);
     void setRenderer(IPtr<VideoFrameRenderer> renderer) override;
     bool configureConversion();
+    /// Whether its renderer's device, or the processor after it, can make pictures of that format and size.
+    bool canProduce(PixelFormat format, Size size);
 
     /// What to draw for that time; empty without a renderer or a sample source.
     std::optional<DrawRequest> renderFrameAt(double time, FrameLookup lookup, OutputOffset offset);
@@ -46,6 +48,8 @@ public:
     bool setVsync(bool) override { return false; }
 
 private:
+    std::unique_ptr<MemoryConversion> makeConversion(PixelFormat format, Size size);
+
     FLock conversionLock_;
     PixelFormat format_;
     std::unique_ptr<MemoryConversion> conversion_;

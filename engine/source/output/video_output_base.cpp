@@ -14,6 +14,8 @@ constexpr std::string_view kHeightKey = "VideoOutputHeight";
 constexpr std::string_view kOffsetKey = "MilliSecondOffset";
 
 constexpr double kLargestOffset = 250.0;
+/// With a card's latency on top, the outputs' delays then spread over less than the preload's ring can serve.
+constexpr double kSmallestOffset = -500.0;
 
 std::atomic<uint64_t> lastOutputId = 0;
 
@@ -143,8 +145,10 @@ double VideoOutputBase::getOffsetSeconds()
 
 bool VideoOutputBase::setMilliSecondOffset(double offset)
 {
-    offset = std::min(offset, kLargestOffset);
-    if (!std::isfinite(offset) || std::abs(offset - milliSecondOffset_) <= DBL_EPSILON)
+    if (!std::isfinite(offset))
+        return false;
+    offset = std::clamp(offset, kSmallestOffset, kLargestOffset);
+    if (std::abs(offset - milliSecondOffset_) <= DBL_EPSILON)
         return false;
     milliSecondOffset_ = offset;
     guarded([&] {

@@ -22,10 +22,14 @@ uint32_t framesIn(double seconds, double rate, uint32_t limit)
     return frames >= 0 && frames < limit ? static_cast<uint32_t>(frames) : limit;
 }
 
+/// The widest spread whose playback window still fits the ring. The outputs' offsets are bounded so that they stay
+/// within it, unless a card has an unusually long preroll.
+constexpr uint32_t kLargestSpread = SampleSlotRing::kCapacity - 1 - 3 * kStep;
+
 /// The frames between the earliest output and the latest.
 uint32_t spreadOf(DelayRange delays)
 {
-    return framesIn(delays.largest - delays.smallest, kDelayFrameRate, SampleSlotRing::kCapacity);
+    return framesIn(delays.largest - delays.smallest, kDelayFrameRate, kLargestSpread);
 }
 
 FrameRef shifted(FrameRef reference, double seconds)

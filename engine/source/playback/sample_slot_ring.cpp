@@ -4,13 +4,10 @@
 
 namespace Tollerwyn::Video {
 
-bool SampleSlotRing::setWindowSize(uint32_t size)
+void SampleSlotRing::setWindowSize(uint32_t size)
 {
-    if (size > kCapacity)
-        return false;
     const std::lock_guard guard(mutex_);
-    windowSize_ = size;
-    return true;
+    windowSize_ = std::min(size, kCapacity);
 }
 
 void SampleSlotRing::commit(std::vector<SampleSlot> slots)

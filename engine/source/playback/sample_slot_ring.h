@@ -32,8 +32,8 @@ class SampleSlotRing {
 public:
     static constexpr uint32_t kCapacity = 64;
 
-    /// Counts from the next commit. False, changing nothing, above the capacity. It starts at 0.
-    bool setWindowSize(uint32_t size);
+    /// Counts from the next commit; a size beyond the capacity gives the capacity. It starts at 0.
+    void setWindowSize(uint32_t size);
 
     /// Publishes as many of the slots as the window holds. They replace the slots of the same times, and then the
     /// oldest.

@@ -68,7 +68,8 @@ public:
     Result setSpeed(double speed) override
     {
         std::unique_lock guard(mutex_);
-        if (isSame(speed, settings_.speed))
+        // At no speed every place would map to the same frame, and a picture that runs backwards has no frames.
+        if (!(speed > 0) || !std::isfinite(speed) || isSame(speed, settings_.speed))
             return Result::False;
         settings_.speed = speed;
         return tell(guard, &IPlaybackModelListener::speedChanged, speed);

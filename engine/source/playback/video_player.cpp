@@ -265,8 +265,10 @@ Result VideoPlayer::saveState(IMediaAttributes* state)
 
 Result VideoPlayer::loadState(IMediaAttributes* state)
 {
-    if (const auto speed = MediaAttr::Getter<double>{kSpeedKey}(state))
-        setSpeed(*speed);
+    // A state that another program wrote may hold a whole speed.
+    AttributeValue speed;
+    if (state && state->get(kSpeedKey, &speed) == Result::Ok)
+        setSpeed(speed.kind() == AttributeValue::kInteger ? static_cast<double>(speed.asInteger()) : speed.asDouble());
     return okIf(playback_ != nullptr);
 }
 

@@ -9,7 +9,7 @@ namespace Tollerwyn::Video {
 
 /// The picture for one span of the timeline.
 struct CacheEntry {
-    IPtr<ITextureSample> sample; ///< Null in a gap, and if the frame could not be made into a texture.
+    IPtr<ITextureSample> sample; ///< Null only in a gap.
     FrameTiming timing;
     bool isGap = false;
     IPtr<IMediaSample> frame; ///< Only in the entry that was read last, for the other outputs of the source.

@@ -76,14 +76,16 @@ TextureSampleRef TextureSource::query(const FrameRef& request, uint64_t key, ITe
     if (const CacheEntry* entry = cache.use(time))
         return answerWith(*entry);
     if (const std::optional<CacheEntry> entry = transfer(cache, time, factory)) {
-        cache.insert(*entry);
+        if (entry->sample || entry->isGap)
+            cache.insert(*entry);
         return answerWith(*entry);
     }
 
     const SourceFrame read = source_->read(request, timeoutFor(request));
     MORVELT_LOG(LogLevel::Trace, "Query Sample %d %5.3f %d \n", static_cast<int>(key), time, read.found);
     const IPtr<ITextureSample> sample = cache.makeTextureSample(factory, read.frame.get());
-    if (read.found)
+    // A texture that could not be written is tried again at the next draw, rather than kept as no picture.
+    if (read.found && (sample || !read.frame))
         cache.insert({sample, read.timing, !read.frame, read.frame});
     return {sample, read.timing, read.found};
 }

@@ -258,6 +258,7 @@ TEST_F(ExportSession, OnlyAnEncoderThatGivesUpEveryFrameFinishes)
         {"refuses the type", false, {Call::SetInputType}, failure(ExportError::NoVideoEncoder)},
         {"cannot begin", false, {Call::BeginStreaming}, kFailed},
         {"has no status", false, {Call::InputStatus, E_FAIL, 40}, kFailed},
+        {"cannot tell its output", false, {Call::OutputStatus, E_NOTIMPL}, kFinished},
         {"refuses a frame", false, {Call::Input, E_FAIL, 40}, kFailed},
         {"is surprised", false, {Call::Output, E_UNEXPECTED, 3}, kFailed},
         {"fails for ever", false, {Call::Output, E_FAIL, 3}, kFailed},

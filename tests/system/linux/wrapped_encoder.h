@@ -13,7 +13,18 @@ public:
     static constexpr MFT_REGISTER_TYPE_INFO kInput{MFMediaType_Video, MFVideoFormat_NV12};
     static constexpr MFT_REGISTER_TYPE_INFO kOutput{MFMediaType_Video, MFVideoFormat_H264};
 
-    enum class Call { None, SetInputType, BeginStreaming, InputStatus, Input, Output, Drain, DrainOutput, Event };
+    enum class Call {
+        None,
+        SetInputType,
+        BeginStreaming,
+        InputStatus,
+        OutputStatus,
+        Input,
+        Output,
+        Drain,
+        DrainOutput,
+        Event
+    };
 
     /// After `after` good calls of that kind, the next `times` answer `result`.
     struct Fault {
@@ -60,7 +71,10 @@ public:
         return inner_->GetOutputCurrentType(id, type);
     }
     HRESULT SetOutputType(DWORD id, IMFMediaType* type, DWORD) override { return inner_->SetOutputType(id, type, 0); }
-    HRESULT GetOutputStatus(DWORD* flags) override { return inner_->GetOutputStatus(flags); }
+    HRESULT GetOutputStatus(DWORD* flags) override
+    {
+        return fails(Call::OutputStatus) ? fault_.result : inner_->GetOutputStatus(flags);
+    }
 
     HRESULT SetInputType(DWORD id, IMFMediaType* type, DWORD) override
     {

@@ -31,8 +31,11 @@ bool CodecStreamInfo::readPicture(AttributeSetRef format, AttributeSetRef output
         displaySize = codedSize;
     if (getCleanAperture(format, cleanAperture) != Result::Ok)
         cleanAperture = Rect::of(codedSize);
-    if (getImgColor(output, colorCodes) != Result::Ok && getImgColor(format, colorCodes) != Result::Ok)
+    const bool requested = getImgColor(output, colorCodes) == Result::Ok;
+    const bool described = !requested && getImgColor(format, colorCodes) == Result::Ok;
+    if (!requested && !described)
         colorCodes = defaultColorCodes(displaySize);
+    colorsStated = requested || (described && !getImgColorUnstated(format).value_or(false));
     return true;
 }
 

@@ -14,6 +14,8 @@ struct CodecStreamInfo {
     Size codedSize;
     Rect cleanAperture;
     ColorCodes colorCodes;
+    /// Whether the colours are those of the file or the consumer, rather than the usual ones for the picture.
+    bool colorsStated = false;
     CodecId codecId{};
     CodecType codecType{};
     /// Of the frames that the decoder produces.

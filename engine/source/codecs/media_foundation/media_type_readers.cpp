@@ -17,6 +17,25 @@ Code readCode(IMFMediaType& type, REFGUID key, std::span<const uint8_t> table, C
     return value < table.size() ? static_cast<Code>(table[value]) : beyondTable;
 }
 
+/// Empty for a key that is absent or says "unknown", which is 0 in each of Media Foundation's enumerations.
+std::optional<uint8_t> readStatedCode(IMFMediaType& type, REFGUID key, std::span<const uint8_t> table,
+                                      uint8_t beyondTable)
+{
+    UINT32 value = 0;
+    if (FAILED(type.GetUINT32(key, &value)) || value == 0)
+        return std::nullopt;
+    return value < table.size() ? table[value] : beyondTable;
+}
+
+/// A code that describes something, in place of the one we have.
+template <class Code>
+Code described(std::optional<uint8_t> stated, Code unstated)
+{
+    constexpr uint8_t kReserved = 0;
+    constexpr uint8_t kUnspecified = 2;
+    return stated && *stated != kReserved && *stated != kUnspecified ? static_cast<Code>(*stated) : unstated;
+}
+
 std::optional<Rect> readArea(IMFMediaType& type, REFGUID key)
 {
     MFVideoArea area{};
@@ -59,6 +78,15 @@ ColorCodes readColorCodes(IMFMediaType& type)
             readCode(type, MF_MT_TRANSFER_FUNCTION, kTransfers, ColorTransfer{}),
             readCode(type, MF_MT_YUV_MATRIX, kMatrices, ColorMatrixCode::Unspecified),
             readCode(type, MF_MT_VIDEO_NOMINAL_RANGE, kRanges, ColorRange::Limited)};
+}
+
+ColorCodes readStatedColorCodes(IMFMediaType& type, ColorCodes unstated)
+{
+    const auto range = readStatedCode(type, MF_MT_VIDEO_NOMINAL_RANGE, kRanges, uint8_t(ColorRange::Limited));
+    return {described(readStatedCode(type, MF_MT_VIDEO_PRIMARIES, kPrimaries, 0), unstated.primaries),
+            described(readStatedCode(type, MF_MT_TRANSFER_FUNCTION, kTransfers, 0), unstated.transfer),
+            described(readStatedCode(type, MF_MT_YUV_MATRIX, kMatrices, 0), unstated.matrix),
+            range ? static_cast<ColorRange>(*range) : unstated.range};
 }
 
 } // namespace Tollerwyn::Video

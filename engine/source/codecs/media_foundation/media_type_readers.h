@@ -14,5 +14,7 @@ std::optional<Size> readFrameSize(IMFMediaType& type);
 std::optional<Size> readGeometricApertureSize(IMFMediaType& type);
 std::optional<Rect> readMinimumDisplayAperture(IMFMediaType& type);
 ColorCodes readColorCodes(IMFMediaType& type);
+/// The codes that the type states, and those of `unstated` where it says nothing or "unknown".
+ColorCodes readStatedColorCodes(IMFMediaType& type, ColorCodes unstated);
 
 } // namespace Tollerwyn::Video

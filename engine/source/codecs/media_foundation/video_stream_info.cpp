@@ -1,5 +1,6 @@
 #include "engine/source/codecs/media_foundation/video_stream_info.h"
 
+#include "core/source/common/color_matrix.h"
 #include "engine/source/codecs/media_foundation/media_type_readers.h"
 #include "engine/source/codecs/media_foundation/transforms.h"
 
@@ -51,6 +52,9 @@ bool MediaFoundationVideoStreamInfo::updateOutputFormat(IMFMediaType& type)
     const Size picture = isPadded(codedSize, statedSize) ? statedSize : codedSize;
     cleanAperture = readMinimumDisplayAperture(type).value_or(Rect::of(picture));
     displaySize = readGeometricApertureSize(type).value_or(displaySize);
+    // The stream may know what the file does not say.
+    if (!colorsStated)
+        colorCodes = readStatedColorCodes(type, colorCodes);
     return true;
 }
 
@@ -75,6 +79,8 @@ std::optional<MediaFoundationVideoStreamInfo> readVideoDecoderSettings(Attribute
     info.avcC = IPtr(getVideoAvcCAtom(format));
     info.esds = IPtr(getVideoEsdsAtom(format));
     info.hardwareDisabled = MfAttr::getDisableHWAcceleration(output);
+    if (!info.colorsStated && info.codecType == CodecType::MotionJpeg)
+        info.colorCodes = jpegColorCodes();
     return info;
 }
 

@@ -27,7 +27,8 @@ struct MediaFoundationVideoStreamInfo : CodecStreamInfo {
         return {codedSize, displaySize, cleanAperture, colorCodes, outputSubtype};
     }
 
-    /// Takes the geometry and the subtype of a transform's new output type; the colours stay those of the container.
+    /// Takes the geometry and the subtype of a transform's new output type. The colours stay those of the container
+    /// where it states them; elsewhere those that the type states take the place of the usual ones.
     /// False, with nothing changed, for a type without a subtype or a frame size.
     bool updateOutputFormat(IMFMediaType& type);
 };

@@ -2,6 +2,7 @@
 
 #include "engine/source/codecs/mp4/mp4_audio_track_reader.h"
 #include "engine/source/codecs/mp4/mp4_video_track_reader.h"
+#include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
 #include "engine/source/frameworks/reader_media_info.h"
 
@@ -76,7 +77,8 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
                                   movie_->soundTracks.size());
     if (info_)
         writeTrackCodes(info_, *movie_);
-    return info_ != nullptr;
+    const auto readable = Mp4::readableSeconds(*movie_);
+    return info_ && (!readable || MediaAttr::setMediaReadableDuration(info_, *readable) == Result::Ok);
 }
 
 } // namespace Tollerwyn::Video

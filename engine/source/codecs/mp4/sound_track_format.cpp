@@ -87,7 +87,7 @@ bool writePcmFormat(AttributeSetRef format, const SoundTrack& track)
                 setAudioFrameFormat(format, isPlanar ? AudioFrameFormat::Planar : AudioFrameFormat::Interleaved),
                 setAudioSampleFormat(format, sampleFormatOf(pcm)),
                 write(format, MediaKey::kAudioBitRate, 1.0 * channels * rate * pcm.bitsPerChannel),
-                setMediaFrameCount(format, int64_t{track.samples->count()} * pcm.framesPerPacket),
+                setMediaFrameCount(format, static_cast<int64_t>(pcmFrameCount(*track.samples, pcm))),
                 setAudioByteOrder(format, isBigEndian ? AudioByteOrder::BigEndian : AudioByteOrder::LittleEndian)});
 }
 

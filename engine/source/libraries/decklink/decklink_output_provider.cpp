@@ -47,11 +47,12 @@ private:
     void onDeviceArrived(IDeckLink& device) override
     {
         const auto worker = makeObject<DeckLinkOutputWorker>();
+        // The output offers only the modes that its worker can render.
+        worker->setRenderer(
+            VideoFrameRenderer::create(owner_->getHostGraphics(), owner_->getFont(), owner_->getPlaybackModel()));
         const IPtr<DeckLinkVideoOutput> output = DeckLinkVideoOutput::create(device, *worker);
         if (!output)
             return;
-        worker->setRenderer(
-            VideoFrameRenderer::create(owner_->getHostGraphics(), owner_->getFont(), owner_->getPlaybackModel()));
         outputs_.push_back(output);
         owner_->addOutput(output.get());
     }

@@ -1,6 +1,7 @@
 #include "engine/source/libraries/decklink/decklink_video_output.h"
 
 #include "base/log.h"
+#include "base/text_conversion.h"
 
 #include <algorithm>
 
@@ -43,12 +44,43 @@ bool DeckLinkVideoOutput::initialize()
     handler_->start();
 
     setName(card_.name);
+    leaveOutWhatCannotBeRendered();
     for (const DeckLinkModeInfo& mode : card_.modes)
         addMode(mode.record());
+    // The preferred mode may have been left out for its pixel format; the same mode in another one comes closest.
+    const auto preferred =
+        std::ranges::find(card_.modes, static_cast<BMDDisplayMode>(std::bit_cast<GUID>(card_.preferredMode).Data1),
+                          &DeckLinkModeInfo::displayMode);
     const Uid fallback = deckLinkModeId(bmdModeHD1080i6000, bmdFormat8BitYUV);
-    if (!selectMode(&card_.preferredMode))
-        selectMode(&fallback);
+    if (selectMode(&card_.preferredMode))
+        return true;
+    if (preferred != card_.modes.end()) {
+        const Uid sameMode = preferred->record().key;
+        if (selectMode(&sameMode))
+            return true;
+    }
+    selectMode(&fallback);
     return true;
+}
+
+/// Without compute shaders, for one, nothing may make 10-bit pictures, and the card would show black.
+void DeckLinkVideoOutput::leaveOutWhatCannotBeRendered()
+{
+    std::vector<std::pair<BMDPixelFormat, bool>> formats;
+    std::erase_if(card_.modes, [&](const DeckLinkModeInfo& mode) {
+        auto known = std::ranges::find(formats, mode.pixelFormat, &std::pair<BMDPixelFormat, bool>::first);
+        if (known == formats.end()) {
+            known = formats.insert(formats.end(), {mode.pixelFormat, worker_.canProduce(mode.hostFormat, mode.size)});
+            if (!known->second) {
+                const auto code = static_cast<uint32_t>(mode.pixelFormat);
+                MORVELT_LOG(LogLevel::Info,
+                            "The card \"%s\" offers no modes in '%c%c%c%c' here: nothing can make its pictures\n",
+                            wideToUtf8(card_.name).c_str(), static_cast<char>(code >> 24),
+                            static_cast<char>(code >> 16), static_cast<char>(code >> 8), static_cast<char>(code));
+            }
+        }
+        return !known->second;
+    });
 }
 
 void DeckLinkVideoOutput::setSource(IOutputManager* manager)
@@ -263,10 +295,10 @@ void DeckLinkVideoOutput::onStart(const TimeEvent& event)
     MORVELT_LOG(LogLevel::Debug, "DeckLink STARTED\n");
 }
 
-void DeckLinkVideoOutput::onRunning(const TimeEvent& event)
+void DeckLinkVideoOutput::onRunning(const TimeEvent&)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON RUNNING\n");
-    if (scheduler_->startPlayback(event.state.secondPosition) == S_OK)
+    if (scheduler_->startPlayback() == S_OK)
         MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
 }
 

@@ -33,6 +33,7 @@ private:
     using Task = std::function<void()>;
 
     bool initialize();
+    void leaveOutWhatCannotBeRendered();
     void followProvider(IFrameProvider* provider);
 
     // Under the change lock.
@@ -63,7 +64,7 @@ private:
     const ComPtr<IDeckLink> device_;
     const ComPtr<IDeckLinkOutput> deviceOutput_;
     DeckLinkOutputWorker& worker_; ///< The base class holds it.
-    const CardDescription card_;
+    CardDescription card_;         ///< Only the modes that can be rendered, once initialised.
     const ComPtr<DeckLinkPlaybackScheduler> scheduler_;
     IFrameProvider* provider_ = nullptr;
     /// Changes only while the handler thread has nothing to do and the card holds no frame.

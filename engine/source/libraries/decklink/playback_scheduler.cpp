@@ -49,10 +49,8 @@ HRESULT DeckLinkPlaybackScheduler::scheduleFrame(IDeckLinkVideoFrame* frame, dou
     return S_OK;
 }
 
-HRESULT DeckLinkPlaybackScheduler::startPlayback(double position)
+HRESULT DeckLinkPlaybackScheduler::startPlayback()
 {
-    if (position < 0)
-        return E_INVALIDARG;
     if (const std::lock_guard lock(mutex_); outstanding_ == 0 || std::exchange(playing_, true))
         return S_FALSE;
     return FAILED(output_.StartScheduledPlayback(0, timeScale_, 1.0)) ? E_FAIL : S_OK;

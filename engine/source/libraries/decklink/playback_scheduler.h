@@ -35,8 +35,9 @@ public:
     HRESULT setFrameRate(BMDTimeValue frameDuration, BMDTimeScale timeScale);
     /// Prerolls a frame. The times are in seconds from the start of playback.
     HRESULT scheduleFrame(IDeckLinkVideoFrame* frame, double displayTime, double duration);
-    /// S_FALSE if it is playing already, or nothing was prerolled.
-    HRESULT startPlayback(double position);
+    /// Starts the card's clock at the first prerolled frame, wherever the transport is. S_FALSE if it is playing
+    /// already, or nothing was prerolled.
+    HRESULT startPlayback();
     /// Returns when the card has handed back every frame. S_FALSE if it was not playing.
     HRESULT stopPlayback();
 

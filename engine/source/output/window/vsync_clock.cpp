@@ -43,7 +43,7 @@ bool VsyncClock::bind(void* monitor, IVsyncListener* listener)
     const std::optional<Platform::MonitorOutputInfo> found = display_.findOutput(monitor);
     const std::lock_guard lock(mutex_);
     if (!found || !output_ || monitor != monitor_ || listener != listener_ ||
-        found->refreshRate != output_->refreshRate)
+        found->refreshRate != output_->refreshRate || found->adapterLuid != output_->adapterLuid)
         request_.reset();
     output_ = found;
     monitor_ = monitor;
@@ -63,7 +63,7 @@ bool VsyncClock::requestTick()
     const std::lock_guard lock(mutex_);
     if (!output_ || request_)
         return false;
-    request_ = {++requestCount_, output_->refreshRate, listener_};
+    request_ = {++requestCount_, *output_, listener_};
     changed_.notify_all();
     return true;
 }
@@ -116,8 +116,9 @@ uint32_t VsyncClock::run()
     Request served{};
     while (const std::optional<Request> request = waitForRequestAfter(served.number)) {
         // Choosing a source takes several blanks, so it is kept.
-        if (!timing || request->refreshRate != served.refreshRate)
-            timing = display_.createTiming(request->refreshRate);
+        if (!timing || request->output.refreshRate != served.output.refreshRate ||
+            request->output.adapterLuid != served.output.adapterLuid)
+            timing = display_.createTiming(request->output);
         served = *request;
         if (timing)
             serve(served, *timing);
@@ -137,7 +138,7 @@ void VsyncClock::serve(const Request& request, Platform::TimingSource& timing)
 {
     if (!timing.readTiming())
         return;
-    const uint64_t period = periodTicks(request.refreshRate, timing);
+    const uint64_t period = periodTicks(request.output.refreshRate, timing);
     uint64_t last = timing.vblankTicks();
     timebase_.calibrate();
     while (isCurrent(request) && timing.flush() && timing.readTiming()) {

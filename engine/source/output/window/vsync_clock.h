@@ -21,7 +21,8 @@ protected:
 /// Where a clock learns about monitors and their blanks.
 struct DisplayAccess {
     std::function<std::optional<Platform::MonitorOutputInfo>(void*)> findOutput = Platform::findOutputForMonitor;
-    std::function<std::unique_ptr<Platform::TimingSource>(double)> createTiming = Platform::createTimingSource;
+    std::function<std::unique_ptr<Platform::TimingSource>(const Platform::MonitorOutputInfo&)> createTiming =
+        Platform::createTimingSource;
 };
 
 /// Follows the vertical blanks of one monitor on a thread of its own, and reports them as a steady sequence.
@@ -56,7 +57,7 @@ private:
     /// One spell of ticking.
     struct Request {
         uint64_t number;
-        double refreshRate;
+        Platform::MonitorOutputInfo output;
         IVsyncListener* listener;
     };
 

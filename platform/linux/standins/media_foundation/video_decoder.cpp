@@ -28,7 +28,67 @@ constexpr VideoCodec kCodecs[] = {
     {MFVideoFormat_MJPG, AV_CODEC_ID_MJPEG, MFVideoFormat_YUY2, AV_PIX_FMT_YUYV422},
 };
 
-/// The size of an output buffer's picture, and the part of it that is not padding.
+/// Media Foundation's code for what libavcodec read from the stream, 0 ("unknown") where it has none.
+template <class AvCode, size_t kCount>
+UINT32 mfCodeOf(AvCode code, const std::pair<AvCode, UINT32> (&table)[kCount])
+{
+    for (const auto& [av, mf] : table) {
+        if (av == code)
+            return mf;
+    }
+    return 0;
+}
+
+/// The colours of the stream, as Media Foundation's enumerations number them.
+struct Colors {
+    UINT32 primaries = 0;
+    UINT32 transfer = 0;
+    UINT32 matrix = 0;
+    UINT32 range = 0;
+
+    static Colors of(const AVFrame& frame, bool convertedToVideoRange)
+    {
+        constexpr std::pair<AVColorPrimaries, UINT32> kPrimaries[] = {
+            {AVCOL_PRI_BT709, 2},     {AVCOL_PRI_BT470M, 3}, {AVCOL_PRI_BT470BG, 4},   {AVCOL_PRI_SMPTE170M, 5},
+            {AVCOL_PRI_SMPTE240M, 6}, {AVCOL_PRI_BT2020, 9}, {AVCOL_PRI_SMPTE428, 10}, {AVCOL_PRI_SMPTE431, 11}};
+        constexpr std::pair<AVColorTransferCharacteristic, UINT32> kTransfers[] = {
+            {AVCOL_TRC_BT709, 5},        {AVCOL_TRC_GAMMA22, 4},      {AVCOL_TRC_GAMMA28, 8},
+            {AVCOL_TRC_SMPTE170M, 5},    {AVCOL_TRC_SMPTE240M, 6},    {AVCOL_TRC_LINEAR, 1},
+            {AVCOL_TRC_IEC61966_2_1, 7}, {AVCOL_TRC_BT2020_10, 13},   {AVCOL_TRC_BT2020_12, 13},
+            {AVCOL_TRC_SMPTE2084, 15},   {AVCOL_TRC_ARIB_STD_B67, 16}};
+        constexpr std::pair<AVColorSpace, UINT32> kMatrices[] = {{AVCOL_SPC_BT709, 1},
+                                                                 {AVCOL_SPC_BT470BG, 2},
+                                                                 {AVCOL_SPC_SMPTE170M, 2},
+                                                                 {AVCOL_SPC_SMPTE240M, 3},
+                                                                 {AVCOL_SPC_BT2020_NCL, 4}};
+        constexpr UINT32 kFullRange = 1;
+        constexpr UINT32 kVideoRange = 2;
+        const bool isFull = frame.color_range == AVCOL_RANGE_JPEG && !convertedToVideoRange;
+        const bool isVideo = frame.color_range == AVCOL_RANGE_MPEG || convertedToVideoRange;
+        return {mfCodeOf(frame.color_primaries, kPrimaries), mfCodeOf(frame.color_trc, kTransfers),
+                mfCodeOf(frame.colorspace, kMatrices),
+                isFull    ? kFullRange
+                : isVideo ? kVideoRange
+                          : 0};
+    }
+
+    /// Only what is known goes into the type.
+    void describe(IMFMediaType& type) const
+    {
+        const std::pair<REFGUID, UINT32> keys[] = {{MF_MT_VIDEO_PRIMARIES, primaries},
+                                                   {MF_MT_TRANSFER_FUNCTION, transfer},
+                                                   {MF_MT_YUV_MATRIX, matrix},
+                                                   {MF_MT_VIDEO_NOMINAL_RANGE, range}};
+        for (const auto& [key, value] : keys) {
+            if (value != 0)
+                type.SetUINT32(key, value);
+        }
+    }
+
+    friend bool operator==(const Colors&, const Colors&) = default;
+};
+
+/// The size of an output buffer's picture, the part of it that is not padding, and its colours.
 struct Geometry {
     int width = 0;
     int height = 0;
@@ -36,15 +96,17 @@ struct Geometry {
     int top = 0;
     int shownWidth = 0;
     int shownHeight = 0;
+    Colors colors;
 
-    static Geometry of(const AVFrame& frame)
+    static Geometry of(const AVFrame& frame, bool convertedToVideoRange)
     {
         return {frame.width + frame.width % 2,
                 frame.height + frame.height % 2,
                 static_cast<int>(frame.crop_left),
                 static_cast<int>(frame.crop_top),
                 frame.width - static_cast<int>(frame.crop_left + frame.crop_right),
-                frame.height - static_cast<int>(frame.crop_top + frame.crop_bottom)};
+                frame.height - static_cast<int>(frame.crop_top + frame.crop_bottom),
+                Colors::of(frame, convertedToVideoRange)};
     }
 
     friend bool operator==(const Geometry&, const Geometry&) = default;
@@ -115,6 +177,7 @@ private:
                                 {0, static_cast<short>(geometry_.top)},
                                 {geometry_.shownWidth, geometry_.shownHeight}};
         type.SetBlob(MF_MT_MINIMUM_DISPLAY_APERTURE, reinterpret_cast<const UINT8*>(&shown), sizeof shown);
+        geometry_.colors.describe(type);
     }
 
     DWORD outputBufferSize() const override
@@ -125,7 +188,8 @@ private:
 
     bool adoptFormat(const AVFrame& frame) override
     {
-        const Geometry previous = std::exchange(geometry_, Geometry::of(frame));
+        // JPEG comes out in video range, whatever the picture's own.
+        const Geometry previous = std::exchange(geometry_, Geometry::of(frame, codec_.id == AV_CODEC_ID_MJPEG));
         return previous != geometry_;
     }
 

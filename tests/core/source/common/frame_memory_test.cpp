@@ -186,6 +186,7 @@ TEST(MemoryFrame, ShowsItsConsumerWhatItsProducerWrote)
     frame->setInfo(&info);
     EXPECT_EQ(image->displayInfo().aperture, Rect::of(size));
     EXPECT_EQ(image->displayInfo().displaySize, size);
+    EXPECT_EQ(image->colorCodes().matrix, ColorMatrixCode::Bt709) << "by the size it is shown at";
 
     // The block goes back to the pool, and the next frame outlives the allocator.
     image.reset();

@@ -129,7 +129,7 @@ protected:
     IServiceProvider* provider = getServiceProvider();
 };
 
-TEST_F(MediaServices, ReadersAreTriedByScoreThenInOrderUntilOneHasInfo)
+TEST_F(MediaServices, ReadersAreTriedByScoreThenInOrderUntilOneGivesInfo)
 {
     const struct {
         std::vector<std::pair<char, int32_t>> frameworks;
@@ -137,7 +137,7 @@ TEST_F(MediaServices, ReadersAreTriedByScoreThenInOrderUntilOneHasInfo)
         std::string expected;
     } cases[] = {
         {{{'a', 50}, {'x', 0}, {'b', 60}, {'c', 50}, {'d', 1}, {'Y', 40}}, "clip.MP4", "bacY"},
-        {{{'Y', 50}, {'N', 60}}, "clip.mp4", "N"},
+        {{{'Y', 50}, {'N', 60}}, "clip.mp4", "NY"},
         {{{'a', 50}}, "clip.mp4", "a"},
         {{{'Y', 50}}, "clip", ""},
     };

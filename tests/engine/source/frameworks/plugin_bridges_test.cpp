@@ -351,6 +351,43 @@ TEST_F(PluginBridges, ADecoderMayReplaceASampleAndAMissingFrameIsNoSuccess)
     EXPECT_EQ(status, DecoderStatus::NotProduced);
 }
 
+TEST_F(PluginBridges, GivingBackAFrameDropsOnlyTheReferenceThatTheDecoderHolds)
+{
+    MediaFile file("a.mp4");
+    const auto format = adopt(adopt(adopt(open(file)->getReader())->getVideoStream(0))->getMediaInfo());
+    const auto bridge = findService<VideoDecoderFrameworkManager>()->createDecoder(
+        format.get(), createMediaAttributes().get(), nullptr);
+    ASSERT_TRUE(bridge);
+    const auto input = adopt(bridge->getSampleInput());
+    const auto output = adopt(bridge->getFrameOutput());
+    decoder->holdsBack = false;
+    const auto fetch = [&](int number) {
+        const auto bytes = asContiguousBlock(reader->samples[number].get());
+        EXPECT_EQ(
+            input->processSample(makeImageFrame(createSampleTiming(number, number, 1, true).get(), bytes.get()).take()),
+            DecoderStatus::Ok);
+        DecoderStatus status = DecoderStatus::Failed;
+        return adopt(output->fetchFrame(&status));
+    };
+    const auto referencesOf = [](IMediaSample* frame) {
+        frame->addRef();
+        return frame->release();
+    };
+    const auto first = fetch(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(referencesOf(first.get()), 2u) << "the caller's and the decoder's";
+    const auto second = fetch(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(referencesOf(first.get()), 1u) << "the decoder let go of it for the next";
+    // The decoder holds no reference to the first frame any more: taking one would take the caller's.
+    output->releaseFrame(first.get());
+    EXPECT_EQ(referencesOf(first.get()), 1u);
+    EXPECT_EQ(numberOf(first), 0);
+    output->releaseFrame(second.get());
+    output->releaseFrame(second.get());
+    EXPECT_EQ(referencesOf(second.get()), 1u);
+}
+
 TEST_F(PluginBridges, EverySampleOfAUniformTableHasItsOwnTime)
 {
     reader->uniform = true;

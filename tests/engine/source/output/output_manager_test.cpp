@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace Tollerwyn::Video {
 namespace {
 
@@ -136,14 +138,15 @@ TEST_F(Outputs, KeepTheirOffsetInWholeMilliseconds)
 {
     const auto output = makeObject<VideoOutput>();
     manager->addOutput(output.get());
-    for (const auto& [given, kept] : {std::pair{40, 40}, {-40, -40}, {300, 250}, {250, 250}}) {
+    for (const auto& [given, kept] :
+         {std::pair{40, 40}, {-40, -40}, {300, 250}, {250, 250}, {-500, -500}, {-20000, -500}}) {
         AttributeValue value(given);
         output->setAttribute("MilliSecondOffset", &value);
         output->getAttribute("MilliSecondOffset", &value);
         EXPECT_EQ(value.asInteger(), kept);
     }
     EXPECT_FALSE(output->setMilliSecondOffset(NAN));
-    EXPECT_EQ(watcher.take(), " added offset changed offset changed offset changed");
+    EXPECT_EQ(watcher.take(), " added offset changed offset changed offset changed offset changed");
 }
 
 TEST_F(Outputs, MayComeAndGoOnADriversThread)
@@ -172,6 +175,53 @@ TEST_F(Outputs, MayComeAndGoOnADriversThread)
     manager->addListener(&late);
     manager->removeListener(&late);
     EXPECT_EQ(late.take(), "") << "an output that has gone still counts as enabled";
+}
+
+TEST_F(Outputs, TellOfEnablingOutsideTheirLockAndInTheOrderOfTheChanges)
+{
+    // While it hears a notice, it has another thread change the listeners or an output.
+    struct Listener final : IOutputEnableListener {
+        void outputEnabled(IVideoOutputLink&, size_t count) override { hear(count); }
+        void outputDisabled(IVideoOutputLink&, size_t count) override { hear(count); }
+        void hear(size_t count)
+        {
+            counts.push_back(count);
+            if (std::function<void()> during = std::exchange(duringNotice, nullptr)) {
+                other = std::async(std::launch::async, during);
+                if (waitsForOther)
+                    otherReturned = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            }
+        }
+        std::vector<size_t> counts;
+        std::function<void()> duringNotice;
+        bool waitsForOther = true;
+        std::future<void> other;
+        bool otherReturned = false;
+    };
+    Listener listener;
+    Watcher other;
+    // The watcher notes changes on any thread, and it is not meant to be shared.
+    manager->setWatcher(nullptr);
+    manager->addListener(&listener);
+    const auto first = makeObject<VideoOutput>(), second = makeObject<VideoOutput>();
+    manager->addOutput(first.get());
+    manager->addOutput(second.get());
+    first->setEnabled(true);
+    listener.duringNotice = [&] {
+        manager->addListener(&other);
+        manager->removeListener(&other);
+    };
+    first->setEnabled(false);
+    EXPECT_TRUE(listener.otherReturned);
+    EXPECT_EQ(other.take(), "");
+
+    // The second output is told of after the notice that is out, although its list changed first.
+    listener.duringNotice = [&] { second->setEnabled(true); };
+    listener.waitsForOther = false;
+    first->setEnabled(true);
+    listener.other.wait();
+    EXPECT_EQ(listener.counts, (std::vector<size_t>{1, 0, 1, 2}));
+    manager->removeListener(&listener);
 }
 
 TEST_F(Outputs, AViewThatCannotBeMadeLeavesNothing)

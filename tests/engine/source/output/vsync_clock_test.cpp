@@ -73,7 +73,7 @@ struct Blanks : testing::Test, IVsyncListener {
                           return monitor ? std::optional(Platform::MonitorOutputInfo{.refreshRate = rate})
                                          : std::nullopt;
                       },
-                      [this](double) { return std::make_unique<Source>(*this); }}};
+                      [this](const Platform::MonitorOutputInfo&) { return std::make_unique<Source>(*this); }}};
 };
 
 TEST_F(Blanks, AreMadeSteady)

@@ -291,7 +291,10 @@ TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
 {
     int frame = 0;
     for (const double rate : {kRate, 120.0}) {
-        for (const DelayRange delays : {DelayRange{0, 0.04}, {0.016, 0.016}, {0.03, 0.03}, {0.25, 0.25}, {-0.1, 0}}) {
+        // The last two spread further than the ring can serve: the one that the outputs' offsets allow with a card
+        // behind them, and one that nothing should give.
+        for (const DelayRange delays :
+             {DelayRange{0, 0.04}, {0.016, 0.016}, {0.03, 0.03}, {0.25, 0.25}, {-0.1, 0}, {-0.5, 0.38}, {-20, 0}}) {
             preload.setFrameRate(rate);
             preload.setOutputDelayRange(delays);
             preload.restart(false);

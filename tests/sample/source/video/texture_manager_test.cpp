@@ -205,7 +205,8 @@ TEST_F(TextureManagerTest, OutputsShareWhatWasReadLastButNotEachOthersFailures)
     window.uploads = false;
     EXPECT_EQ(shown(4), -1) << "the recycled texture still holds an older frame";
     EXPECT_EQ(shown(4, kCard), 4);
-    EXPECT_THAT(source.reads, ElementsAre(1, 2, 3, 2, 200, 4));
+    // The window kept nothing of its failure, so the card reads the frame itself.
+    EXPECT_THAT(source.reads, ElementsAre(1, 2, 3, 2, 200, 4, 4));
 }
 
 TEST_F(TextureManagerTest, AFrameThatWasNotFoundIsAskedForAgain)
@@ -301,11 +302,17 @@ TEST_F(TextureManagerTest, ConvertsFramesIntoWhatTheDeviceOffers)
 
 TEST_F(TextureManagerTest, RecoversWhenTheDeviceMakesTexturesAgain)
 {
-    window.creates = false;
-    const TextureSampleRef answer = ask(1);
-    EXPECT_TRUE(answer.valid && !answer.sample);
-    window.creates = true;
-    EXPECT_EQ(shown(2), 2);
+    // A stopped output asks for the same frame again, and must get it once the device can make it.
+    int time = 1;
+    for (bool* works : {&window.creates, &window.uploads}) {
+        *works = false;
+        const TextureSampleRef answer = ask(time);
+        EXPECT_TRUE(answer.valid && !answer.sample);
+        *works = true;
+        EXPECT_EQ(shown(time), time);
+        EXPECT_EQ(shown(time + 1), time + 1);
+        time += 2;
+    }
 }
 
 TEST_F(TextureManagerTest, AStreamMayBeQueriedWhileAndAfterItIsTakenAway)

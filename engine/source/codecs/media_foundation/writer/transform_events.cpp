@@ -46,12 +46,17 @@ public:
 
     TransformMessage nextMessage() override
     {
-        DWORD status = 0;
-        if (draining_ || (SUCCEEDED(transform_->GetOutputStatus(&status)) && (status & MFT_OUTPUT_STATUS_SAMPLE_READY)))
+        DWORD outputStatus = 0;
+        const HRESULT output = draining_ ? S_OK : transform_->GetOutputStatus(&outputStatus);
+        if (draining_ || (SUCCEEDED(output) && (outputStatus & MFT_OUTPUT_STATUS_SAMPLE_READY)))
             return TransformMessage::HaveOutput;
-        if (SUCCEEDED(transform_->GetInputStatus(inputId_, &status)) && (status & MFT_INPUT_STATUS_ACCEPT_DATA))
+        DWORD inputStatus = 0;
+        if (FAILED(transform_->GetInputStatus(inputId_, &inputStatus)))
+            return TransformMessage::Unknown;
+        if (inputStatus & MFT_INPUT_STATUS_ACCEPT_DATA)
             return TransformMessage::NeedInput;
-        return TransformMessage::Unknown;
+        // The output status is optional. A transform without it that takes no input has output for us.
+        return output == E_NOTIMPL ? TransformMessage::HaveOutput : TransformMessage::Unknown;
     }
 
     void drainRequested() override { draining_ = true; }

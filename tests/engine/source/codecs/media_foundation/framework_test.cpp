@@ -120,7 +120,19 @@ TEST(MediaFoundationFramework, ANewOutputTypeChangesTheGeometryButNotTheColours)
     EXPECT_EQ(stream.cleanAperture, (Rect{8, 4, 1904, 1072}));
     EXPECT_EQ(stream.displaySize, (Size{1920, 1080}));
     EXPECT_EQ(readColorCodes(*type), colors(1, 16, 2, 0));
-    EXPECT_EQ(stream.colorCodes, ColorCodes{});
+    EXPECT_EQ(stream.colorCodes, colors(1, 16, 2, 0)) << "the file stated none, and the matrix is out of the table";
+
+    // "Unknown" leaves a code alone; what the file states stays.
+    stream.colorCodes = colors(6, 6, 6, 1);
+    type->SetUINT32(MF_MT_VIDEO_PRIMARIES, 0);
+    type->SetUINT32(MF_MT_YUV_MATRIX, 1);
+    type->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, 0);
+    ASSERT_TRUE(stream.updateOutputFormat(*type));
+    EXPECT_EQ(stream.colorCodes, colors(6, 16, 1, 1));
+    stream.colorsStated = true;
+    type->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, 1);
+    ASSERT_TRUE(stream.updateOutputFormat(*type));
+    EXPECT_EQ(stream.colorCodes, colors(6, 16, 1, 1));
 }
 
 // This one must also hold with Wine's decoder, which neither drains nor flushes.

@@ -109,7 +109,7 @@ TEST_F(DeckLinkScheduler, RefusesWhatItCannotPlay)
     EXPECT_EQ(scheduler->setFrameRate(0, 25000), E_INVALIDARG);
     EXPECT_EQ(scheduler->setFrameRate(1000, 0), E_INVALIDARG);
     EXPECT_DOUBLE_EQ(scheduler->latencyMilliseconds(), 200);
-    EXPECT_EQ(scheduler->startPlayback(0), S_FALSE);
+    EXPECT_EQ(scheduler->startPlayback(), S_FALSE);
     EXPECT_FALSE(card->status().playing);
 }
 
@@ -123,7 +123,7 @@ TEST_F(DeckLinkScheduler, ReadsTheClocksAgainIfItWasHeldUp)
     };
     onRender = [&](double time) { due = time; };
     preroll();
-    ASSERT_EQ(scheduler->startPlayback(0), S_OK);
+    ASSERT_EQ(scheduler->startPlayback(), S_OK);
     card->advanceTo(1000);
 
     // Slot 6 is five frames away. The timer rounds down, so the time must lie after what it read.
@@ -145,7 +145,7 @@ TEST_F(DeckLinkScheduler, AStopWaitsForEveryFrameAlsoAfterTheCardHasOnceRunDry)
         EXPECT_TRUE(waitUntil([&] { return !card->status().playing; }));
     };
     preroll();
-    ASSERT_EQ(scheduler->startPlayback(0), S_OK);
+    ASSERT_EQ(scheduler->startPlayback(), S_OK);
     const auto clock = std::async(std::launch::async, [&] { card->advanceTo(1000); });
     drawing.get_future().wait();
     EXPECT_EQ(scheduler->stopPlayback(), S_OK);

@@ -50,6 +50,7 @@ struct Stream {
     PixelFormat format = PixelFormat::Nv12;
     std::string reference = "nv12";
     int tolerance = 0;
+    ColorRange range = ColorRange::Limited; ///< What the frames say, where the file states nothing.
 };
 
 struct MediaFoundationStream : testing::TestWithParam<Stream> {};
@@ -82,6 +83,7 @@ TEST_P(MediaFoundationStream, EveryFrameEqualsFfmpegsAndKeepsItsTime)
         IMediaSample* frame = rig.frames[i].get();
         EXPECT_EQ(timesOf(frame).presentationTime, time);
         EXPECT_EQ(getSampleMemoryBuffer(frame)->size(), stream.size);
+        EXPECT_EQ(getSampleMemoryBuffer(frame)->colorCodes().range, stream.range);
         const auto isClose = [&](int a, int b) { return std::abs(a - b) <= stream.tolerance; };
         EXPECT_TRUE(stream.tolerance ? std::ranges::equal(pixelsOf(frame), reference[i], isClose)
                                      : pixelsOf(frame) == reference[i])
@@ -100,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
          kH264 + "-pix_fmt yuvj420p",
          {320, 180},
          PixelFormat::Nv12,
-         "nv12 -vf scale=in_range=pc:out_range=pc"},
+         "nv12 -vf scale=in_range=pc:out_range=pc",
+         0,
+         ColorRange::Full},
         {"Mpeg4", "-c:v mpeg4 -q:v 3 -bf 2", {322, 182}},
         {"H263", "-c:v h263 -q:v 3 -tag:v h263", {352, 288}},
         {"MotionJpeg", "-c:v mjpeg -q:v 3 -pix_fmt yuvj422p -tag:v mjpa", {322, 180}, PixelFormat::Yuy2, "yuyv422", 1},
