@@ -1,6 +1,7 @@
 // Input: one sample of Motion-JPEG. Any JPEG file is a seed.
 
 #include "base/byte_reader.h"
+#include "core/source/common/value_objects.h"
 #include "engine/source/codecs/jpeg/jpeg_framework.h"
 #include "tests/support/decoder_rig.h"
 
@@ -27,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Test::DecoderRig rig(createTurboJpegFrameworkFactory());
     const auto [width, height] = claimedSize({data, size});
     for (const int32_t codedHeight : {height, 2 * height, 2 * height + 1}) {
-        if (rig.open(Test::makeVideoFormat(CodecType::MotionJpeg, CodecId::Mjpg, {width, codedHeight})))
+        const auto format = Test::makeVideoFormat(CodecType::MotionJpeg, CodecId::Mjpg, {width, codedHeight});
+        // Once, the framework sees the picture as a reader shows it the first, and may refuse it unread.
+        if (codedHeight == height)
+            MediaAttr::setVideoDataBuffer(format, makeObject<DataBlob>(ByteReader::Bytes{data, size}).get());
+        if (rig.open(format))
             rig.send({data, size});
     }
     return 0;

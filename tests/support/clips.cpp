@@ -54,6 +54,40 @@ std::filesystem::path makeLongHdClip(int times)
                     "-stream_loop " + std::to_string(times - 1) + " -i " + shellWord(twoGroups) + " -c copy");
 }
 
+namespace {
+
+std::string cheapH264(const std::string& bitRate, const std::string& groups)
+{
+    return "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v " + bitRate +
+           " -x264-params scenecut=0:b-adapt=0:bframes=3:" + groups;
+}
+
+} // namespace
+
+NumberedClip openGroupsClip()
+{
+    return {.codec = cheapH264("600k", "keyint=50:open-gop=1"), .width = 1920, .height = 1080, .frames = 5 * 60 * 25};
+}
+
+NumberedClip longGroups1080pClip()
+{
+    return {.codec = cheapH264("1M", "keyint=250"), .width = 1920, .height = 1080, .frames = 1000, .rate = "50"};
+}
+
+NumberedClip longGroups2160pClip()
+{
+    return {.codec = cheapH264("2M", "keyint=250"), .width = 3840, .height = 2160, .frames = 750};
+}
+
+NumberedClip filmRateOpenGroupsClip()
+{
+    return {.codec = cheapH264("400k", "keyint=48:open-gop=1"),
+            .width = 1280,
+            .height = 720,
+            .frames = 1200,
+            .rate = "24000/1001"};
+}
+
 int readFrameNumber(int width, int height, const std::function<int(int x, int y)>& brightness)
 {
     int number = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Tollerwyn::Test {
 
@@ -28,6 +29,22 @@ NumberedClip seekableClip();
 
 /// A NumberedClip of 100 frames of 1080p H.264 in groups of fifty, that many times over.
 std::filesystem::path makeLongHdClip(int times);
+
+// NumberedClips of H.264 with long or open groups, as cameras and delivery encoders make them. The bit rate is low and
+// the preset the fastest, so that they are cheap to make.
+
+/// Five minutes of 1080p25 in open groups of 50 with three B-pictures: its one IDR picture is the first.
+NumberedClip openGroupsClip();
+/// 1080p50 in closed groups of 250.
+NumberedClip longGroups1080pClip();
+/// 2160p25 in closed groups of 250.
+NumberedClip longGroups2160pClip();
+/// 720p at 23.976 frames a second, in open groups of 48.
+NumberedClip filmRateOpenGroupsClip();
+
+/// Those of them that the system's decoder can locate in; none under Wine, whose H.264 decoder neither flushes nor
+/// drains.
+std::vector<NumberedClip> locatableLongGroupClips();
 
 /// The number in a picture of a NumberedClip, at whatever size; -1 if a cell is neither black nor white.
 /// `brightness` answers a pixel's luma or green, from 0 to 255.

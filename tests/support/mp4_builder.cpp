@@ -2,6 +2,9 @@
 
 #include "tests/support/files.h"
 
+#include <set>
+#include <string_view>
+
 namespace Tollerwyn::Test::Mp4 {
 
 namespace {
@@ -20,15 +23,45 @@ std::string trackBox(const Track& track)
 {
     const int timeWidth = track.headerVersion == 1 ? 8 : 4;
     const std::string start = numbers(1, {track.headerVersion, 0, 0, 0}) + numbers(timeWidth, {11, 22});
-    const std::string header = start + numbers(4, {1, 0}) + numbers(timeWidth, {2 * kMovieTimeScale}) + zeros(52) +
-                               numbers(4, {(768 << 16) - 0x8000, 576 << 16});
+    const std::string header =
+        start + numbers(4, {1, 0}) + numbers(timeWidth, {2 * kMovieTimeScale}) + zeros(52) +
+        numbers(4, {(int64_t{track.displayWidth} << 16) - 0x8000, int64_t{track.displayHeight} << 16});
     const std::string tables = box("stsd", numbers(4, {0, 1}) + track.entry) + track.tables;
     const std::string media = box("mdhd", start + numbers(4, {track.timeScale}) + zeros(timeWidth + 4)) +
                               box("hdlr", zeros(8) + track.handler + zeros(13)) + box("minf", box("stbl", tables));
     return box("trak", box("tkhd", header) + box("edts", track.edits) + box("mdia", media));
 }
 
+/// Rebuilds a run of boxes, going into those that hold other boxes.
+std::string rebuild(std::string_view boxes, const std::map<std::string, std::string>& payloads)
+{
+    static const std::set<std::string, std::less<>> kContainers = {"moov", "trak", "mdia", "minf", "stbl", "edts"};
+    std::string rebuilt;
+    while (boxes.size() >= 8) {
+        const auto size =
+            static_cast<size_t>(static_cast<uint8_t>(boxes[0]) << 24 | static_cast<uint8_t>(boxes[1]) << 16 |
+                                static_cast<uint8_t>(boxes[2]) << 8 | static_cast<uint8_t>(boxes[3]));
+        if (size < 8 || size > boxes.size())
+            break;
+        const std::string type(boxes.substr(4, 4));
+        const std::string_view payload = boxes.substr(8, size - 8);
+        if (const auto replaced = payloads.find(type); replaced != payloads.end())
+            rebuilt += box(type, replaced->second);
+        else if (kContainers.contains(type))
+            rebuilt += box(type, rebuild(payload, payloads));
+        else
+            rebuilt += boxes.substr(0, size);
+        boxes.remove_prefix(size);
+    }
+    return rebuilt;
+}
+
 } // namespace
+
+std::string replaceBoxes(const std::string& file, const std::map<std::string, std::string>& payloads)
+{
+    return rebuild(file, payloads);
+}
 
 std::string numbers(int width, std::initializer_list<int64_t> values)
 {

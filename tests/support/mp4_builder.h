@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,18 @@ struct Track {
     std::string tables = oneChunk(1, 4, 1920);
     std::string edits; ///< An 'elst' box, or nothing.
     int64_t timeScale = 48000;
-    int headerVersion = 0; ///< Of 'tkhd' and 'mdhd', which say 768 x 576 and two seconds.
+    int headerVersion = 0;  ///< Of 'tkhd' and 'mdhd', which say two seconds.
+    int displayWidth = 768; ///< What 'tkhd' says, in whole pixels.
+    int displayHeight = 576;
 };
 
 std::string movieBox(const std::vector<Track>& tracks, int timeScale = kMovieTimeScale);
 /// 'mdat' with that data, then 'moov'.
 std::string file(const std::vector<Track>& tracks, const std::string& data = "data");
+
+/// The file with new payloads for the boxes of those types inside 'moov', and the sizes of their parents mended.
+/// The media data must come before the movie box, where chunk offsets do not move.
+std::string replaceBoxes(const std::string& file, const std::map<std::string, std::string>& payloads);
 
 /// Writes the bytes and answers the path.
 std::filesystem::path save(const std::filesystem::path& path, const std::string& bytes);

@@ -1,6 +1,7 @@
 #include "host/media_file.h"
 #include "tests/support/clips.h"
 #include "tests/support/host_program.h"
+#include "tests/support/mp4_builder.h"
 #include "tests/system/sound_checks.h"
 
 namespace Tollerwyn::Test {
@@ -55,6 +56,33 @@ TEST(AudioCommand, WritesEachCodingFromTheExactStart)
         expectNear(decode(folder / "out.wav"), std::span(whole).subspan(2 * 33600, 2 * 14400),
                    coding.starts_with("aac") ? 1e-4F : 0);
     }
+}
+
+TEST(AudioCommand, ReadsIsoPcmWhoseSamplesHoldManyFrames)
+{
+    namespace Built = Tollerwyn::Test::Mp4;
+    const TemporaryDirectory folder;
+    // One second of 16-bit stereo in ten samples of 4,800 frames, in one chunk.
+    const std::vector<uint8_t> raw = readFile(makeClip("tones.s16le", tones(2) + "-f s16le"));
+    ASSERT_EQ(raw.size(), 48000U * 4);
+    const std::string pcmC = Built::box("pcmC", Built::numbers(1, {0, 0, 0, 0, 1, 16}));
+    std::string sizes = Built::numbers(4, {0, 0, 10});
+    for (int sample = 0; sample < 10; ++sample)
+        sizes += Built::numbers(4, {4800 * 4});
+    const Built::Track track{.handler = "soun",
+                             .entry = Built::soundEntry("ipcm", 0, 2, 16, pcmC),
+                             .tables = Built::box("stsz", sizes) + Built::oneChunk(10, 1, 4800).substr(20)};
+    const auto path = Built::save(folder / "iso.mp4", Built::file({track}, std::string(raw.begin(), raw.end())));
+
+    const CommandResult info = runHost("info " + shellWord(path));
+    EXPECT_NE(info.output.find("2 channels, 48000 Hz, 1.000 s"), std::string::npos) << info.output;
+    const CommandResult result =
+        runHost("audio " + shellWord(path) + " --from 0.7 --out " + shellWord(folder / "out.wav"));
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    std::vector<float> expected;
+    for (size_t at = 4 * 33600; at < raw.size(); at += 2)
+        expected.push_back(static_cast<int16_t>(raw[at] | raw[at + 1] << 8) / 32768.0F);
+    expectNear(decode(folder / "out.wav"), expected, 0);
 }
 
 TEST(AudioCommand, LeavesNoFileWhenItFails)

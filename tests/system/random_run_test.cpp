@@ -6,6 +6,7 @@
 #include "host/thumbnails/thumbnail_maker.h"
 #include "host/thumbnails/thumbnail_service.h"
 #include "platform/media_foundation_writer.h"
+#include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/player_rig.h"
 #include "tests/support/render_target.h"
@@ -29,6 +30,35 @@ uint32_t setting(const char* name, uint32_t otherwise)
     return text ? static_cast<uint32_t>(std::stoul(text)) : otherwise;
 }
 
+/// The timeline: two short clips that the run cuts between, then clips of long or open groups, whose frames are dear.
+constexpr int kRate = 25;
+constexpr int kShortFrames = 50;
+
+/// A clip of long groups on the timeline, in frames of the timeline.
+struct LongClip {
+    NumberedClip clip;
+    int start;
+    int end;
+
+    /// Its frames to one of the timeline's.
+    int ratio() const { return std::stoi(clip.rate) / kRate; }
+};
+
+std::vector<LongClip> layOut(const std::vector<NumberedClip>& clips)
+{
+    std::vector<LongClip> laidOut;
+    int start = kShortFrames;
+    for (const NumberedClip& clip : clips) {
+        const int end = start + clip.frames * kRate / std::stoi(clip.rate);
+        laidOut.push_back({clip, start, end});
+        start = end;
+    }
+    return laidOut;
+}
+
+const std::vector<LongClip> kLongClips = layOut(locatableLongGroupClips());
+const int kTimelineFrames = kLongClips.empty() ? kShortFrames : kLongClips.back().end;
+
 /// Starts, stops and moves the transport from a thread of its own, as a host's audio engine does.
 class RestlessTransport {
 public:
@@ -37,8 +67,10 @@ public:
               for (std::mt19937 random(seed); !stop.stop_requested();) {
                   if (const uint32_t choice = random() % 8; choice < 4)
                       transport.start();
+                  else if (choice < 6)
+                      transport.locate(random() % (kShortFrames * 1000 / kRate) / 1000.0);
                   else if (choice < 7)
-                      transport.locate(random() % 2000 / 1000.0);
+                      transport.locate(static_cast<double>(random() % kTimelineFrames) / kRate);
                   else
                       transport.stop();
                   std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
@@ -129,8 +161,8 @@ public:
             screens_.emplace_back(*rig_.player);
         for (Screen& screen : screens_)
             screen.output().setEnabled(true);
-        const int frame = below(50);
-        rig_.transport().locate(frame / 25.0);
+        const int frame = below(2) ? below(kShortFrames) : below(kTimelineFrames);
+        rig_.transport().locate(static_cast<double>(frame) / kRate);
         for (Screen& screen : screens_)
             ASSERT_TRUE(screen.comesToShow(numberAt(frame))) << "frame " << frame;
         // Thumbnails are built only while playback is idle: stopped, and not scrubbing.
@@ -153,13 +185,28 @@ public:
 
 private:
     int below(size_t count) { return static_cast<int>(random_() % count); }
-    int numberAt(int frame) const { return frame < cut_ ? frame : 100 + frame; }
+    int numberAt(int frame) const
+    {
+        for (const LongClip& clip : kLongClips) {
+            if (frame >= clip.start && frame < clip.end)
+                return (frame - clip.start) * clip.ratio();
+        }
+        return frame < cut_ ? frame : 100 + frame;
+    }
     /// The first clip's frames are numbered from 0, the second's from 100.
     static int numberIn(const VideoStream& video, const IPtr<IVideoStreamHandle>& first, int frame)
     {
         return video.handle == first ? frame : 100 + frame;
     }
     const VideoStream& anyVideo() { return below(2) ? firstVideo_ : secondVideo_; }
+
+    std::vector<IPtr<IVideoStreamHandle>> openLongClips()
+    {
+        std::vector<IPtr<IVideoStreamHandle>> handles;
+        for (const LongClip& clip : kLongClips)
+            handles.push_back(rig_.open(makeClip(clip.clip)).handle);
+        return handles;
+    }
 
     void step()
     {
@@ -199,7 +246,14 @@ private:
             screen->view().resize({16 * scale, 9 * scale});
     }
 
-    std::vector<Clip> clips() const { return {{first_, 0, cut_ / 25.0}, {second_, cut_ / 25.0, 2, cut_ / 25.0}}; }
+    std::vector<Clip> clips() const
+    {
+        const auto at = [](int frame) { return static_cast<double>(frame) / kRate; };
+        std::vector<Clip> clips{{first_, 0, at(cut_)}, {second_, at(cut_), at(kShortFrames), at(cut_)}};
+        for (size_t i = 0; i < kLongClips.size(); ++i)
+            clips.push_back({longClips_[i], at(kLongClips[i].start), at(kLongClips[i].end)});
+        return clips;
+    }
 
     void edit()
     {
@@ -331,6 +385,7 @@ private:
     const VideoStream secondVideo_ = rig_.open(secondPath_);
     const IPtr<IVideoStreamHandle> first_ = firstVideo_.handle;
     const IPtr<IVideoStreamHandle> second_ = secondVideo_.handle;
+    const std::vector<IPtr<IVideoStreamHandle>> longClips_ = openLongClips();
     int cut_ = 25;
     const IPtr<Track> track_ = makeObject<Track>(clips());
     std::list<Screen> screens_;

@@ -123,7 +123,7 @@ int64_t SampleAccessBase::prepare(int64_t frameIndex, int64_t followingFrameInde
     run_.followingFrame = followingFrameIndex;
     if (!next.newRun)
         return frameIndex;
-    run_.start = run_.position = next.newRun->first;
+    run_.start = run_.position = run_.origin = next.newRun->first;
     run_.end = next.newRun->end;
     return frameIndex + 1;
 }
@@ -133,7 +133,7 @@ bool SampleAccessBase::stepBack()
     std::lock_guard lock(mutex_);
     if (run_.start < 1)
         return false;
-    run_.start = run_.position = decodeRange(run_.start - 1, run_.end).first;
+    run_.start = run_.position = run_.origin = decodeRange(run_.start - 1, run_.end).first;
     return true;
 }
 

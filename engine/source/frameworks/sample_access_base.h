@@ -44,6 +44,7 @@ protected:
     struct Run {
         int64_t start = kNoFrame; ///< kNoFrame while there is no run.
         int64_t end = kNoFrame;
+        int64_t origin = kNoFrame;   ///< The sample that the decoder was started at.
         int64_t position = kNoFrame; ///< Of the next sample.
         int64_t limit = kNoFrame;    ///< The last sample that is fed for the sake of the target.
         int64_t targetTime = kUnknownTime;

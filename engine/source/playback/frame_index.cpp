@@ -9,9 +9,6 @@
 
 namespace Tollerwyn::Video {
 
-/// How far into a group to look for a frame that is shown before its sync sample.
-constexpr int64_t kLeadingFrameSearch = 8;
-
 IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttributes& info, int64_t frameCount)
 {
     const ReaderLock lock(reader);
@@ -75,16 +72,16 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
     const auto nextSync = std::ranges::upper_bound(syncSamples_, decodeIndex);
     const auto syncsBefore = nextSync - syncSamples_.begin();
     DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : count()};
-    if (syncsBefore > 1 && hasLeadingFrames(range))
+    if (syncsBefore > 1 && leads(decodeIndex, range.first))
         range.first = nextSync[-2];
     return range;
 }
 
-bool FrameIndex::hasLeadingFrames(DecodeRange group) const
+bool FrameIndex::leads(int64_t decodeIndex, int64_t syncSample) const
 {
-    const auto sync = samples_.begin() + group.first;
-    return std::any_of(sync, sync + std::min(group.end - group.first, kLeadingFrameSearch),
-                       [&](const Sample& sample) { return sample.presentationTime < sync->presentationTime; });
+    return timesKnown_ && syncSample < decodeIndex && decodeIndex < count() && !syncSamples_.empty() &&
+           syncSample > syncSamples_.front() &&
+           samples_[decodeIndex].presentationTime < samples_[syncSample].presentationTime;
 }
 
 bool FrameIndex::canSkip(int64_t decodeIndex, int64_t targetTime) const

@@ -26,8 +26,11 @@ public:
     int64_t decodeIndexOf(int64_t frameIndex) const;
     int64_t presentationTimeOf(int64_t frameIndex) const;
 
-    /// What must be decoded to get a sample that exists: its group, and the one before if the group is open.
+    /// What must be decoded to get a sample that exists: its group, and the one before if the sample leads it.
     DecodeRange decodeRange(int64_t decodeIndex) const;
+    /// Whether the sample follows that sync sample in the stream, is shown before it, and so refers to the group
+    /// before; a decode that starts at the sync sample cannot have it. The first group's have nothing better.
+    bool leads(int64_t decodeIndex, int64_t syncSample) const;
     /// Whether the frame at `targetTime` is sure to decode without that sample.
     bool canSkip(int64_t decodeIndex, int64_t targetTime) const;
 
@@ -39,7 +42,6 @@ private:
 
     void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
     void readSamples(IVideoStreamReader& reader, int64_t frameCount);
-    bool hasLeadingFrames(DecodeRange group) const;
 
     std::vector<Sample> samples_;       ///< In decode order.
     std::vector<int64_t> displayOrder_; ///< The decode index of each frame.

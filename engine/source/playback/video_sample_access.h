@@ -23,7 +23,11 @@ private:
     bool hasGroups() const override { return index_->hasNonSync(); }
     int64_t decodeIndexOf(int64_t frameIndex) const override { return index_->decodeIndexOf(frameIndex); }
     DecodeRange decodeRange(int64_t index, int64_t) const override { return index_->decodeRange(index); }
-    bool canSkip(const Run& run, int64_t index) const override { return index_->canSkip(index, run.targetTime); }
+    /// Also the pictures that lead the group where the decoder started: they would come out damaged.
+    bool canSkip(const Run& run, int64_t index) const override
+    {
+        return index_->canSkip(index, run.targetTime) || index_->leads(index, run.origin);
+    }
     std::unique_ptr<SampleFetcher> openFetcher() override;
     Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const override;
 

@@ -7,4 +7,9 @@ NumberedClip seekableClip()
     return {};
 }
 
+std::vector<NumberedClip> locatableLongGroupClips()
+{
+    return {openGroupsClip(), longGroups1080pClip()};
+}
+
 } // namespace Tollerwyn::Test

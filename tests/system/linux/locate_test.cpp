@@ -1,7 +1,11 @@
+#include "platform/clock.h"
 #include "tests/support/clips.h"
 #include "tests/support/player_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace Tollerwyn::Test {
 namespace {
@@ -29,6 +33,78 @@ TEST(Playback, EveryLocatePresentsItsFrame)
         EXPECT_EQ(screen.locate(50 / rate).number, kBlack);
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kPlaces = 4;
+// There a locate in it can take longer than a still waits for its frame.
+constexpr bool kTakes2160p = false;
+#else
+constexpr size_t kPlaces = 12;
+constexpr bool kTakes2160p = true;
+#endif
+
+struct LongClip {
+    const char* name;
+    NumberedClip clip;
+    double rate;
+
+    friend void PrintTo(const LongClip& row, std::ostream* out) { *out << row.name; }
+};
+
+class LocatingIn : public testing::TestWithParam<LongClip> {};
+
+/// A stopped player waits this long for its still, and then shows the picture it had.
+constexpr double kStillWaitSeconds = 2;
+
+/// A frame that takes longer to decode than the still's wait, as 2160p may on a busy machine, is drawn when it comes.
+void expectToPresent(Screen& screen, double rate, int frame, int frameBefore)
+{
+    const double askedAt = Platform::millisecondTimerSeconds();
+    const Shown first = screen.locate(frame / rate);
+    if (first.number == frame)
+        return;
+    EXPECT_EQ(first.number, frameBefore) << "for frame " << frame;
+    EXPECT_GE(first.presentedAt - askedAt, kStillWaitSeconds - 0.01) << "frame " << first.number << " for " << frame;
+    EXPECT_TRUE(screen.comesToShow(frame)) << frame;
+}
+
+TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
+{
+    const auto& [name, description, rate] = GetParam();
+    PlayerRig rig(rate);
+    rig.addClip(makeClip(description));
+    Screen screen(*rig.player);
+
+    // The first and last frames, and places anywhere between; the farther from a group's start, the dearer.
+    std::mt19937 random(3);
+    std::vector<int> places{0, description.frames - 1};
+    while (places.size() < kPlaces)
+        places.push_back(static_cast<int>(random() % description.frames));
+    std::ranges::sort(places);
+    std::vector<int> backwards(places.rbegin(), places.rend());
+    std::vector<int> shuffled = places;
+    std::ranges::shuffle(shuffled, random);
+    int previous = -1;
+    for (const auto& order : {places, backwards, shuffled}) {
+        for (const int frame : order) {
+            if (frame != previous) {
+                ASSERT_NO_FATAL_FAILURE(expectToPresent(screen, rate, frame, std::exchange(previous, frame)));
+            }
+        }
+    }
+}
+
+std::vector<LongClip> longClips()
+{
+    std::vector<LongClip> clips{{"OpenGroups", openGroupsClip(), 25},
+                                {"LongGroups1080p", longGroups1080pClip(), 50},
+                                {"FilmRateOpenGroups", filmRateOpenGroupsClip(), 24000.0 / 1001}};
+    if (kTakes2160p)
+        clips.push_back({"LongGroups2160p", longGroups2160pClip(), 25});
+    return clips;
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocatingIn, testing::ValuesIn(longClips()), testing::PrintToStringParamName());
 
 } // namespace
 } // namespace Tollerwyn::Test

@@ -94,16 +94,88 @@ std::optional<Pieces> splitUnits(Bytes sample, size_t lengthSize)
     return units;
 }
 
-bool isIdrPicture(const Pieces& units)
+/// Reads the Exp-Golomb numbers at the start of a slice header, past the emulation-prevention bytes.
+class SliceHeaderReader {
+public:
+    explicit SliceHeaderReader(Bytes unit) : rest_(unit.empty() ? unit : unit.subspan(1)) {}
+
+    /// None if the unit ends first, or the code is longer than any field that is read here.
+    std::optional<uint32_t> number()
+    {
+        int zeros = 0;
+        for (std::optional<bool> bit = next(); bit != true; bit = next()) {
+            if (!bit || ++zeros > kLongestCode)
+                return std::nullopt;
+        }
+        uint32_t suffix = 0;
+        for (int i = 0; i < zeros; ++i) {
+            const std::optional<bool> bit = next();
+            if (!bit)
+                return std::nullopt;
+            suffix = suffix << 1 | *bit;
+        }
+        return (uint32_t{1} << zeros) - 1 + suffix;
+    }
+
+private:
+    static constexpr int kLongestCode = 31;
+    static constexpr uint8_t kEmulationPrevention = 3;
+
+    std::optional<bool> next()
+    {
+        if (bitsLeft_ == 0) {
+            if (rest_.empty())
+                return std::nullopt;
+            if (zeros_ >= 2 && rest_.front() == kEmulationPrevention) {
+                zeros_ = 0;
+                rest_ = rest_.subspan(1);
+                if (rest_.empty())
+                    return std::nullopt;
+            }
+            byte_ = rest_.front();
+            rest_ = rest_.subspan(1);
+            zeros_ = byte_ == 0 ? zeros_ + 1 : 0;
+            bitsLeft_ = 8;
+        }
+        --bitsLeft_;
+        return (byte_ >> bitsLeft_ & 1) != 0;
+    }
+
+    Bytes rest_;
+    uint8_t byte_ = 0;
+    int bitsLeft_ = 0;
+    int zeros_ = 0;
+};
+
+/// An I or SI slice: its macroblocks refer to no other picture.
+bool isIntraSlice(Bytes unit)
 {
+    constexpr uint32_t kSliceKinds = 5;
+    constexpr uint32_t kIntra = 2;
+    constexpr uint32_t kSwitchingIntra = 4;
+    SliceHeaderReader header(unit);
+    const std::optional<uint32_t> firstMacroblock = header.number();
+    const std::optional<uint32_t> sliceType = header.number();
+    return firstMacroblock && sliceType &&
+           (*sliceType % kSliceKinds == kIntra || *sliceType % kSliceKinds == kSwitchingIntra);
+}
+
+/// An IDR picture, or one whose every slice is intra-coded: a decoder can begin there, though in an open group the
+/// pictures that follow it in the stream and are shown before it refer to the group before.
+bool canStartDecoding(const Pieces& units)
+{
+    bool hasSlices = false;
     for (const Bytes unit : units) {
         const uint8_t header = unit.empty() ? 0 : unit.front();
         if ((header & kNalTypeBits) == kIdrSlice && (header & kNalReferenceBits) != 0)
             return true;
-        if ((header & kNalTypeBits) == kNonIdrSlice)
-            break;
+        if ((header & kNalTypeBits) == kNonIdrSlice) {
+            if (!isIntraSlice(unit))
+                return false;
+            hasSlices = true;
+        }
     }
-    return false;
+    return hasSlices;
 }
 
 /// An access unit delimiter has to stay in front of the parameter sets.
@@ -136,7 +208,7 @@ public:
         const std::optional<Pieces> units = from == StartCodes ? Pieces() : splitUnits(input, config->nalLengthSize);
         if (!units)
             return nullptr;
-        if (*isKeyFrame && from == LengthPrefixed && !isIdrPicture(*units)) {
+        if (*isKeyFrame && from == LengthPrefixed && !canStartDecoding(*units)) {
             isKeyFrame = false;
             conversion.timing()->setKeyFrame(false);
         }

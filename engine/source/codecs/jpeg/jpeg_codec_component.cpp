@@ -20,14 +20,24 @@ constexpr uint32_t kRowAlignment = 16;
 /// Decodes the one or two fields of a sample side by side. Fields share nothing but the frame, whose rows alternate.
 class JpegDecoderContext final : private ParallelJob {
 public:
-    JpegDecoderContext(IPtr<IParallelExecutor> executor, bool mayHaveFields)
-        : executor_(std::move(executor)), mayHaveFields_(mayHaveFields)
+    JpegDecoderContext(IPtr<IParallelExecutor> executor, Size size, bool mayHaveFields)
+        : executor_(std::move(executor)), size_(size), mayHaveFields_(mayHaveFields)
     {}
 
-    bool decodeSample(Bytes sample, const MemPlane& frame)
+    /// Finds the fields of a sample, and reads their headers. False if the sample cannot make a frame of the stream:
+    /// then nothing need be allocated for it.
+    bool prepare(Bytes sample)
+    {
+        findFields(sample);
+        const Size fieldSize{size_.width, size_.height / fieldCount_};
+        return std::ranges::all_of(std::span(fields_).first(fieldCount_),
+                                   [&](Field& field) { return field.decoder.accepts(field.jpeg, fieldSize); });
+    }
+
+    /// Decodes the sample that `prepare` accepted into a frame of the stream's size.
+    bool decode(const MemPlane& frame)
     {
         frame_ = frame;
-        findFields(sample);
         runJob(*this, executor_.get());
         if (!std::ranges::all_of(std::span(fields_).first(fieldCount_), &Field::decoded))
             return false;
@@ -48,7 +58,7 @@ private:
 
     void findFields(Bytes sample)
     {
-        const size_t largestField = static_cast<size_t>(frame_.width) * frame_.height;
+        const size_t largestField = static_cast<size_t>(size_.width) * size_.height;
         fields_[0].jpeg = sample;
         size_t found = 0;
         while (mayHaveFields_ && found < fields_.size()) {
@@ -77,6 +87,7 @@ private:
     }
 
     IPtr<IParallelExecutor> executor_;
+    Size size_;
     bool mayHaveFields_;
     std::array<Field, 2> fields_;
     int32_t fieldCount_ = 0;
@@ -87,7 +98,7 @@ class JpegCodecComponent final : public CodecComponent {
 public:
     JpegCodecComponent(DecoderItem& item, const CodecStreamInfo& info, IPtr<IParallelExecutor> executor)
         : CodecComponent(item), request_(info.frameFields(kRowAlignment)),
-          context_(std::move(executor), info.codecId != CodecId::Jpeg)
+          context_(std::move(executor), info.codedSize, info.codecId != CodecId::Jpeg)
     {
         allocator_.ensureFramePool();
     }
@@ -95,13 +106,16 @@ public:
 private:
     IPtr<IMediaSample> decode(Bytes bytes, ISampleTiming* timing) override
     {
+        // The stream's size comes from the file, and may be damaged: only a picture of that size is worth a frame.
+        if (!context_.prepare(bytes))
+            return nullptr;
         const IPtr<IMediaSample> frame = allocator_.allocateDecodedFrame(timing, &request_);
         const IPtr<IVideoImage> image = getSampleMemoryBuffer(frame.get());
         const FrameLock lock(image);
         if (!lock)
             return nullptr;
         const MemPlane plane = Graphics::makeMemPlaneList(*image, Graphics::PlaneAccess::Write)[0];
-        return plane.data && context_.decodeSample(bytes, plane) ? frame : nullptr;
+        return plane.data && context_.decode(plane) ? frame : nullptr;
     }
 
     FrameRequest request_;

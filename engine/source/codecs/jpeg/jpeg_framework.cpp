@@ -3,8 +3,10 @@
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/memory_block_allocator.h"
+#include "core/source/common/value_objects.h"
 #include "engine/source/codecs/decoder/decoder_framework.h"
 #include "engine/source/codecs/jpeg/jpeg_codec_component.h"
+#include "engine/source/codecs/jpeg/jpeg_sampling.h"
 #include "engine/source/module/services/lazy_objects.h"
 
 namespace Tollerwyn::Video {
@@ -42,10 +44,12 @@ class TurboJpegVideoDecoder final : public ComponentVideoDecoder {
 public:
     TurboJpegVideoDecoder() : ComponentVideoDecoder({DecoderControl::Reset, DecoderControl::StartRun}) {}
 
+    /// A stream whose first picture shows a layout that the decoder refuses is left to the other frameworks.
     static bool accepts(CodecType type, IMediaAttributes* format)
     {
-        return type == CodecType::MotionJpeg ||
-               (type == CodecType::Mpeg4 && jpegCodecFromAttributes(format) == CodecId::Jpeg);
+        const bool isJpeg = type == CodecType::MotionJpeg ||
+                            (type == CodecType::Mpeg4 && jpegCodecFromAttributes(format) == CodecId::Jpeg);
+        return isJpeg && readJpegSampling(bytesOf(MediaAttr::getVideoDataBuffer(format))) != JpegSampling::Other;
     }
 
     bool initialize(IUnknown* context, IMediaAttributes* format, IMediaAttributes* output)

@@ -27,15 +27,33 @@ bool JpegPictureDecoder::decode(std::span<const uint8_t> jpeg, Graphics::MemPlan
     return Graphics::YCbCr::convertJpegPlanesTo422Packed(luma, cb, cr, rowsPerChromaRow_, destination, false);
 }
 
-bool JpegPictureDecoder::decodeToPlanes(std::span<const uint8_t> jpeg, Size size)
+bool JpegPictureDecoder::accepts(std::span<const uint8_t> jpeg, Size size)
 {
-    const auto length = static_cast<unsigned long>(jpeg.size());
+    if (!handle_)
+        handle_.reset(tjInitDecompress());
+    if (handle_ && readHeader(jpeg, size) >= 0)
+        return true;
+    handle_.reset();
+    return false;
+}
+
+int JpegPictureDecoder::readHeader(std::span<const uint8_t> jpeg, Size size)
+{
     Size found;
     int subsampling = -1;
     int colorSpace = -1;
-    if (tjDecompressHeader3(handle_.get(), jpeg.data(), length, &found.width, &found.height, &subsampling,
-                            &colorSpace) != 0 ||
+    if (tjDecompressHeader3(handle_.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &found.width,
+                            &found.height, &subsampling, &colorSpace) != 0 ||
         found != size || (subsampling != TJSAMP_422 && subsampling != TJSAMP_420))
+        return -1;
+    return subsampling;
+}
+
+bool JpegPictureDecoder::decodeToPlanes(std::span<const uint8_t> jpeg, Size size)
+{
+    const auto length = static_cast<unsigned long>(jpeg.size());
+    const int subsampling = readHeader(jpeg, size);
+    if (subsampling < 0)
         return false;
     rowsPerChromaRow_ = subsampling == TJSAMP_420 ? 2 : 1;
 

@@ -14,7 +14,13 @@ public:
     /// False unless the picture is sound, 4:2:2 or 4:2:0, and of the destination's size.
     bool decode(std::span<const uint8_t> jpeg, Graphics::MemPlane destination);
 
+    /// Whether the picture's header names that size and a layout that `decode` takes. It decodes nothing.
+    bool accepts(std::span<const uint8_t> jpeg, Size size);
+
 private:
+    /// The subsampling, or -1 if the header is damaged or names another size or layout.
+    int readHeader(std::span<const uint8_t> jpeg, Size size);
+
     struct HandleDeleter {
         void operator()(void* handle) const;
     };

@@ -99,7 +99,7 @@ std::optional<PcmLayout> readIsoPcmLayout(Bytes boxes, uint32_t channels, uint32
     if (!reader.ok() || version != 0)
         return std::nullopt;
     return PcmLayout{bits, frameBytes(channels, (bits + 7) / 8), 1,
-                     littleEndian ? numberFormat : numberFormat | PcmLayout::kBigEndian};
+                     littleEndian ? numberFormat : numberFormat | PcmLayout::kBigEndian, true};
 }
 
 /// Older QuickTime entries tell the number format by their code, and the byte order by their code or by 'enda'.

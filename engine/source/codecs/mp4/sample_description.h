@@ -59,8 +59,11 @@ struct PcmLayout {
     uint32_t bytesPerFrame = 0;
     uint32_t framesPerPacket = 0;
     uint32_t flags = 0;
+    /// ISO entries let each sample hold as many frames as the sample table's size says. Older entries give that
+    /// size as 1, and each sample is a packet of `framesPerPacket`.
+    bool isSizedByTable = false;
 
-    /// The size of a sample, whatever the sample table says: old files give it as 1.
+    /// The size of a sample, whatever the sample table says, unless `isSizedByTable`.
     uint64_t bytesPerPacket() const { return uint64_t{framesPerPacket} * bytesPerFrame; }
 };
 

@@ -139,6 +139,14 @@ uint64_t SampleTable::bytesBefore(uint64_t index) const
     return commonSize_ != 0 ? index * commonSize_ : bytesBefore_[index];
 }
 
+uint64_t SampleTable::sampleAtByte(uint64_t byte) const
+{
+    if (commonSize_ != 0)
+        return std::min<uint64_t>(byte / commonSize_, count_);
+    const auto after = std::ranges::upper_bound(bytesBefore_, byte);
+    return std::min<uint64_t>(static_cast<uint64_t>(after - bytesBefore_.begin()) - 1, count_);
+}
+
 std::optional<ChunkPosition> SampleTable::chunkPosition(uint64_t index) const
 {
     const ChunkRun* run = index < count_ ? findRun(chunkRuns_, index) : nullptr;

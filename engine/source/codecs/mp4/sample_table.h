@@ -33,10 +33,17 @@ public:
     static std::optional<SampleTable> parse(Bytes boxes, uint64_t fileSize);
 
     uint32_t count() const { return count_; }
+    /// The size that every sample has, or 0 if each has its own.
+    uint32_t commonSize() const { return commonSize_; }
 
     /// Both answer none beyond count(), and for a sample that one of the tables leaves out.
     std::optional<Sample> sample(uint64_t index) const;
     std::optional<ChunkPosition> chunkPosition(uint64_t index) const;
+
+    /// The summed size of the samples before `index`, which is at most count().
+    uint64_t bytesBefore(uint64_t index) const;
+    /// The sample that holds a byte of the samples laid end to end; count() for a byte beyond them all.
+    uint64_t sampleAtByte(uint64_t byte) const;
 
 private:
     struct Run {
@@ -61,9 +68,6 @@ private:
     bool parseTimes(Bytes payload);
     bool parseCompositionOffsets(Bytes payload);
     bool parseSyncSamples(Bytes payload);
-
-    /// The summed size of the samples before `index`.
-    uint64_t bytesBefore(uint64_t index) const;
 
     uint32_t count_ = 0;
     uint32_t commonSize_ = 0;

@@ -12,4 +12,19 @@ inline constexpr ComponentInfo kComponentInfo{"Tollerwyn", "Bento4 SDK", "\"1.6.
 IPtr<IMediaAttributes> buildVideoFormat(const Movie& movie, const VideoTrack& track);
 IPtr<IMediaAttributes> buildSoundFormat(const Movie& movie, const SoundTrack& track);
 
+/// Whether the samples of a PCM track hold as many frames as their sizes say. A table that gives every sample the
+/// size 1 is of the older convention, whatever the entry.
+inline bool isSizedByTable(const SampleTable& samples, const PcmLayout& pcm)
+{
+    return pcm.isSizedByTable && (samples.commonSize() != 1 || pcm.bytesPerFrame == 1);
+}
+
+/// The frames of a PCM track; a frame cut short at the end does not count.
+inline uint64_t pcmFrameCount(const SampleTable& samples, const PcmLayout& pcm)
+{
+    if (!isSizedByTable(samples, pcm))
+        return uint64_t{samples.count()} * pcm.framesPerPacket;
+    return pcm.bytesPerFrame == 0 ? 0 : samples.bytesBefore(samples.count()) / pcm.bytesPerFrame;
+}
+
 } // namespace Tollerwyn::Video::Mp4

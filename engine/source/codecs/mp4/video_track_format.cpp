@@ -1,3 +1,4 @@
+#include "base/log.h"
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
@@ -95,6 +96,37 @@ ColorCodes colorCodes(const VideoDescription& description, Size coded)
     return codes;
 }
 
+/// Whether a picture of that size can come from a real stream. The file's sizes decide how much memory every frame
+/// takes, so a damaged one must not reach the decoders and the host.
+bool isPlausible(Size size)
+{
+    constexpr int32_t kLargestSide = 16384;
+    constexpr int64_t kLargestArea = int64_t{16384} * 8192;
+    return size.width <= kLargestSide && size.height <= kLargestSide &&
+           int64_t{size.width} * size.height <= kLargestArea;
+}
+
+/// Anamorphic pictures are stretched by 2 at most; a spacing far beyond that is damage.
+bool isPlausible(const std::optional<PaspAtom>& pasp)
+{
+    constexpr uint64_t kMostStretch = 8;
+    return !pasp || pasp->hSpacing == 0 || pasp->vSpacing == 0 ||
+           (pasp->hSpacing <= kMostStretch * pasp->vSpacing && pasp->vSpacing <= kMostStretch * pasp->hSpacing);
+}
+
+/// False, with a line in the log, for a track whose sizes no real stream has.
+bool checkSizes(const VideoDescription& description, Size coded, Size display)
+{
+    if (isPlausible(coded) && isPlausible(display) && isPlausible(description.pasp))
+        return true;
+    const PaspAtom pasp = description.pasp.value_or(PaspAtom{1, 1});
+    MORVELT_LOG(LogLevel::Warning,
+                "A video track is left out: its picture of %d x %d pixels, shown as %d x %d with pixels of %u:%u, is "
+                "larger or more stretched than any stream's\n",
+                coded.width, coded.height, display.width, display.height, pasp.hSpacing, pasp.vSpacing);
+    return false;
+}
+
 bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
 {
     const VideoDescription& description = *track.description;
@@ -102,7 +134,8 @@ bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
     const Rect aperture = cleanAperture(description.clap, coded);
     const Size display = displaySize(track, aperture);
     AspectRatio aspect;
-    return !coded.isEmpty() && display != Size{} && calcDisplayAspectRatio(aspect, display) == Result::Ok &&
+    return !coded.isEmpty() && display != Size{} && checkSizes(description, coded, display) &&
+           calcDisplayAspectRatio(aspect, display) == Result::Ok &&
            allStored({setImgSize(format, coded), setCleanAperture(format, aperture), setImgDisplaySize(format, display),
                       setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded)),
                       description.colr ? Result::Ok : setImgColorUnstated(format, true)});
@@ -123,12 +156,29 @@ bool writeMpegRecords(AttributeSetRef format, const EsDescriptor& esds)
            (esds.decoderSpecificInfo.empty() || writeBlob(format, setVideoEsdsAtom, esds.decoderSpecificInfo));
 }
 
+/// The start of the first JPEG picture, where its header tells its layout, so that a decoder framework that cannot
+/// decode that layout can refuse the stream before it is chosen. Optional: a track without it still plays.
+void writeJpegHeader(AttributeSetRef format, const Movie& movie, const VideoTrack& track)
+{
+    constexpr uint32_t kLongestHeader = 4096;
+    const auto first = track.samples->sample(0);
+    std::vector<uint8_t> header(first ? std::min(first->size, kLongestHeader) : 0);
+    if (!header.empty() && movie.file->read(first->offset, header))
+        writeBlob(format, setVideoDataBuffer, header);
+}
+
 /// What a decoder needs before the first sample.
 bool writeCodecRecords(AttributeSetRef format, CodecType type, const Movie& movie, const VideoTrack& track)
 {
+    constexpr uint8_t kJpegObjectType = 0x6C;
     const VideoDescription& description = *track.description;
     switch (type) {
+    case CodecType::MotionJpeg:
+        writeJpegHeader(format, movie, track);
+        return true;
     case CodecType::Mpeg4:
+        if (description.esds && description.esds->objectType == kJpegObjectType)
+            writeJpegHeader(format, movie, track);
         return description.esds && writeMpegRecords(format, *description.esds);
     case CodecType::H264:
         return !description.avcC.empty() && writeBlob(format, setVideoAvcCAtom, description.avcC);

@@ -4,6 +4,7 @@
 
 #include "base/text_conversion.h"
 #include "core/source/common/color_matrix.h"
+#include "core/source/common/value_objects.h"
 #include "tests/support/clips.h"
 #include "tests/support/decoder_rig.h"
 #include "tests/support/files.h"
@@ -218,6 +219,39 @@ TEST_F(JpegDecoder, AcceptsOnlyStreamsThatItCanDecode)
     EXPECT_FALSE(open(format({64, 64}, CodecId::Mjpa)));
     EXPECT_FALSE(open(format({20, 20})));
     EXPECT_FALSE(open(format({-64, -64})));
+}
+
+TEST_F(JpegDecoder, RefusesAStreamWhoseFirstPictureItCannotDecode)
+{
+    const Still still({64, 32});
+    const auto picture = [](const char* pixelFormat) {
+        return readFile(makeClip(formatString("testsrc_64x32_%s.jpg", pixelFormat),
+                                 formatString("-f lavfi -i testsrc=s=64x32 -frames:v 1 -pix_fmt %s", pixelFormat)));
+    };
+    const struct {
+        const char* what;
+        Bytes picture;
+        bool isAccepted;
+    } cases[] = {
+        {"4:2:2", still.jpeg, true},
+        {"4:2:0", Still({64, 32}, "420").jpeg, true},
+        {"a field", still.asField(0), true},
+        {"4:4:4", picture("yuvj444p"), false},
+        {"grey", picture("gray"), false},
+        {"4:4:0", picture("yuvj440p"), false},
+        {"cut before its frame header", Bytes(still.jpeg.begin(), still.jpeg.begin() + 20), true},
+        {"no picture", Bytes{'m', 'o', 'v', 'i', 'e'}, true},
+    };
+    for (const auto& [what, bytes, isAccepted] : cases) {
+        SCOPED_TRACE(what);
+        const auto withPicture = format({64, 32});
+        MediaAttr::setVideoDataBuffer(withPicture, makeObject<DataBlob>(bytes).get());
+        EXPECT_EQ(open(withPicture), isAccepted);
+        // What the probe lets through, the decoder decodes, and what it refuses, the decoder would refuse.
+        if (bytes.size() > 100 && open(format({64, 32}))) {
+            EXPECT_EQ(send(bytes) == DecoderStatus::Ok, isAccepted);
+        }
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "base/log.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/media_info.h"
 #include "core/source/common/memory_buffers.h"
@@ -271,6 +272,55 @@ TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
     }
 }
 
+TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
+{
+    const struct {
+        Size entry;
+        Size header;
+        std::string boxes;
+        bool isKept;
+    } cases[] = {
+        {{16384, 8192}, {16384, 8192}, "", true},
+        {{65520, 65520}, {768, 576}, "", false},
+        {{16385, 16}, {768, 576}, "", false},
+        {{16384, 16384}, {768, 576}, "", false},
+        {{720, 576}, {65535, 576}, "", false},
+        {{720, 576}, {768, 16400}, "", false},
+        {{720, 576}, {768, 576}, words("pasp", {8, 1}), true},
+        {{720, 576}, {768, 576}, words("pasp", {16385, 1}), false},
+        {{720, 576}, {768, 576}, words("pasp", {1, 9}), false},
+        {{8192, 16}, {768, 576}, words("pasp", {3, 1}), false},
+        // A clean aperture outside the picture is not taken, so it cannot stretch the picture either.
+        {{720, 576}, {768, 576}, words("clap", {65535, 1, 65535, 1, 0, 1, 0, 1}) + words("pasp", {4, 1}), true},
+    };
+    struct Journal final : Implements<ILogTarget> {
+        bool attach(ILogSink*) override { return true; }
+        bool detach(ILogSink*) override { return true; }
+        void log(LogLevel level, const SourceLocation*, const LogMessage* message) override
+        {
+            warnings += level == LogLevel::Warning ? message->text : "";
+        }
+
+        std::string warnings;
+    };
+    const auto journal = makeObject<Journal>();
+    LogSink::setLogger(journal);
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        journal->warnings.clear();
+        const Track track{.entry = videoEntry("apch", expected.entry.width, expected.entry.height, expected.boxes),
+                          .displayWidth = expected.header.width,
+                          .displayHeight = expected.header.height};
+        const auto reader = open(file({track}));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(getVideoStreamCount(adopt(reader->getMediaInfo())), 1);
+        const auto stream = adopt(reader->getVideoStream(0));
+        EXPECT_EQ(stream && adopt(stream->getMediaInfo()), expected.isKept);
+        EXPECT_EQ(journal->warnings.starts_with("A video track is left out"), !expected.isKept) << journal->warnings;
+    }
+    LogSink::setLogger(nullptr);
+}
+
 TEST_F(Mp4BuiltFile, DerivesColourCodes)
 {
     const std::string gamma = box("gama", numbers(2, {2, 13107}));
@@ -307,6 +357,12 @@ TEST_F(Mp4BuiltFile, PublishesCodecRecords)
     const std::string frame = "head" + std::string(76, '-');
     EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("AVdn", 16, 16)}, frame + "more")))),
               frame);
+
+    // The start of the first JPEG picture, as far as its header can reach, or the whole of a shorter one.
+    const std::string picture = "\xFF\xD8" + std::string(5000, '-');
+    const Track jpeg{.entry = videoEntry("jpeg", 720, 576), .tables = oneChunk(1, 5002, 1920)};
+    EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat(jpeg, picture)))), picture.substr(0, 4096));
+    EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("mjpa", 720, 576)})))), "data");
 }
 
 TEST_F(Mp4BuiltFile, CountsButDoesNotListUnusableVideoTracks)
@@ -322,9 +378,17 @@ TEST_F(Mp4BuiltFile, CountsButDoesNotListUnusableVideoTracks)
         {.timeScale = 0},
         {},
     };
-    const auto info = adopt(open(file(tracks))->getMediaInfo());
+    const auto reader = open(file(tracks));
+    const auto info = adopt(reader->getMediaInfo());
     EXPECT_EQ(getVideoStreamCount(info), std::ssize(tracks));
     EXPECT_EQ(getAttributeObject(MediaKey::kVideoTrackList, info)->count(), 1U);
+    // The stream that plays is the track that the info describes, not the unreadable one before it.
+    const auto stream = adopt(reader->getVideoStream(0));
+    ASSERT_TRUE(stream);
+    Size size;
+    ASSERT_TRUE(allStored({getImgSize(adopt(stream->getMediaInfo()), size)}));
+    EXPECT_EQ(size, (Size{720, 576}));
+    EXPECT_FALSE(adopt(reader->getVideoStream(1)));
     EXPECT_FALSE(buildStreamMediaInfo(adopt(open(box("mdat", "data") + movieBox({{}}, 0))->getMediaInfo())));
 }
 
@@ -390,6 +454,28 @@ TEST_F(Mp4BuiltFile, ReadsEachFormOfPcm)
         {.entry = soundEntry("twos", 1, 1, 16, numbers(4, {1 << 20, 1, 1, 1})), .tables = oneChunk(4097, 1, 1 << 20)},
         std::string(5000, 0));
     EXPECT_EQ(getMediaFrameCount(adopt(longest->getMediaInfo())), int64_t{4097} << 20);
+}
+
+TEST_F(Mp4BuiltFile, ReadsIsoPcmSamplesByTheirSizes)
+{
+    // Stereo 16-bit frames of 4 bytes. The samples of the first chunk hold 2 and 3 frames, that of the second 1.
+    const std::string entry = soundEntry("ipcm", 0, 2, 16, box("pcmC", numbers(1, {0, 0, 0, 0, 1, 16})));
+    std::string data(40, 0);
+    std::generate(data.begin(), data.end(), [n = 'A']() mutable { return n++; });
+    const std::string runs = words("stts", {0, 1, 3, 1}) + words("stsc", {0, 2, 1, 2, 1, 2, 1, 1});
+    const std::string offsets = words("stco", {0, 2, kDataOffset, kDataOffset + 24});
+    const auto stream = sound({.entry = entry, .tables = words("stsz", {0, 0, 3, 8, 12, 4}) + runs + offsets}, data);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(getMediaFrameCount(adopt(stream->getMediaInfo())), 6);
+    EXPECT_EQ(readPackets(*stream), (std::vector{data.substr(0, 20), data.substr(24, 4)}));
+    EXPECT_EQ(stream->setPosition(3), 3);
+    EXPECT_EQ(readPackets(*stream), (std::vector{data.substr(12, 8), data.substr(24, 4)}));
+
+    // Every sample the same size.
+    const auto common = sound({.entry = entry, .tables = words("stsz", {0, 4800, 2}) + oneChunk(2, 1, 1200).substr(20)},
+                              std::string(9600, 0));
+    ASSERT_TRUE(common);
+    EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 2400);
 }
 
 TEST_F(Mp4BuiltFile, DescribesAacByItsConfiguration)

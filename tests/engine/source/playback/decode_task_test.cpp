@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(, Decoding, testing::Bool(),
 TEST_P(Decoding, AnyRequestGetsExactlyItsFrames)
 {
     for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
-        for (const size_t delay : {2, 10}) {
+        for (const size_t delay : {0, 2, 10}) {
             SCOPED_TRACE(types + ", delay " + std::to_string(delay));
             Rig rig(types, GetParam(), delay);
             const auto count = std::ssize(types);
@@ -139,6 +139,28 @@ TEST_P(Decoding, AJumpStartsAtItsKeyFrameAndSkipsWhatNothingRefersTo)
     EXPECT_EQ(rig.decode({29}), Frames{29});
     EXPECT_EQ(rig.decoder->fedFrames.front(), 20);
     EXPECT_EQ(std::ranges::count(rig.decoder->fedFrames, 22), 0);
+}
+
+TEST(DecodeTask, AJumpIntoAnOpenGroupStartsAtItsKeyFrameUnlessTheFrameLeadsIt)
+{
+    // The I-pictures are at 0, 6, 12 ...; frames 4 and 5 are shown before frame 6 and refer to frame 3.
+    const struct {
+        Frames wanted;
+        int64_t firstFed;
+        bool refusesFrame6;
+    } cases[] = {{{8}, 6, false}, {{6}, 6, false}, {{4}, 0, false}, {{5, 8}, 0, false}, {{8}, 0, true}};
+    for (const auto& [wanted, firstFed, refusesFrame6] : cases) {
+        Rig rig(kOpenGroups, false);
+        if (refusesFrame6) {
+            // As a start only: the step back to frame 0 feeds it again.
+            rig.decoder->onSample = [&rig](int64_t frame) {
+                return frame == 6 && rig.decoder->fedFrames.empty() ? DecoderStatus::NeedsKeyFrame : DecoderStatus::Ok;
+            };
+        }
+        EXPECT_EQ(rig.decode(wanted), wanted);
+        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << wanted.front();
+        EXPECT_EQ(std::ranges::count(rig.decoder->fedFrames, 4), 0 + (firstFed == 0)) << "damaged on the way";
+    }
 }
 
 TEST_P(Decoding, AFrameThatTheRunHasPassedGetsANewRun)
@@ -325,7 +347,12 @@ TEST(FrameIndex, IsBuiltOnceFromTheSamplesThatExist)
     EXPECT_EQ(index->presentationTimeOf(3), ScriptedStream::timeOf(3));
     EXPECT_EQ(index->decodeRange(3), (DecodeRange{0, 4}));
     EXPECT_EQ(index->decodeRange(5), (DecodeRange{4, 8}));
-    EXPECT_EQ(index->decodeRange(12), (DecodeRange{4, 14})) << "an open group";
+    // In the open group of I10, b8 and b9 refer to P7; b11 does not.
+    EXPECT_EQ(index->decodeRange(9), (DecodeRange{4, 14}));
+    EXPECT_EQ(index->decodeRange(12), (DecodeRange{8, 14}));
+    EXPECT_TRUE(index->leads(9, 8));
+    EXPECT_FALSE(index->leads(12, 8));
+    EXPECT_FALSE(index->leads(2, 0)) << "the first group has nothing before it";
 }
 
 TEST(HostPlanner, StaysInsideATableThatPointsOutOfItself)

@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -274,6 +276,47 @@ TEST_F(TextureManagerTest, WaitsForAFrameAsLongAsTheTransportAllows)
     }
 }
 
+TEST_F(TextureManagerTest, NoChangeWaitsForAReadThatWaitsForItsFrameAndTheFrameOfASourceThatWentIsNotKept)
+{
+    struct Blocking final : IFrameSource {
+        SourceFrame read(const FrameRef&, uint32_t) override
+        {
+            std::unique_lock lock(mutex);
+            reading = true;
+            changed.notify_all();
+            // A change that waited for it fails the test after a while, rather than hanging it.
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+            return {true, numberedFrame(7, {.pixelFormat = PixelFormat::Bgra, .codedSize = {16, 4}}), {0, 0, 0, 1}};
+        }
+        bool isReading()
+        {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(60), [&] { return reading; });
+        }
+        void release()
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reading = false, released = false;
+    } slow;
+    manager->setSource(0, &slow, true);
+    std::future<TextureSampleRef> waiting = std::async(std::launch::async, [&] { return ask(0.5); });
+    ASSERT_TRUE(slow.isReading());
+    manager->setRate(50);
+    manager->setOutputDelays(0, 0.1, kCard, 0.1);
+    Output other;
+    EXPECT_TRUE(manager->attachStream(0, 3, &other));
+    manager->setSource(0, &source, true);
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "a change waited for it";
+    slow.release();
+    EXPECT_FALSE(waiting.get().valid);
+    EXPECT_EQ(shown(0.5), 0);
+}
+
 TEST_F(TextureManagerTest, ConvertsFramesIntoWhatTheDeviceOffers)
 {
     source.fields = {.pixelFormat = PixelFormat::Planar420,
@@ -355,6 +398,22 @@ TEST(ImageTexture, LetsARendererWriteStraightIntoAFrame)
     const FrameLock lock(image);
     EXPECT_EQ(*image->readPlane(1).data, 77);
     EXPECT_FALSE(wrapFrameAsTextureSample(nullptr));
+}
+
+TEST(TextureTransfer, TellsATextureHowItsNumbersBecomeColours)
+{
+    using enum TextureColorCode::Matrix;
+    // Transfer 16 is the perceptual quantizer, as a file carries it.
+    const std::pair<ColorCodes, TextureColorCode> cases[] = {
+        {{}, {}},
+        {{ColorPrimaries::Bt2020, ColorTransfer{16}, ColorMatrixCode::Bt2020, ColorRange::Full},
+         {false, Bt2020, TextureColorCode::Transfer::PerceptualQuantizer}},
+        {{.transfer = ColorTransfer::Srgb, .matrix = ColorMatrixCode::Bt470Bg, .range = ColorRange::FullMarked},
+         {false, Bt601}},
+        {{.matrix = ColorMatrixCode::Bt601, .range = ColorRange::LimitedMarked}, {true, Bt601}},
+    };
+    for (const auto& [codes, expected] : cases)
+        EXPECT_EQ(textureColorCodeFor(codes), expected) << static_cast<int>(codes.transfer);
 }
 
 TEST(TextureTransfer, CopiesAFrameIntoTexturesOutsideThePool)

@@ -3,10 +3,13 @@
 #include "tests/support/files.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/linux/scripted_transform.h"
+#include "tests/support/mp4_builder.h"
 #include "tests/support/opened_clip.h"
 #include "tests/support/shell.h"
 
+#include <algorithm>
 #include <numeric>
+#include <random>
 #include <sstream>
 
 // What needs a Media Foundation that flushes and drains, or the Linux host's plug-ins. Wine has neither.
@@ -48,6 +51,8 @@ const ClipCase kClips[] = {
     {"ProRes", kProResClip},
     // The JPEG decoder refuses Motion-JPEG A, so the system's decoder takes it.
     {"JpegA", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj422p -tag:v mjpa", .frames = 12}},
+    // Nor does it take 4:4:4, which it tells from the first picture.
+    {"PhotoJpeg444", {.name = "a.mov", .codec = "-c:v mjpeg -pix_fmt yuvj444p", .frames = 12}},
     // Through the host's reader, its decoder, or both.
     {"HevcInMp4", {.codec = hevc("repeat-headers=1") + " -tag:v hvc1", .frames = 40}, "nv12"},
     {"HevcInMkv", {.name = "a.mkv", .codec = hevc("open-gop=0"), .frames = 40}, "nv12"},
@@ -120,6 +125,61 @@ TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndTheFramesStillInTheDecoder)
         }
         EXPECT_GT(spoiled, 0);
     }
+}
+
+TEST(RealClips, SlowMotionFromAPhoneGivesEveryFrame)
+{
+    // As phones write it: the pictures of a group are decoded 9 ticks of 90 kHz apart, then the next group about
+    // 12,000 ticks later; offsets, negative for the B-pictures, show them 1/30 s apart; an edit list names the span.
+    constexpr int64_t kBunched = 9;
+    const NumberedClip description{.codec = h264("keyint=16:bframes=3:b-pyramid=none") +
+                                            " -video_track_timescale 90000 -movflags negative_cts_offsets",
+                                   .frames = 48,
+                                   .rate = "30"};
+    const auto intact = makeClip(description);
+    std::istringstream probed(outputOf("ffprobe -v error -show_entries packet=pts -of csv=p=0 " + shellWord(intact)));
+    std::vector<int64_t> shown;
+    for (int64_t time = 0; probed >> time;)
+        shown.push_back(time);
+    ASSERT_EQ(shown.size(), 48U);
+
+    const int64_t first = *std::ranges::min_element(shown);
+    std::string durations = Mp4::numbers(4, {0, std::ssize(shown)});
+    std::string offsets = Mp4::numbers(4, {1 << 24, std::ssize(shown)});
+    int64_t decoded = 0;
+    for (size_t index = 0; index < shown.size(); ++index) {
+        const int64_t next =
+            index + 1 < shown.size() ? std::max(shown[index + 1] - first, decoded + kBunched) : decoded + 3000;
+        durations += Mp4::numbers(4, {1, next - decoded});
+        offsets += Mp4::numbers(4, {1, shown[index] - first - decoded});
+        decoded = next;
+    }
+    const std::vector<uint8_t> bytes = readFile(intact);
+    const std::string edits = Mp4::numbers(4, {0, 1, 1600, 0, 0x10000});
+    const std::string slowMotion = Mp4::replaceBoxes(std::string(bytes.begin(), bytes.end()),
+                                                     {{"stts", durations}, {"ctts", offsets}, {"elst", edits}});
+    const TemporaryDirectory folder;
+    const auto path = Mp4::save(folder / "slow.mp4", slowMotion);
+    std::istringstream decodeTimes(
+        outputOf("ffprobe -v error -show_entries packet=dts -of csv=p=0 " + shellWord(path)));
+    std::vector<int64_t> steps;
+    for (int64_t time = 0, last = 0; decodeTimes >> time; last = time)
+        steps.push_back(time - last);
+    ASSERT_GT(std::ranges::count(steps, kBunched), 24) << "ffmpeg reads the times as they were written";
+
+    const ReferenceFrames reference(intact, "nv12", description.frames);
+    MediaServices services;
+    OpenedClip clip(path);
+    ASSERT_TRUE(clip.isOpen);
+    std::vector<int64_t> all(description.frames);
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<int64_t> shuffled = all;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+    for (const int64_t index : shuffled)
+        EXPECT_EQ(pixelsOf(clip.frame(index).get()), reference[index]) << index;
+    const auto atOnce = decodeFrames(clip.stream, all);
+    for (const int64_t index : all)
+        EXPECT_EQ(pixelsOf(atOnce[index].get()), reference[index]) << index;
 }
 
 TEST(RealClips, ATruncatedFileGivesTheFramesThatAreLeft)
