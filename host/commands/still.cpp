@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <utility>
 
 namespace Tollerwyn::Host {
@@ -14,39 +15,56 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPatience = 30s;
-/// A picture that took this long and lacks its frame was drawn because the module tired of waiting for the decoder.
+/// A picture that took this long and lacks its frame was drawn because the module tired of waiting for the decoder. It
+/// draws the still again when the frame comes.
 constexpr auto kSlowPresent = 1s;
 
 struct Still {
     Bitmap picture;
     std::optional<int64_t> frameTime;
+    Clock::time_point presentedAt;
 };
 
-/// Catches the picture that a view presents for a locate.
+/// Catches the pictures that a view presents for a locate: the first of each new serial at that place. One that shows
+/// the frame of the place before has no frame time.
 class StillCatcher {
 public:
     void observe(const Presented& presented)
     {
         const std::lock_guard lock(mutex_);
+        const double position = presented.transport.position;
         const bool isNew = std::exchange(serial_, presented.transport.serial) != presented.transport.serial;
-        if (isNew && std::abs(presented.transport.position - wanted_) < 1e-5)
-            caught_ = {presented.picture, presented.frameTime};
+        if (isNew && std::abs(position - wanted_) < 1e-5) {
+            const bool isFromBefore = shownBefore_ && shownBefore_->second == presented.frameTime &&
+                                      std::abs(shownBefore_->first - wanted_) >= 1e-5;
+            caught_.push_back({presented.picture, isFromBefore ? std::nullopt : presented.frameTime, Clock::now()});
+        }
+        if (presented.frameTime)
+            shownLast_ = {position, *presented.frameTime};
     }
 
-    std::optional<Still> locate(Transport& transport, Window& window, double position, Clock::time_point deadline)
+    void locate(Transport& transport, double position)
     {
         {
             const std::lock_guard lock(mutex_);
             wanted_ = position;
-            caught_.reset();
+            caught_.clear();
+            shownBefore_ = shownLast_;
         }
         transport.locate(position);
-        while (Clock::now() < deadline && !wasInterrupted()) {
+    }
+
+    /// Waits for as long as it takes. Empty if the user interrupts.
+    std::optional<Still> next(Window& window)
+    {
+        while (!wasInterrupted()) {
             window.waitForEvents(1ms);
             const std::lock_guard lock(mutex_);
-            if (caught_)
-                return std::exchange(caught_, std::nullopt);
+            if (!caught_.empty()) {
+                Still still = std::move(caught_.front());
+                caught_.pop_front();
+                return still;
+            }
         }
         return std::nullopt;
     }
@@ -55,7 +73,9 @@ private:
     std::mutex mutex_;
     uint64_t serial_ = 0;
     double wanted_ = -1;
-    std::optional<Still> caught_;
+    std::deque<Still> caught_;
+    /// The position and the frame time of a picture.
+    std::optional<std::pair<double, int64_t>> shownLast_, shownBefore_;
 };
 
 std::filesystem::path pictureName(size_t index)
@@ -93,16 +113,18 @@ void runStill(const Application& application, const MediaFile& file, const Still
     // Without its frame the module draws the one before again, which shows in the frame's time.
     std::map<int64_t, int64_t> frameOfTime;
     const auto capture = [&](int64_t frame) {
-        const Clock::time_point deadline = Clock::now() + kPatience;
-        for (;;) {
-            const Clock::time_point asked = Clock::now();
-            auto still = catcher.locate(application.context().transport(), window, video.timeOf(frame), deadline);
-            if (still && still->frameTime && frameOfTime.try_emplace(*still->frameTime, frame).first->second == frame)
-                return std::move(still->picture);
-            if (wasInterrupted())
+        const Clock::time_point asked = Clock::now();
+        catcher.locate(application.context().transport(), video.timeOf(frame));
+        for (bool waitedLong = false;;) {
+            auto still = catcher.next(window);
+            if (!still)
                 throw std::runtime_error("cancelled");
-            if (!still || Clock::now() - asked < kSlowPresent)
+            if (still->frameTime && frameOfTime.try_emplace(*still->frameTime, frame).first->second == frame)
+                return std::move(still->picture);
+            // Once it has come, the still drawn again is what the decoder made of the frame.
+            if (waitedLong || still->presentedAt - asked < kSlowPresent)
                 throw std::runtime_error("frame " + std::to_string(frame) + " cannot be decoded");
+            waitedLong = true;
         }
     };
     ProgressBar progress;

@@ -77,7 +77,8 @@ private:
     const std::unique_ptr<IVideoClock> clock_;
     PlaylistModel playlist_;
     SampleSlotRing ring_;
-    SampleSlotReader reader_{ring_};
+    /// A new serial has every output draw its still again, now with the frame that came late.
+    SampleSlotReader reader_{ring_, [this] { clock_->refresh(); }};
     PlaybackPreload preload_{playlist_, ring_, clock_->getCore(), reader_};
     const std::unique_ptr<IVideoTextureManager> textures_;
     IPtr<PlaybackRenderControl> renderControl_;

@@ -128,12 +128,10 @@ void PlaybackPreload::exit()
 {
     if (!std::exchange(strategy_, std::nullopt) || mode_ == Mode::Scrubbing)
         return;
-    if (mode_ == Mode::Stopped) {
-        worker_.cancel(Running::Leave);
-    } else {
-        worker_.cancel(Running::Wait);
+    // The running task brings frames around the playhead, which the next strategy probably wants.
+    worker_.cancel(Running::Leave);
+    if (mode_ != Mode::Stopped)
         ring_.resyncRead();
-    }
 }
 
 void PlaybackPreload::tick()
@@ -152,7 +150,8 @@ void PlaybackPreload::tick()
 
 void PlaybackPreload::onReset()
 {
-    worker_.cancel(Running::StopAndWait);
+    // The task may be in the middle of a long decode. It is stopped, and what it still commits is refused by the ring.
+    worker_.cancel(Running::Stop);
     strategy_.reset();
     if (mode_ != Mode::Scrubbing)
         mode_ = Mode::Stopped;
@@ -160,12 +159,10 @@ void PlaybackPreload::onReset()
 
 void PlaybackPreload::submitForReference()
 {
-    // A task that brings the frame is left to finish. What is queued behind it was asked for another place, and would
-    // push the frame out of the window before the outputs read it; the new plan finds the frame in the ring instead.
-    if (worker_.covers(reference_.secondPosition))
-        worker_.protectRunning();
-    else
-        worker_.cancel(Running::Stop);
+    // A task that brings the frame is left to finish; any other was asked for another place, and would only keep the
+    // new one waiting. What is queued was asked for another place too, and would push the frame out of the window
+    // before the outputs read it; the new plan finds the frame in the ring instead.
+    worker_.cancel(worker_.covers(reference_.secondPosition) ? Running::Leave : Running::Stop);
     worker_.submit(strategies_.plan(*strategy_).requests, Repeat::Never);
 }
 

@@ -25,7 +25,8 @@ public:
 
     void decode(ITaskControl& control)
     {
-        const auto group = adopt(stream_->createDecodeTaskGroup(this, true));
+        // The reader is let go between samples, so that a change to the stream need not wait for a long decode.
+        const auto group = adopt(stream_->createDecodeTaskGroup(this, false));
         if (!group || !group->execute(&control))
             return;
         for (const SamplePackage& package : packages_) {
@@ -48,6 +49,8 @@ bool PreloadRequestBuilder::run(PreloadTask& task)
 {
     if (task.frames.empty() || (task.noWait && ring_.isUnread()))
         return false;
+    // A reset does not wait for us; what we decode after it is for a playlist or a setting that is no more.
+    const uint64_t flushes = ring_.flushes();
 
     std::vector<SampleSlot> slots(std::min<size_t>(task.frames.size(), SampleSlotRing::kCapacity));
     std::vector<IPtr<PlaylistPreloadTaskContext>> decodes;
@@ -71,7 +74,7 @@ bool PreloadRequestBuilder::run(PreloadTask& task)
         context->decode(task.control);
     if (task.control.isStopped())
         return false;
-    ring_.commit(std::move(slots));
+    ring_.commit(std::move(slots), flushes);
     return true;
 }
 

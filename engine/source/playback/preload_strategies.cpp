@@ -41,10 +41,7 @@ FrameRef shifted(FrameRef reference, double seconds)
 
 SampleRequest currentFrame(const FrameRef& reference, double frameDuration)
 {
-    return {.reference = [reference] { return reference; },
-            .includeCurrent = true,
-            .interruptible = false,
-            .frameDuration = frameDuration};
+    return {.reference = [reference] { return reference; }, .includeCurrent = true, .frameDuration = frameDuration};
 }
 
 SampleRequest followingFrames(const FrameRef& reference, uint32_t count, double frameDuration)

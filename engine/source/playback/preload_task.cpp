@@ -6,8 +6,7 @@
 
 namespace Tollerwyn::Video {
 
-PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock)
-    : interruptible(request.interruptible), noWait(request.noWait)
+PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock) : noWait(request.noWait)
 {
     const FrameRef reference = request.reference();
     serial = reference.serial;
@@ -22,7 +21,8 @@ PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock)
 
 bool PreloadTask::covers(double time) const
 {
-    return std::ranges::any_of(frames, [time](const FrameTiming& frame) { return frame.holds(time); });
+    return !control.isStopped() &&
+           std::ranges::any_of(frames, [time](const FrameTiming& frame) { return frame.holds(time); });
 }
 
 } // namespace Tollerwyn::Video

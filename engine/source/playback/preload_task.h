@@ -13,7 +13,6 @@ struct SampleRequest {
     bool includeCurrent = false;
     /// The number of frames after the current one.
     uint32_t count = 0;
-    bool interruptible = true;
     /// Dropped unless the outputs have read what was committed before, so that they pace a repeating request.
     bool noWait = false;
     double frameDuration = 0;
@@ -25,17 +24,18 @@ struct PreloadTask {
     /// The clock maps the times of a running transport.
     PreloadTask(const SampleRequest& request, IFrameProvider& clock);
 
+    /// Whether it is to bring the frame of that time: it holds the time and has not been stopped.
     bool covers(double time) const;
 
     std::vector<FrameTiming> frames;
     uint64_t serial = 0;
-    bool interruptible;
     bool noWait;
-    TaskControl control;
+    /// An atomic flag: any thread may stop the task, also one that only reads it.
+    mutable TaskControl control;
 };
 
-/// Hears of each task once when it is queued and once when it ends; the task lives from the one call to the other. The
-/// calls come on any thread, and with locks of the preload held.
+/// Hears of each task once when it is queued and once when it ends, or is stopped; the task lives at least from the one
+/// call to the other. The calls come on any thread, and with locks of the preload held.
 struct IPreloadObserver {
     virtual void requestQueued(const PreloadTask& task) = 0;
     /// Its frames have been committed.

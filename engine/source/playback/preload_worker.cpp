@@ -37,27 +37,19 @@ void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat re
 
 void PreloadWorker::cancel(Running running)
 {
-    std::unique_lock guard(mutex_);
+    const std::lock_guard guard(mutex_);
     dropQueue();
-    if ((running == Running::Stop || running == Running::StopAndWait) && running_ && running_->interruptible)
+    if (running == Running::Stop && running_) {
         running_->control.setState(TaskState::Stop);
-    if (running == Running::Wait || running == Running::StopAndWait)
-        taskEnded_.wait(guard, [this] { return !running_; });
+        if (!std::exchange(runningReported_, true))
+            observer_.requestDropped(*running_);
+    }
 }
 
 bool PreloadWorker::covers(double time)
 {
     const std::lock_guard guard(mutex_);
-    if (running_ && running_->control.isStopped())
-        return false;
-    return (running_ && running_->covers(time)) || (!queue_.empty() && queue_.front()->covers(time));
-}
-
-void PreloadWorker::protectRunning()
-{
-    const std::lock_guard guard(mutex_);
-    if (running_)
-        running_->interruptible = false;
+    return running_ && !runningReported_ && running_->covers(time);
 }
 
 uint32_t PreloadWorker::run()
@@ -67,10 +59,13 @@ uint32_t PreloadWorker::run()
         PreloadTask& task = *running_;
         guard.unlock();
         const bool committed = guarded(false, [&] { return runner_(task); });
-        committed ? observer_.requestFinished(task) : observer_.requestDropped(task);
         guard.lock();
+        if (!std::exchange(runningReported_, true)) {
+            guard.unlock();
+            committed ? observer_.requestFinished(task) : observer_.requestDropped(task);
+            guard.lock();
+        }
         running_.reset();
-        taskEnded_.notify_all();
     }
     return 0;
 }
@@ -90,6 +85,7 @@ bool PreloadWorker::takeTask(std::unique_lock<std::mutex>& guard)
         return false;
     running_ = std::move(queue_.front());
     queue_.pop_front();
+    runningReported_ = false;
     return true;
 }
 

@@ -8,14 +8,16 @@
 
 namespace Tollerwyn::Video {
 
-/// The thread that runs the preload's tasks, one at a time. One thread at a time may drive it.
+/// The thread that runs the preload's tasks, one at a time. One thread at a time may drive it, and no call waits for
+/// the task that runs: a decode may take seconds.
 class PreloadWorker final : private Base::Thread::FThread {
 public:
     /// Does the work of a task, and answers whether it committed its frames.
     using Runner = std::function<bool(PreloadTask& task)>;
 
-    /// What a cancel does about the task that is running.
-    enum class Running { Leave, Wait, Stop, StopAndWait };
+    /// What a cancel does about the task that is running. A stopped task ends at its next step, and is reported dropped
+    /// at once, so that no reader waits for it.
+    enum class Running { Leave, Stop };
     enum class Repeat { Never, LastRequest };
 
     /// Throws if the system refuses the thread.
@@ -24,12 +26,10 @@ public:
 
     /// Replaces the queue.
     void submit(const std::vector<SampleRequest>& requests, Repeat repeat);
-    /// Drops the queue and ends the repeating. A task that is not interruptible is never stopped.
+    /// Drops the queue and ends the repeating.
     void cancel(Running running);
-    /// Whether the running task, or the next, is going to bring the frame of that time.
+    /// Whether the running task is going to bring the frame of that time.
     bool covers(double time);
-    /// Makes the running task not interruptible.
-    void protectRunning();
 
 private:
     uint32_t run() override;
@@ -44,9 +44,10 @@ private:
 
     std::mutex mutex_; ///< Not held while a task runs.
     std::condition_variable wake_;
-    std::condition_variable taskEnded_;
     std::deque<std::unique_ptr<PreloadTask>> queue_;
     std::unique_ptr<PreloadTask> running_;
+    /// Whether the observer has heard that the running task ended.
+    bool runningReported_ = false;
     std::optional<SampleRequest> repeatRequest_;
     bool alive_ = true;
 };

@@ -1,19 +1,27 @@
 #include "engine/source/playback/sample_slot_reader.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace Tollerwyn::Video {
 
 SourceFrame SampleSlotReader::read(const FrameRef& request, uint32_t timeoutMs)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // A task commits before it ends, and cannot end while we hold the lock: a frame is either there or still coming.
     std::unique_lock guard(mutex_);
     for (bool timedOut = false; !outputsStopped_;) {
         SourceFrame frame = ring_.read(request.secondPosition);
-        if (frame.found || request.running || timedOut || !isComing(request))
+        if (frame.found || !isComing(request))
             return frame;
+        if (timedOut) {
+            noteLate(request);
+            return frame;
+        }
         if (timeoutMs == kNoTimeout)
             changed_.wait(guard);
         else
-            timedOut = changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs)) == std::cv_status::timeout;
+            timedOut = changed_.wait_until(guard, deadline) == std::cv_status::timeout;
     }
     return {};
 }
@@ -22,8 +30,10 @@ void SampleSlotReader::setOutputsStopped(bool stopped)
 {
     const std::lock_guard guard(mutex_);
     outputsStopped_ = stopped;
-    if (stopped)
+    if (stopped) {
+        lateStills_.clear();
         changed_.notify_all();
+    }
 }
 
 void SampleSlotReader::requestQueued(const PreloadTask& task)
@@ -32,7 +42,23 @@ void SampleSlotReader::requestQueued(const PreloadTask& task)
     pending_.push_back(&task);
 }
 
-void SampleSlotReader::requestEnded(const PreloadTask& task)
+void SampleSlotReader::requestFinished(const PreloadTask& task)
+{
+    bool bringsLateStill = false;
+    {
+        const std::lock_guard guard(mutex_);
+        std::erase(pending_, &task);
+        bringsLateStill = std::erase_if(lateStills_, [&](const LateStill& late) {
+                              return std::ranges::any_of(
+                                  task.frames, [&](const FrameTiming& frame) { return frame.holds(late.time); });
+                          }) != 0;
+        changed_.notify_all();
+    }
+    if (bringsLateStill && lateFrameListener_)
+        lateFrameListener_();
+}
+
+void SampleSlotReader::requestDropped(const PreloadTask& task)
 {
     const std::lock_guard guard(mutex_);
     std::erase(pending_, &task);
@@ -49,6 +75,16 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
             break;
     }
     return false;
+}
+
+/// A running transport moves on by itself, and soon asks for other frames.
+void SampleSlotReader::noteLate(const FrameRef& request)
+{
+    if (request.running)
+        return;
+    // Those of a place that the transport has left are of no use.
+    std::erase_if(lateStills_, [&](const LateStill& late) { return late.serial < request.serial; });
+    lateStills_.push_back({request.secondPosition, request.serial});
 }
 
 } // namespace Tollerwyn::Video

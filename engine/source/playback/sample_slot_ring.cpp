@@ -10,10 +10,12 @@ void SampleSlotRing::setWindowSize(uint32_t size)
     windowSize_ = std::min(size, kCapacity);
 }
 
-void SampleSlotRing::commit(std::vector<SampleSlot> slots)
+void SampleSlotRing::commit(std::vector<SampleSlot> slots, uint64_t flushesBefore)
 {
     std::vector<SampleSlot> before; // Its frames are freed after the lock.
     const std::lock_guard guard(mutex_);
+    if (flushesBefore != flushes_)
+        return;
     before.swap(window_);
     slots.resize(std::min<size_t>(slots.size(), windowSize_));
 
@@ -33,6 +35,13 @@ void SampleSlotRing::flush()
     const std::lock_guard guard(mutex_);
     before.swap(window_);
     unread_ = false;
+    ++flushes_;
+}
+
+uint64_t SampleSlotRing::flushes()
+{
+    const std::lock_guard guard(mutex_);
+    return flushes_;
 }
 
 IPtr<IMediaSample> SampleSlotRing::findSample(const SampleKey& key)

@@ -36,9 +36,11 @@ public:
     void setWindowSize(uint32_t size);
 
     /// Publishes as many of the slots as the window holds. They replace the slots of the same times, and then the
-    /// oldest.
-    void commit(std::vector<SampleSlot> slots);
+    /// oldest. Slots that were decoded before a flush are refused: pass the count of flushes from before the work.
+    void commit(std::vector<SampleSlot> slots, uint64_t flushesBefore);
+    void commit(std::vector<SampleSlot> slots) { commit(std::move(slots), flushes()); }
     void flush();
+    uint64_t flushes();
     /// Null if the window has no decoded frame of that key.
     IPtr<IMediaSample> findSample(const SampleKey& key);
 
@@ -53,6 +55,7 @@ private:
     std::vector<SampleSlot> window_; ///< Oldest first.
     uint32_t windowSize_ = 0;
     bool unread_ = false;
+    uint64_t flushes_ = 0;
 };
 
 } // namespace Tollerwyn::Video

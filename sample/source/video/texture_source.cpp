@@ -33,6 +33,7 @@ void TextureSource::setRate(double framesPerSecond)
 void TextureSource::flush()
 {
     const FGuard guard(lock_);
+    ++flushes_;
     for (auto& [key, cache] : caches_)
         cache.clear();
 }
@@ -62,30 +63,39 @@ void TextureSource::setOutputDelay(double minimumDelay, uint64_t key, double del
 
 TextureSampleRef TextureSource::query(const FrameRef& request, uint64_t key, ITextureFactory* factory, uint64_t device)
 {
-    const FGuard guard(lock_);
+    std::unique_lock guard(lock_);
     if (!source_)
         return {nullptr, kTimingOfNoTime, true};
     const auto found = caches_.find(key);
     if (found == caches_.end())
         return {};
-    StreamCache& cache = found->second;
-    cache.setDevice(device);
+    found->second.setDevice(device);
 
     const double time = request.secondPosition;
-    if (const CacheEntry* entry = cache.use(time))
+    if (const CacheEntry* entry = found->second.use(time))
         return answerWith(*entry);
-    if (const std::optional<CacheEntry> entry = transfer(cache, time, factory)) {
+    if (const std::optional<CacheEntry> entry = transfer(found->second, time, factory)) {
         if (entry->sample || entry->isGap)
-            cache.insert(*entry);
+            found->second.insert(*entry);
         return answerWith(*entry);
     }
 
-    const SourceFrame read = source_->read(request, timeoutFor(request));
+    // The read may wait for the decoder for seconds, and the host's calls must not wait with it.
+    IFrameSource* source = source_;
+    const uint64_t flushes = flushes_;
+    const uint32_t timeout = timeoutFor(request);
+    guard.unlock();
+    const SourceFrame read = source->read(request, timeout);
+    guard.lock();
     MORVELT_LOG(LogLevel::Trace, "Query Sample %d %5.3f %d \n", static_cast<int>(key), time, read.found);
-    const IPtr<ITextureSample> sample = cache.makeTextureSample(factory, read.frame.get());
+    // A frame from before a change of source or a flush may be of a picture that is no more.
+    const auto cache = caches_.find(key);
+    if (cache == caches_.end() || source != source_ || flushes != flushes_)
+        return {};
+    const IPtr<ITextureSample> sample = cache->second.makeTextureSample(factory, read.frame.get());
     // A texture that could not be written is tried again at the next draw, rather than kept as no picture.
     if (read.found && (sample || !read.frame))
-        cache.insert({sample, read.timing, !read.frame, read.frame});
+        cache->second.insert({sample, read.timing, !read.frame, read.frame});
     return {sample, read.timing, read.found};
 }
 

@@ -8,7 +8,8 @@ namespace Tollerwyn::Video {
 
 /// One frame source, with a cache for each of its outputs.
 ///
-/// Every operation holds the source's lock throughout; a query does so while it waits for a frame and converts it.
+/// Every operation holds the source's lock throughout, but for a query's read of its source, which may wait long for a
+/// frame. The source must outlive the queries that read it.
 class TextureSource {
 public:
     explicit TextureSource(double rate) : rate_(rate) {}
@@ -32,6 +33,8 @@ private:
     IFrameSource* source_ = nullptr;
     double rate_;
     std::map<uint64_t, StreamCache> caches_;
+    /// So that a read that spans a flush is not kept.
+    uint64_t flushes_ = 0;
 };
 
 } // namespace Tollerwyn::Video

@@ -262,6 +262,19 @@ TEST_F(Preload, AStillWaitsForItsFrameUntilItsTimeIsUpOrTheOutputsStop)
     EXPECT_DOUBLE_EQ(frame.timing.end, 1.04);
 }
 
+TEST_F(Preload, ARunningTransportAlsoWaitsForAFrameThatIsComing)
+{
+    media->stuckAt = 25;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    FrameRef running = clock->getCore().now(0);
+    running.running = true;
+    auto waiting = std::async(std::launch::async, [&] { return reader.read(running, 60000); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    media->stuckAt = -1;
+    EXPECT_TRUE(waiting.get().frame);
+}
+
 TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
 {
     media->stuckAt = 26;
@@ -370,6 +383,44 @@ TEST(SampleSlotRing, AFrameThatWasReadOutlivesTheCommitsAfterIt)
     // Each was released by the window long ago; any that the ring had freed under the reader would fail here.
     for (const IPtr<IMediaSample>& sample : kept)
         EXPECT_EQ(adopt(sample->getTiming()), nullptr);
+}
+
+TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
+{
+    struct Ended final : IPreloadObserver {
+        void requestQueued(const PreloadTask&) override {}
+        void requestFinished(const PreloadTask&) override { ++count; }
+        void requestDropped(const PreloadTask&) override { ++count; }
+        std::atomic<int> count = 0;
+    } ended;
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    std::atomic<bool> released = false, started = false;
+    std::optional<PreloadWorker> worker;
+    worker.emplace(
+        [&](PreloadTask& task) {
+            started = true;
+            // As a decoder that is busy with one sample: it sees the stop only when it is let go.
+            static_cast<void>(waitUntil([&] { return released.load(); }));
+            return !task.control.isStopped();
+        },
+        ended, clock->getCore());
+    const auto frameAt = [](double time) {
+        return SampleRequest{.reference = [time] { return FrameRef{.secondPosition = time, .serial = 1}; },
+                             .includeCurrent = true,
+                             .frameDuration = 1 / kRate};
+    };
+    worker->submit({frameAt(1), frameAt(2)}, PreloadWorker::Repeat::Never);
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    EXPECT_TRUE(worker->covers(1.01));
+    EXPECT_FALSE(worker->covers(2.01)) << "only queued";
+
+    worker->cancel(PreloadWorker::Running::Stop);
+    EXPECT_EQ(ended.count, 2) << "the running task is dropped at once";
+    EXPECT_FALSE(worker->covers(1.01));
+    released = true;
+    worker.reset();
+    EXPECT_EQ(ended.count, 2) << "and only once";
 }
 
 TEST(PreloadWorker, CanBeDestroyedAsSoonAsItIsMade)

@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -272,6 +274,47 @@ TEST_F(TextureManagerTest, WaitsForAFrameAsLongAsTheTransportAllows)
         manager->getStream(0, kWindow)->query({.secondPosition = -1, .running = c.running, .tag = c.rendering}, device);
         EXPECT_EQ(source.lastTimeout, c.timeout) << c.rate;
     }
+}
+
+TEST_F(TextureManagerTest, NoChangeWaitsForAReadThatWaitsForItsFrameAndTheFrameOfASourceThatWentIsNotKept)
+{
+    struct Blocking final : IFrameSource {
+        SourceFrame read(const FrameRef&, uint32_t) override
+        {
+            std::unique_lock lock(mutex);
+            reading = true;
+            changed.notify_all();
+            // A change that waited for it fails the test after a while, rather than hanging it.
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+            return {true, numberedFrame(7, {.pixelFormat = PixelFormat::Bgra, .codedSize = {16, 4}}), {0, 0, 0, 1}};
+        }
+        bool isReading()
+        {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(60), [&] { return reading; });
+        }
+        void release()
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reading = false, released = false;
+    } slow;
+    manager->setSource(0, &slow, true);
+    std::future<TextureSampleRef> waiting = std::async(std::launch::async, [&] { return ask(0.5); });
+    ASSERT_TRUE(slow.isReading());
+    manager->setRate(50);
+    manager->setOutputDelays(0, 0.1, kCard, 0.1);
+    Output other;
+    EXPECT_TRUE(manager->attachStream(0, 3, &other));
+    manager->setSource(0, &source, true);
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "a change waited for it";
+    slow.release();
+    EXPECT_FALSE(waiting.get().valid);
+    EXPECT_EQ(shown(0.5), 0);
 }
 
 TEST_F(TextureManagerTest, ConvertsFramesIntoWhatTheDeviceOffers)
