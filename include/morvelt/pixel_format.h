@@ -98,7 +98,15 @@ inline constexpr uint32_t kPixelRowCount = 55;
 
 /// Code points of ITU-T H.273. A file may carry others.
 enum class ColorPrimaries : uint8_t { Bt709 = 1, Unspecified = 2, Bt470Bg = 5, Bt601 = 6, Bt2020 = 9 };
-enum class ColorTransfer : uint8_t { Bt709 = 1, Unspecified = 2, Gamma22 = 4, Bt601 = 6, Srgb = 13, Gamma26 = 17 };
+enum class ColorTransfer : uint8_t {
+    Bt709 = 1,
+    Unspecified = 2,
+    Gamma22 = 4,
+    Bt601 = 6,
+    Srgb = 13,
+    PerceptualQuantizer = 16,
+    Gamma26 = 17,
+};
 enum class ColorMatrixCode : uint8_t { Bt709 = 1, Unspecified = 2, Bt470Bg = 5, Bt601 = 6, Bt2020 = 9 };
 /// The marked values say that the transfer was taken from a display gamma of about 2.0.
 enum class ColorRange : uint8_t { Full = 0, Limited = 1, FullMarked = 4, LimitedMarked = 5 };

@@ -143,6 +143,19 @@ bool isPlanar16Row(PixelRow row)
            layout.bitsPerComponent <= 16;
 }
 
+bool isSubsampledPlanar8Row(PixelRow row)
+{
+    const PixelLayout& layout = pixelLayout(row);
+    return layout.planeCount == 3 && layout.has(LayoutFlag::YCbCr) && layout.bitsPerComponent == 8 &&
+           layout.xDivisor > 1;
+}
+
+bool isEightBitRgbRow(PixelRow row)
+{
+    const PixelLayout& layout = pixelLayout(row);
+    return layout.flags == 0 && layout.planeCount == 1 && layout.bitsPerComponent == 8;
+}
+
 ChannelOrder channelOrderForRow(PixelRow row)
 {
     switch (row) {

@@ -51,6 +51,10 @@ PixelFormat pixelFormatCodeForRow(PixelRow row);
 
 /// Whether it is three planes of YCbCr with 9 to 16 bits.
 bool isPlanar16Row(PixelRow row);
+/// Whether it is three planes of 8-bit YCbCr whose chroma neighbouring pixels of a row share, as in 4:2:2.
+bool isSubsampledPlanar8Row(PixelRow row);
+/// Whether it is one of the orders of 8-bit RGB with alpha.
+bool isEightBitRgbRow(PixelRow row);
 
 /// The channels of an RGB pixel, first byte first.
 enum class ChannelOrder : uint32_t { Bgra = 0, Argb = 1, Abgr = 2, Rgba = 3 };

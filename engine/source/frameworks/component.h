@@ -2,6 +2,8 @@
 
 #include "morvelt/implements.h"
 
+#include <type_traits>
+
 // A codec module is a chain of small working objects, each wrapped in a node whose pins join it to its neighbours.
 // A start travels downstream and pushes data on; a stop travels upstream and pulls it. One thread drives a chain.
 
@@ -26,6 +28,17 @@ struct IComponentObject : IUnknown {
     /// Codes and answers are the module's own.
     virtual uint32_t control(uint32_t code) = 0;
 };
+
+/// A code that working objects understand: each module names its own in an enumeration.
+template <class Code>
+concept ComponentControl = std::is_enum_v<Code> && std::is_same_v<std::underlying_type_t<Code>, uint32_t>;
+
+/// Sends one of the module's codes to a working object, and answers the object's answer.
+template <ComponentControl Code>
+uint32_t sendControl(IComponentObject& object, Code code)
+{
+    return object.control(static_cast<uint32_t>(code));
+}
 
 /// One end of the joint between two nodes. It keeps neither its node nor its peer alive.
 struct IComponentPin : IUnknown {

@@ -28,15 +28,6 @@ IComponent* ComponentList::getComponent(uint32_t index)
     return index < components_.size() ? components_[index].get() : nullptr;
 }
 
-template <class Action>
-void ComponentChain::forEachNode(Action action) const
-{
-    for (const IPtr<IComponentList>& list : lists_) {
-        for (uint32_t index = 0; index < list->getComponentCount(); ++index)
-            action(*list->getComponent(index));
-    }
-}
-
 bool ComponentChain::addComponents(const std::vector<ComponentDescriptor>& descriptors)
 {
     ComponentNodeFactory factory;
@@ -59,13 +50,6 @@ IComponentObject* ComponentChain::findComponent(uint32_t mask) const
             found = node.getObject();
     });
     return found;
-}
-
-uint32_t ComponentChain::controlComponents(uint32_t code) const
-{
-    uint32_t answers = 0;
-    forEachNode([&](IComponent& node) { answers |= node.getObject()->control(code); });
-    return answers;
 }
 
 uint32_t ComponentChain::controlNodes(uint32_t code) const

@@ -29,13 +29,25 @@ public:
     /// The borrowed working object of the first node whose type shares a bit with the mask, or null.
     IComponentObject* findComponent(uint32_t mask) const;
     /// Sends the code to every working object, and answers their answers ORed together.
-    uint32_t controlComponents(uint32_t code) const;
+    template <ComponentControl Code>
+    uint32_t controlComponents(Code code) const
+    {
+        uint32_t answers = 0;
+        forEachNode([&](IComponent& node) { answers |= sendControl(*node.getObject(), code); });
+        return answers;
+    }
     /// The same to the nodes themselves.
     uint32_t controlNodes(uint32_t code) const;
 
 private:
     template <class Action>
-    void forEachNode(Action action) const;
+    void forEachNode(Action action) const
+    {
+        for (const IPtr<IComponentList>& list : lists_) {
+            for (uint32_t index = 0; index < list->getComponentCount(); ++index)
+                action(*list->getComponent(index));
+        }
+    }
 
     std::vector<IPtr<IComponentList>> lists_;
 };

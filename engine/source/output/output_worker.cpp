@@ -10,7 +10,7 @@ namespace {
 ConversionOptions optionsFor(PixelRow row, const ColorMatrix& matrix)
 {
     using Matrix = ConversionOptions::Matrix;
-    return {.limitedRange = row > PixelRow::Bgra,
+    return {.limitedRange = !isEightBitRgbRow(row),
             .matrix = matrix == kBt601Limited   ? Matrix::Bt601
                       : matrix == kBt709Limited ? Matrix::Bt709
                                                 : Matrix::Bt2020,

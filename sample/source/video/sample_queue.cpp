@@ -1,13 +1,15 @@
 #include "sample/source/video/sample_queue.h"
 
+#include "core/source/common/pixel_format_table.h"
+
 namespace Tollerwyn::Video {
 
 namespace {
 
 PixelRow textureRowFor(PixelRow row)
 {
-    const bool planar = row == PixelRow::Planar420 || row == PixelRow::Planar422 || row == PixelRow::Planar411;
-    return planar ? PixelRow::Yuy2 : row;
+    // Planar frames are held in packed 4:2:2 textures.
+    return isSubsampledPlanar8Row(row) ? PixelRow::Yuy2 : row;
 }
 
 bool isOnlyReference(const IPtr<IPlaneImage>& texture)

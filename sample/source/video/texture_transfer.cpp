@@ -15,13 +15,6 @@ using Graphics::PlaneAccess;
 
 namespace {
 
-constexpr ColorTransfer kPerceptualQuantizer{16};
-
-bool isEightBitRgb(PixelRow row)
-{
-    return row <= PixelRow::Bgra;
-}
-
 bool upload(const MemPlaneList& source, IPlaneImage& texture, Size size)
 {
     const Rect area = Rect::of(size);
@@ -48,7 +41,7 @@ bool convert(IVideoImage& image, const MemPlaneList& source, PixelRow sourceRow,
 {
     const ColorMatrix matrix = colorMatrixForImage(image);
     const TransferFunction transfer =
-        ParallelTransfer::select({sourceRow, matrix, row, isEightBitRgb(row) ? kBt709Limited.fullRange() : matrix});
+        ParallelTransfer::select({sourceRow, matrix, row, isEightBitRgbRow(row) ? kBt709Limited.fullRange() : matrix});
     if (!transfer)
         return false;
     const PlaneLock destination(texture, PlaneAccess::Write);
@@ -64,7 +57,7 @@ TextureColorCode textureColorCodeFor(ColorCodes codes)
         code.matrix = TextureColorCode::Matrix::Bt601;
     else if (codes.matrix == ColorMatrixCode::Bt2020)
         code.matrix = TextureColorCode::Matrix::Bt2020;
-    if (codes.transfer == kPerceptualQuantizer)
+    if (codes.transfer == ColorTransfer::PerceptualQuantizer)
         code.transfer = TextureColorCode::Transfer::PerceptualQuantizer;
     return code;
 }
@@ -82,7 +75,7 @@ bool transferImageToTexture(IVideoImage& image, PixelRow sourceRow, IPlaneImage&
         return source.count == 1 && sourceRow == description.row && copyThroughMap(source[0], texture, description);
 
     const ColorCodes codes = image.colorCodes();
-    if (!isEightBitRgb(description.row)) {
+    if (!isEightBitRgbRow(description.row)) {
         const TextureColorCode code = textureColorCodeFor(codes);
         texture.setColourCode(&code);
     }

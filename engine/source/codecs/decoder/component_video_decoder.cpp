@@ -32,7 +32,7 @@ DecoderStatus ComponentVideoDecoder::control(DecoderControl code)
 {
     if (std::ranges::find(forwarded_, code) == forwarded_.end())
         return DecoderStatus::Unsupported;
-    chain_.controlComponents(static_cast<uint32_t>(code));
+    chain_.controlComponents(code);
     // This is how these decoders acknowledge a code, whatever the components answered.
     return DecoderStatus::NotProduced;
 }

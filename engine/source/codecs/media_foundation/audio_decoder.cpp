@@ -171,7 +171,7 @@ public:
     {
         if (code > AudioDecoderControl::EndOfStream)
             return AudioDecoderStatus::UnknownControl;
-        chain_.controlComponents(static_cast<uint32_t>(code));
+        chain_.controlComponents(code);
         return AudioDecoderStatus::Ok;
     }
 

@@ -37,7 +37,7 @@ IPtr<AudioTransformComponent> AudioTransformComponent::open(AudioDecoderState& s
     auto component = makeObject<AudioTransformComponent>(state, std::move(transform));
     if (!component->setInputType() || !component->selectAudioOutputType())
         return nullptr;
-    component->control(static_cast<uint32_t>(AudioDecoderControl::Reset));
+    sendControl(*component, AudioDecoderControl::Reset);
     return component;
 }
 

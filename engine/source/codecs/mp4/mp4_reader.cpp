@@ -56,7 +56,7 @@ Mp4Reader::Mp4Reader(std::shared_ptr<const Mp4::Movie> movie) : movie_(std::move
 
 IVideoStreamReader* Mp4Reader::getVideoStream(uint32_t index)
 {
-    return index < videoReaders_.size() ? retained(videoReaders_[index]) : nullptr;
+    return index < listedReaders_.size() ? retained(listedReaders_[index]) : nullptr;
 }
 
 IAudioPacketStream* Mp4Reader::getAudioStream(uint32_t index)
@@ -70,8 +70,10 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
 {
     const auto videoFormats = makeObject<MediaTrackList>();
     for (const IPtr<IVideoStreamReader>& reader : videoReaders_) {
-        if (const auto format = adopt(reader ? reader->getMediaInfo() : nullptr))
+        if (const auto format = adopt(reader ? reader->getMediaInfo() : nullptr)) {
             videoFormats->append(format.get());
+            listedReaders_.push_back(reader);
+        }
     }
     info_ = createReaderMediaInfo(Mp4::kComponentInfo, source, *videoFormats, movie_->videoTracks.size(),
                                   movie_->soundTracks.size());

@@ -22,7 +22,8 @@ public:
 
     explicit Mp4Reader(std::shared_ptr<const Mp4::Movie> movie);
 
-    /// The same reader at each call.
+    /// The same reader at each call. Streams are numbered as the track list lists them, so that stream 0 is the
+    /// track that the file's info describes, even where a track before it cannot be read.
     IVideoStreamReader* getVideoStream(uint32_t index) override;
     IAudioPacketStream* getAudioStream(uint32_t index) override;
     IMediaAttributes* getMediaInfo() override { return retained(info_); }
@@ -31,7 +32,8 @@ private:
     bool buildMediaInfo(IMediaSource& source);
 
     const std::shared_ptr<const Mp4::Movie> movie_;
-    std::vector<IPtr<IVideoStreamReader>> videoReaders_; ///< Null for a track without a sample table.
+    std::vector<IPtr<IVideoStreamReader>> videoReaders_;  ///< Null for a track without a sample table.
+    std::vector<IPtr<IVideoStreamReader>> listedReaders_; ///< Those that gave a format, in the track list's order.
     IPtr<IMediaAttributes> info_;
 };
 

@@ -1,7 +1,7 @@
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/mp4/track_format.h"
-#include "engine/source/frameworks/mpeg4/aac_config.h"
+#include "engine/source/frameworks/mpeg4/audio_specific_config.h"
 
 #include <algorithm>
 
@@ -45,17 +45,17 @@ bool writeAacFormat(AttributeSetRef format, const Movie& movie, const SoundTrack
     const std::optional<EsDescriptor>& esds = description.esds;
     if (description.code != fourCc("mp4a") || !esds || esds->objectType != EsDescriptor::kMpeg4Audio)
         return false;
-    const auto config = AacConfig::parse(esds->decoderSpecificInfo);
+    const auto config = AudioSpecificConfig::parse(esds->decoderSpecificInfo);
     if (!config)
         return false;
-    const uint32_t channels = config->channels != 0 ? config->channels : description.channels;
-    const uint32_t rate = config->sampleRate != 0 ? config->sampleRate : description.sampleRate;
-    const auto presentation = applyEdits(movie, track, uint64_t{track.samples->count()} * config->packetFrames);
+    const uint32_t channels = config->decodedChannelCount() != 0 ? config->decodedChannelCount() : description.channels;
+    const uint32_t rate = config->decodedRate() != 0 ? config->decodedRate() : description.sampleRate;
+    const auto presentation = applyEdits(movie, track, uint64_t{track.samples->count()} * config->packetFrames());
     return channels != 0 && rate != 0 && presentation &&
            allStored({setAudioMagicCookie(format, makeObject<DataBlob>(esds->serialize()).get()),
                       setAudioFormat(format, AudioCoding::Aac), setAudioChannels(format, channels),
                       setAudioSampleRate(format, static_cast<float>(rate)),
-                      setAudioFramesPerPacket(format, config->frameLength),
+                      setAudioFramesPerPacket(format, config->samplesPerFrame),
                       setAudioFrameFormat(format, AudioFrameFormat::Interleaved),
                       setAudioSampleFormat(format, AudioSampleFormat::Unsigned), setAudioSampleSize(format, 0),
                       setAudioFrameSize(format, 0), setAudioBitRate(format, 0),

@@ -2,7 +2,7 @@
 
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
-#include "engine/source/frameworks/mpeg4/aac_config.h"
+#include "engine/source/frameworks/mpeg4/audio_specific_config.h"
 #include "engine/source/frameworks/mpeg4/es_descriptor.h"
 
 #include <algorithm>
@@ -74,12 +74,12 @@ void takeSampleLayout(const AudioFormatRecord& from, AudioFormatRecord& to)
 uint32_t decodedFramesPerPacket(const AudioFormatRecord& record)
 {
     const std::span<const uint8_t> cookie = bytesOf(record.cookie.get());
-    std::optional<AacConfig> config;
+    std::optional<AudioSpecificConfig> config;
     if (record.coding == AudioCoding::Mpeg2Aac)
-        config = AacConfig::parse(cookie);
+        config = AudioSpecificConfig::parse(cookie);
     else if (const auto descriptor = EsDescriptor::parse(cookie); descriptor && record.coding == AudioCoding::Aac)
-        config = AacConfig::parse(descriptor->decoderSpecificInfo);
-    return std::max(record.framesPerPacket, config ? config->packetFrames : 0);
+        config = AudioSpecificConfig::parse(descriptor->decoderSpecificInfo);
+    return std::max(record.framesPerPacket, config ? config->packetFrames() : 0);
 }
 
 } // namespace Tollerwyn::Video

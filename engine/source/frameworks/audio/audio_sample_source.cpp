@@ -37,8 +37,7 @@ bool AudioSampleSource::initialize(IPtr<IAudioPacketStream> stream)
 bool AudioSampleSource::setOutputFormat(const AudioFormatRecord& wanted)
 {
     copyAudioFormat(wanted, state_.output);
-    return chain_.controlComponents(static_cast<uint32_t>(AudioControl::Configure)) == 0 &&
-           state_.output.frameSize != 0;
+    return chain_.controlComponents(AudioControl::Configure) == 0 && state_.output.frameSize != 0;
 }
 
 int32_t AudioSampleSource::read(int32_t frameCount, void* buffer)
@@ -89,7 +88,7 @@ int64_t AudioSampleSource::seek(int64_t frame)
 {
     const int64_t silence = state_.input.silencePrefix;
     const int64_t priming = state_.input.primingDelay;
-    chain_.controlComponents(static_cast<uint32_t>(AudioControl::Discard));
+    chain_.controlComponents(AudioControl::Discard);
     hasFailed_ = false;
     const int64_t reached = streamSource_->seek(std::max<int64_t>(frame - silence + priming, 0));
     if (reached > priming) {

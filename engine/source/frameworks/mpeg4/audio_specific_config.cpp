@@ -73,6 +73,21 @@ uint32_t AudioSpecificConfig::channelCount() const
     return channelConfiguration < 7 ? channelConfiguration : channelConfiguration == 7 ? 8 : 0;
 }
 
+uint32_t AudioSpecificConfig::decodedRate() const
+{
+    return (extension != None ? extensionRate : rate).hertz;
+}
+
+uint32_t AudioSpecificConfig::decodedChannelCount() const
+{
+    return channelCount() * (extension == ParametricStereo ? 2 : 1);
+}
+
+uint32_t AudioSpecificConfig::packetFrames() const
+{
+    return samplesPerFrame * (extension != None ? 2 : 1);
+}
+
 std::optional<AudioSpecificConfig> AudioSpecificConfig::parse(std::span<const uint8_t> bytes)
 {
     BitReader bits(bytes);

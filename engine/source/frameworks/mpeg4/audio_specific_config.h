@@ -31,6 +31,14 @@ struct AudioSpecificConfig {
     /// 0 for configuration 0 and for reserved ones.
     uint32_t channelCount() const;
 
+    // What the decoder makes of the stream, extension included.
+    /// The rate of the decoded sound.
+    uint32_t decodedRate() const;
+    /// 0 where the configuration leaves the channels to the stream.
+    uint32_t decodedChannelCount() const;
+    /// What a packet decodes to: twice the core's frame with band replication.
+    uint32_t packetFrames() const;
+
     /// None unless the core codec is AAC-LC.
     static std::optional<AudioSpecificConfig> parse(std::span<const uint8_t> bytes);
     /// Without the extension.

@@ -32,6 +32,8 @@ TEST(PixelFormatTable, MapsCodesAndRowsBothWays)
     for (uint32_t index = 0; index < kPixelRowCount; ++index) {
         EXPECT_EQ(pixelLayout(PixelRow{index}).row, PixelRow{index});
         EXPECT_EQ(isPlanar16Row(PixelRow{index}), index >= 37) << index;
+        EXPECT_EQ(isSubsampledPlanar8Row(PixelRow{index}), index == 7 || index == 8 || index == 36) << index;
+        EXPECT_EQ(isEightBitRgbRow(PixelRow{index}), index <= 3) << index;
     }
     EXPECT_EQ(pixelLayout(PixelRow{kPixelRowCount}).planeCount, 0);
 }

@@ -314,7 +314,8 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         const auto reader = open(file({track}));
         ASSERT_TRUE(reader);
         EXPECT_EQ(getVideoStreamCount(adopt(reader->getMediaInfo())), 1);
-        EXPECT_EQ(!!adopt(adopt(reader->getVideoStream(0))->getMediaInfo()), expected.isKept);
+        const auto stream = adopt(reader->getVideoStream(0));
+        EXPECT_EQ(stream && adopt(stream->getMediaInfo()), expected.isKept);
         EXPECT_EQ(journal->warnings.starts_with("A video track is left out"), !expected.isKept) << journal->warnings;
     }
     LogSink::setLogger(nullptr);
@@ -377,9 +378,17 @@ TEST_F(Mp4BuiltFile, CountsButDoesNotListUnusableVideoTracks)
         {.timeScale = 0},
         {},
     };
-    const auto info = adopt(open(file(tracks))->getMediaInfo());
+    const auto reader = open(file(tracks));
+    const auto info = adopt(reader->getMediaInfo());
     EXPECT_EQ(getVideoStreamCount(info), std::ssize(tracks));
     EXPECT_EQ(getAttributeObject(MediaKey::kVideoTrackList, info)->count(), 1U);
+    // The stream that plays is the track that the info describes, not the unreadable one before it.
+    const auto stream = adopt(reader->getVideoStream(0));
+    ASSERT_TRUE(stream);
+    Size size;
+    ASSERT_TRUE(allStored({getImgSize(adopt(stream->getMediaInfo()), size)}));
+    EXPECT_EQ(size, (Size{720, 576}));
+    EXPECT_FALSE(adopt(reader->getVideoStream(1)));
     EXPECT_FALSE(buildStreamMediaInfo(adopt(open(box("mdat", "data") + movieBox({{}}, 0))->getMediaInfo())));
 }
 

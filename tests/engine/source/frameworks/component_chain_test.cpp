@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace Tollerwyn::Video {
 namespace {
+
+enum class Probe : uint32_t { Ping = 7 };
 
 /// Writes its name into a trace when it is started or stopped.
 struct Traced final : ComponentObject<> {
@@ -11,13 +15,14 @@ struct Traced final : ComponentObject<> {
 
     bool start() override { return trace += name, succeeds; }
     bool stop() override { return start(); }
-    uint32_t control(uint32_t) override { return answer; }
+    uint32_t control(uint32_t code) override { return received = code, answer; }
     using ComponentObject::startNext;
     using ComponentObject::stopPrevious;
 
     std::string& trace;
     char name;
     uint32_t answer;
+    uint32_t received = 0;
     bool succeeds = true;
 };
 
@@ -46,7 +51,8 @@ TEST_F(ComponentChainTest, StartsTravelDownstreamAndStopsUpstreamUntilOneFails)
 
     EXPECT_EQ(chain.findComponent(3), b.get());
     EXPECT_EQ(chain.findComponent(16), nullptr);
-    EXPECT_EQ(chain.controlComponents(0), 12U);
+    EXPECT_EQ(chain.controlComponents(Probe::Ping), 12U);
+    EXPECT_EQ(std::tuple(a->received, b->received, c->received), std::tuple(7U, 7U, 7U));
 }
 
 TEST_F(ComponentChainTest, AnObjectThatOutlivesItsChainReachesNobody)

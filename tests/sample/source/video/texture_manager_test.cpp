@@ -399,6 +399,22 @@ TEST(ImageTexture, LetsARendererWriteStraightIntoAFrame)
     EXPECT_FALSE(wrapFrameAsTextureSample(nullptr));
 }
 
+TEST(TextureTransfer, TellsATextureHowItsNumbersBecomeColours)
+{
+    using enum TextureColorCode::Matrix;
+    // Transfer 16 is the perceptual quantizer, as a file carries it.
+    const std::pair<ColorCodes, TextureColorCode> cases[] = {
+        {{}, {}},
+        {{ColorPrimaries::Bt2020, ColorTransfer{16}, ColorMatrixCode::Bt2020, ColorRange::Full},
+         {false, Bt2020, TextureColorCode::Transfer::PerceptualQuantizer}},
+        {{.transfer = ColorTransfer::Srgb, .matrix = ColorMatrixCode::Bt470Bg, .range = ColorRange::FullMarked},
+         {false, Bt601}},
+        {{.matrix = ColorMatrixCode::Bt601, .range = ColorRange::LimitedMarked}, {true, Bt601}},
+    };
+    for (const auto& [codes, expected] : cases)
+        EXPECT_EQ(textureColorCodeFor(codes), expected) << static_cast<int>(codes.transfer);
+}
+
 TEST(TextureTransfer, CopiesAFrameIntoTexturesOutsideThePool)
 {
     Output output;
