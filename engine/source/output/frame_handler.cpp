@@ -1,7 +1,6 @@
 #include "engine/source/output/frame_handler.h"
 
 #include "engine/source/output/drawing_block.h"
-#include "sample/source/video/texture_interfaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +8,6 @@
 namespace Tollerwyn::Video {
 
 namespace {
-
-constexpr uint64_t kTimelineSourceId = 0;
 
 /// A time this close to the end of a frame, in seconds, is taken as the start of the next.
 constexpr double kPlayingTolerance = 0.004;
@@ -36,7 +33,8 @@ struct FrameCache {
 
 class FrameHandler final : public Implements<IDrawHandler> {
 public:
-    FrameHandler(IPlaybackModel& model, IFrameSizeListener* sizeListener) : model_(&model), sizeListener_(sizeListener)
+    FrameHandler(std::shared_ptr<TextureStreamLink> stream, IFrameSizeListener* sizeListener)
+        : stream_(std::move(stream)), sizeListener_(sizeListener)
     {}
 
     void draw(const DrawContext* context) override
@@ -79,7 +77,7 @@ private:
 
     void refresh(const DrawContext& context, const FrameRef& frame)
     {
-        const IPtr<ITextureStream> stream = adopt(model_->findSample(kTimelineSourceId, context.outputId));
+        const IPtr<ITextureStream> stream = stream_->get();
         const TextureSampleRef found = stream ? stream->query(frame, context.deviceHandle) : TextureSampleRef{};
         if (!found.valid)
             return;
@@ -106,7 +104,7 @@ private:
             unlock(cache_.sample.get());
     }
 
-    const IPtr<IPlaybackModel> model_;
+    const std::shared_ptr<TextureStreamLink> stream_;
     IFrameSizeListener* const sizeListener_;
     FrameCache cache_;
     Size reportedSize_;
@@ -129,9 +127,9 @@ RectF fitPicture(Size picture, SizeF area)
             std::round(fitted.width), std::round(fitted.height)};
 }
 
-IPtr<IDrawHandler> createFrameHandler(IPlaybackModel& model, IFrameSizeListener* sizeListener)
+IPtr<IDrawHandler> createFrameHandler(std::shared_ptr<TextureStreamLink> stream, IFrameSizeListener* sizeListener)
 {
-    return makeObject<FrameHandler>(model, sizeListener);
+    return makeObject<FrameHandler>(std::move(stream), sizeListener);
 }
 
 } // namespace Tollerwyn::Video

@@ -30,6 +30,9 @@ struct IOutputSink : IUnknown, ITextureStreamOwner {
     virtual Size getSize() = 0;
     virtual PixelFormat getFormat() = 0;
     virtual IPtr<VideoFrameRenderer> getRenderer() = 0;
+    /// The timeline's stream for this output, handed over when a player attaches the output and taken back with null
+    /// when it leaves. The sink's renderer, this one or a later one, draws from it.
+    virtual void setTextureStream(IPtr<ITextureStream> stream) = 0;
     virtual uint64_t getOutputId() = 0;
     virtual double getMilliSecondOffset() = 0;
     virtual void setOutputId(uint64_t id) = 0;

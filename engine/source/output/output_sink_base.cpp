@@ -15,6 +15,17 @@ void OutputSinkBase::setRenderer(IPtr<VideoFrameRenderer> renderer)
     // The old one goes with the parameter, after the lock.
     const FGuard guard(stateLock_);
     std::swap(renderer_, renderer);
+    if (renderer_)
+        renderer_->setTextureStream(textureStream_);
+}
+
+void OutputSinkBase::setTextureStream(IPtr<ITextureStream> stream)
+{
+    // As with the renderer, the old stream goes after the lock.
+    const FGuard guard(stateLock_);
+    std::swap(textureStream_, stream);
+    if (renderer_)
+        renderer_->setTextureStream(textureStream_);
 }
 
 Size OutputSinkBase::getSize()

@@ -17,6 +17,7 @@ public:
 
     Size getSize() override;
     IPtr<VideoFrameRenderer> getRenderer() override;
+    void setTextureStream(IPtr<ITextureStream> stream) override;
     uint64_t getOutputId() override { return outputId_; }
     double getMilliSecondOffset() override { return milliSecondOffset_; }
     void setOutputId(uint64_t id) override { outputId_ = id; }
@@ -32,12 +33,13 @@ protected:
     /// A copy, to be called with no lock held.
     std::vector<IOutputWorkerListener*> listeners();
 
-    FLock stateLock_; ///< Nothing is called under it but the sample source.
+    FLock stateLock_; ///< Nothing is called under it but the sample source and the renderer's stream link.
     IFrameProvider* sampleSource_ = nullptr;
     Size size_;
 
 private:
     IPtr<VideoFrameRenderer> renderer_;
+    IPtr<ITextureStream> textureStream_;
     std::vector<IOutputWorkerListener*> listeners_;
     std::atomic<uint64_t> outputId_ = 0;
     std::atomic<double> milliSecondOffset_ = 0;

@@ -11,10 +11,23 @@ IPtr<VideoFrameRenderer> VideoFrameRenderer::create(IPtr<IHostGraphics> graphics
 {
     auto renderer = makeObject<VideoFrameRenderer>(std::move(graphics));
     if (model) {
-        renderer->addDrawHandler(kFrameDrawHandlerId, createFrameHandler(*model, sizeListener));
+        renderer->addDrawHandler(kFrameDrawHandlerId, createFrameHandler(renderer->stream_, sizeListener));
         renderer->addDrawHandler(kTimeCodeDrawHandlerId, createTimeCodeOverlay(*model, font));
     }
     return renderer;
+}
+
+void TextureStreamLink::set(IPtr<ITextureStream> stream)
+{
+    // The one before goes with the parameter, after the lock.
+    const FGuard guard(lock_);
+    std::swap(stream_, stream);
+}
+
+IPtr<ITextureStream> TextureStreamLink::get()
+{
+    const FGuard guard(lock_);
+    return stream_;
 }
 
 void VideoFrameRenderer::draw(const DrawContext* context)

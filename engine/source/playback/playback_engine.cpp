@@ -11,9 +11,6 @@
 namespace Tollerwyn::Video {
 namespace {
 
-/// The engine is the texture manager's only source.
-constexpr uint64_t kSourceId = 0;
-
 /// The engines of the process that have an enabled output: one player's last output leaves the others playing.
 std::atomic<int32_t> showingEngines{0};
 
@@ -22,8 +19,7 @@ class StaticSampleSource final : public IFrameSource {
 public:
     explicit StaticSampleSource(bool found) : found_(found) {}
 
-    /// Its timing holds no time, so the answer is never taken from a cache.
-    SourceFrame read(const FrameRef&, uint32_t) override { return {found_, nullptr, {0.0, 1.0e15, 0.0, 0.0}}; }
+    SourceFrame read(const FrameRef&, uint32_t) override { return {found_, nullptr, kTimingOfNoTime}; }
 
 private:
     const bool found_;
@@ -217,13 +213,17 @@ void PlaybackEngine::outputDisabled(IVideoOutputLink& output, size_t enabledCoun
 
 void PlaybackEngine::outputAdded(uint64_t id, IVideoOutputLink& output)
 {
-    if (const auto host = query<IVideoOutputSinkHost>(&output))
-        textures_->attachStream(kSourceId, id, host->getSink().get());
+    const auto host = query<IVideoOutputSinkHost>(&output);
+    if (const IPtr<IOutputSink> sink = host ? host->getSink() : nullptr)
+        sink->setTextureStream(textures_->attachStream(kTimelineSourceId, id, sink.get()));
 }
 
 void PlaybackEngine::outputRemoved(uint64_t id, IVideoOutputLink& output)
 {
     textures_->removeStreams(id);
+    const auto host = query<IVideoOutputSinkHost>(&output);
+    if (const IPtr<IOutputSink> sink = host ? host->getSink() : nullptr)
+        sink->setTextureStream(nullptr);
     const auto properties = query<IVideoOutputProperties>(&output);
     const FGuard guard(lock_);
     std::erase(suspendedOutputs_, properties);
@@ -290,7 +290,7 @@ void PlaybackEngine::colorDescriptionChanged(const ColorCodes* codes)
 void PlaybackEngine::reconfigure(const std::function<void()>& change)
 {
     const FGuard guard(lock_);
-    textures_->setSource(kSourceId, &emptySource, false);
+    textures_->setSource(kTimelineSourceId, &emptySource, false);
     preload_.reset();
     change();
     // A time event may have set the preload going again halfway through the change.
@@ -302,7 +302,8 @@ void PlaybackEngine::reconfigure(const std::function<void()>& change)
 
 void PlaybackEngine::attachSampleSource()
 {
-    textures_->setSource(kSourceId, playlist_.isEmpty() ? static_cast<IFrameSource*>(&foundSource) : &reader_, true);
+    textures_->setSource(kTimelineSourceId, playlist_.isEmpty() ? static_cast<IFrameSource*>(&foundSource) : &reader_,
+                         true);
 }
 
 void PlaybackEngine::refreshOutputs()

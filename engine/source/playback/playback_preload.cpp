@@ -5,6 +5,18 @@ namespace Tollerwyn::Video {
 using Running = PreloadWorker::Running;
 using Repeat = PreloadWorker::Repeat;
 
+PlaybackPreload::State PlaybackPreload::selected(State state)
+{
+    return state == State::Idle ? State::Locating : state == State::IdleScrubbing ? State::Scrubbing : state;
+}
+
+PreloadStrategy PlaybackPreload::strategyOf(State state)
+{
+    return selected(state) == State::Locating    ? PreloadStrategy::Locating
+           : selected(state) == State::Scrubbing ? PreloadStrategy::Scrubbing
+                                                 : PreloadStrategy::Playback;
+}
+
 PlaybackPreload::PlaybackPreload(PlaylistModel& playlist, SampleSlotRing& ring, IFrameProvider& clock,
                                  IPreloadObserver& observer)
     : ring_(ring), builder_(playlist, ring),
@@ -18,10 +30,10 @@ void PlaybackPreload::onTimeEvent(const TimeEvent& event)
         return;
     reference_ = event.state;
     const bool isTick = event.type == TimeEventType::FirstTick || event.type == TimeEventType::Tick;
-    if (isTick && mode_ == Mode::Stopped)
-        setState(Mode::Starting);
-    else if (!reference_.running && mode_ != Mode::Scrubbing)
-        setState(Mode::Stopped);
+    if (isTick && selected(state_) == State::Locating)
+        moveTo(State::Starting);
+    else if (!reference_.running && !isScrubbing(state_))
+        moveTo(State::Locating);
     tick();
 }
 
@@ -29,32 +41,32 @@ void PlaybackPreload::outputEnabled(IVideoOutputLink&, size_t enabledCount)
 {
     const FGuard guard(lock_);
     if (enabledCount == 1)
-        enter();
+        select();
 }
 
 void PlaybackPreload::outputDisabled(IVideoOutputLink&, size_t enabledCount)
 {
     const FGuard guard(lock_);
     if (enabledCount == 0)
-        onReset();
+        cancel();
 }
 
 void PlaybackPreload::setMode(PlaybackMode mode)
 {
     const FGuard guard(lock_);
     if (mode == PlaybackMode::Scrubbing) {
-        setState(Mode::Scrubbing);
+        moveTo(State::Scrubbing);
     } else if (mode == PlaybackMode::RenderOnRequest) {
         if (!renderModeSet_ && !reference_.tag) {
             renderModeSet_ = true;
-            setState(Mode::Stopped);
-            restart(true);
+            moveTo(State::Locating);
+            restartAt(true);
         }
     } else if (mode == PlaybackMode::Normal) {
         const bool wasRenderMode = std::exchange(renderModeSet_, false);
         if (wasRenderMode || !reference_.tag) {
-            setState(Mode::Stopped);
-            wasRenderMode ? restart(false) : resume();
+            moveTo(State::Locating);
+            wasRenderMode ? restartAt(false) : resume();
         }
     }
 }
@@ -62,8 +74,7 @@ void PlaybackPreload::setMode(PlaybackMode mode)
 void PlaybackPreload::reset()
 {
     const FGuard guard(lock_);
-    onReset();
-    ring_.flush();
+    empty();
 }
 
 void PlaybackPreload::replay(bool tag)
@@ -82,79 +93,83 @@ void PlaybackPreload::replay()
 void PlaybackPreload::restart(bool tag)
 {
     const FGuard guard(lock_);
-    reset();
-    replay(tag);
+    restartAt(tag);
 }
 
 void PlaybackPreload::activate(const FrameRef& reference)
 {
     const FGuard guard(lock_);
     reference_ = reference;
-    restart(reference.tag);
+    restartAt(reference.tag);
     tick();
 }
 
-void PlaybackPreload::resume()
+void PlaybackPreload::moveTo(State target)
 {
-    if (reference_.running && mode_ == Mode::Stopped)
-        setState(Mode::Starting);
-    else
-        enter();
-    // Without a reference time, a running transport is between a locate and its next tick.
-    if (!reference_.running || reference_.referenceTime != 0.0)
-        tick();
+    const State was = state_;
+    if (selected(was) == target)
+        return;
+    if (selected(was) == was && !isScrubbing(was)) {
+        // The running task brings frames around the playhead, which the next strategy probably wants.
+        worker_.cancel(Running::Leave);
+        if (was != State::Locating)
+            ring_.resyncRead();
+    }
+    state_ = target;
+    ring_.setWindowSize(strategies_.plan(strategyOf(target)).windowSize);
 }
 
-void PlaybackPreload::setState(Mode mode)
+void PlaybackPreload::select()
 {
-    if (mode == mode_)
+    if (selected(state_) == state_)
         return;
-    exit();
-    mode_ = mode;
-    enter();
-}
-
-void PlaybackPreload::enter()
-{
-    if (strategy_ || mode_ == Mode::Running)
-        return;
-    strategy_ = mode_ == Mode::Stopped    ? PreloadStrategy::Locating
-                : mode_ == Mode::Starting ? PreloadStrategy::Playback
-                                          : PreloadStrategy::Scrubbing;
-    ring_.setWindowSize(strategies_.plan(*strategy_).windowSize);
-}
-
-void PlaybackPreload::exit()
-{
-    if (!std::exchange(strategy_, std::nullopt) || mode_ == Mode::Scrubbing)
-        return;
-    // The running task brings frames around the playhead, which the next strategy probably wants.
-    worker_.cancel(Running::Leave);
-    if (mode_ != Mode::Stopped)
-        ring_.resyncRead();
+    state_ = selected(state_);
+    ring_.setWindowSize(strategies_.plan(strategyOf(state_)).windowSize);
 }
 
 void PlaybackPreload::tick()
 {
     strategies_.setReference(reference_);
-    if (mode_ == Mode::Running || !strategy_)
+    if (state_ == State::Running || selected(state_) != state_)
         return;
-    if (mode_ == Mode::Starting && !reference_.tag) {
+    if (state_ == State::Starting && !reference_.tag) {
         // From here on the worker follows the transport by itself.
-        worker_.submit(strategies_.plan(*strategy_).requests, Repeat::LastRequest);
-        mode_ = Mode::Running;
+        worker_.submit(strategies_.plan(PreloadStrategy::Playback).requests, Repeat::LastRequest);
+        state_ = State::Running;
     } else {
         submitForReference();
     }
 }
 
-void PlaybackPreload::onReset()
+void PlaybackPreload::cancel()
 {
     // The task may be in the middle of a long decode. It is stopped, and what it still commits is refused by the ring.
     worker_.cancel(Running::Stop);
-    strategy_.reset();
-    if (mode_ != Mode::Scrubbing)
-        mode_ = Mode::Stopped;
+    state_ = isScrubbing(state_) ? State::IdleScrubbing : State::Idle;
+}
+
+void PlaybackPreload::empty()
+{
+    cancel();
+    ring_.flush();
+}
+
+void PlaybackPreload::restartAt(bool tag)
+{
+    empty();
+    reference_.tag = tag;
+    resume();
+}
+
+void PlaybackPreload::resume()
+{
+    if (reference_.running && selected(state_) == State::Locating)
+        moveTo(State::Starting);
+    else
+        select();
+    // Without a reference time, a running transport is between a locate and its next tick.
+    if (!reference_.running || reference_.referenceTime != 0.0)
+        tick();
 }
 
 void PlaybackPreload::submitForReference()
@@ -163,7 +178,7 @@ void PlaybackPreload::submitForReference()
     // new one waiting. What is queued was asked for another place too, and would push the frame out of the window
     // before the outputs read it; the new plan finds the frame in the ring instead.
     worker_.cancel(worker_.covers(reference_.secondPosition) ? Running::Leave : Running::Stop);
-    worker_.submit(strategies_.plan(*strategy_).requests, Repeat::Never);
+    worker_.submit(strategies_.plan(strategyOf(state_)).requests, Repeat::Never);
 }
 
 } // namespace Tollerwyn::Video

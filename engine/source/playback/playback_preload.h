@@ -32,14 +32,24 @@ public:
     void activate(const FrameRef& reference);
 
 private:
-    /// What the transport is doing. Starting lasts until playback has been submitted; a render stays in it.
-    enum class Mode { Stopped, Starting, Running, Scrubbing };
+    /// What the transport is doing, and so which strategy fills the ring. Starting lasts until playback has been
+    /// submitted, and a render stays in it. A cancel leaves a stopped preload `Idle` and a scrubbing one
+    /// `IdleScrubbing`: nothing is submitted then, and nothing selected until a replay or an output that comes on.
+    enum class State { Idle, Locating, Starting, Running, IdleScrubbing, Scrubbing };
 
-    void setState(Mode mode);
-    void enter();
-    void exit();
+    /// The state once its strategy is selected: a cancel changes only that.
+    static State selected(State state);
+    static bool isScrubbing(State state) { return selected(state) == State::Scrubbing; }
+    static PreloadStrategy strategyOf(State state);
+
+    // What follows expects the lock held; the public functions take it, and only they.
+    /// To the selected state of another way of moving. The same way is left alone, selected or not.
+    void moveTo(State target);
+    void select();
     void tick();
-    void onReset();
+    void cancel();
+    void empty();
+    void restartAt(bool tag);
     void resume();
     void submitForReference();
 
@@ -49,9 +59,7 @@ private:
 
     /// Taken before the worker's lock, and held while a cancel waits. The worker's thread never takes it.
     FLock lock_;
-    Mode mode_ = Mode::Stopped;
-    /// Empty after a cancel. Nothing is submitted without a strategy, and none is selected while there is one.
-    std::optional<PreloadStrategy> strategy_;
+    State state_ = State::Idle;
     /// Of the last event that was followed. Its tag is the one to follow.
     FrameRef reference_;
     bool renderModeSet_ = false;

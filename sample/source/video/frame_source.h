@@ -16,6 +16,9 @@ struct FrameTiming {
     constexpr bool holds(double time) const { return start <= time && time < end; }
 };
 
+/// Holds no time at all, so that an answer which carries it is never served again from a cache.
+inline constexpr FrameTiming kTimingOfNoTime{0.0, 1.0e15, 0.0, 0.0};
+
 /// A frame that was found may still be null: the timeline has no picture there.
 struct SourceFrame {
     bool found = false;

@@ -26,6 +26,9 @@ protected:
 /// A value for DrawContext::deviceHandle that no other device has had. It is never 0.
 uint64_t newDeviceHandle();
 
+/// The timeline's source in a player's texture manager, the only source that the player gives it.
+inline constexpr uint64_t kTimelineSourceId = 0;
+
 /// The output that a texture stream serves.
 struct ITextureStreamOwner {
     /// Asked at every query; null while the output has no device.

@@ -9,7 +9,6 @@ namespace Tollerwyn::Video {
 namespace {
 
 constexpr uint32_t kStillTimeoutMs = 2000;
-constexpr FrameTiming kTimingWithoutSource{0.0, 1.0e15, 0, 0};
 
 TextureSampleRef answerWith(const CacheEntry& entry)
 {
@@ -66,7 +65,7 @@ TextureSampleRef TextureSource::query(const FrameRef& request, uint64_t key, ITe
 {
     std::unique_lock guard(lock_);
     if (!source_)
-        return {nullptr, kTimingWithoutSource, true};
+        return {nullptr, kTimingOfNoTime, true};
     const auto found = caches_.find(key);
     if (found == caches_.end())
         return {};

@@ -28,7 +28,8 @@ struct Watcher final : IOutputManagerWatcher {
     void outputAdded(uint64_t id, IVideoOutputLink& output) override
     {
         heard += " added";
-        model->textures.attachStream(0, id, query<IVideoOutputSinkHost>(&output)->getSink().get());
+        if (const IPtr<IOutputSink> sink = query<IVideoOutputSinkHost>(&output)->getSink())
+            model->attach(id, *sink);
     }
     void outputRemoved(uint64_t id, IVideoOutputLink&) override
     {

@@ -64,7 +64,7 @@ struct Rendering : testing::Test {
         worker->setOutputId(kOutputId);
         worker->setSampleSource(&transport);
         worker->setRenderer(VideoFrameRenderer::create(graphics, findFont(graphics.get(), false), model.get()));
-        model->textures.attachStream(0, kOutputId, worker.get());
+        model->attach(kOutputId, *worker);
     }
 
     Host::Bitmap draw(const FrameRef& frame)
@@ -117,6 +117,13 @@ TEST_F(Rendering, ShowsTheFrameBlackInAGapAndTheLastPictureOnAMiss)
     worker->disconnect();
     EXPECT_EQ(graphics->liveTextures(), 0);
     EXPECT_TRUE(model->listeners.isEmpty());
+}
+
+TEST_F(Rendering, ARendererGivenAfterAttachmentDrawsFromTheSameStream)
+{
+    EXPECT_EQ(greyAt(12.5), 12);
+    worker->setRenderer(VideoFrameRenderer::create(graphics, nullptr, model.get()));
+    EXPECT_EQ(greyAt(13.5), 13);
 }
 
 TEST_F(Rendering, OnlyPlayTakesTheNextFrameEarlyAndItNeverGoesBack)

@@ -4,6 +4,7 @@
 #include "core/source/common/image_frame.h"
 #include "core/source/common/sample_timing.h"
 #include "engine/source/output/frame_provider.h"
+#include "engine/source/output/output_sink.h"
 #include "morvelt/playback_model.h"
 #include "sample/source/video/video_texture_manager.h"
 #include "tests/support/picture_image.h"
@@ -39,6 +40,20 @@ struct ScriptedTransport final : IFrameProvider {
     std::atomic<bool> active = true;
 };
 
+/// A texture stream that counts the questions put to it.
+struct CountingStream final : Implements<ITextureStream> {
+    CountingStream(IPtr<ITextureStream> stream, std::atomic<int>& count) : stream(std::move(stream)), count(count) {}
+
+    TextureSampleRef query(const FrameRef& request, uint64_t device) override
+    {
+        ++count;
+        return stream->query(request, device);
+    }
+
+    const IPtr<ITextureStream> stream;
+    std::atomic<int>& count;
+};
+
 /// A timeline with one frame a second, all in the grey of its number modulo 256. Nothing is found before 0, and second
 /// 7 is a gap.
 struct ScriptedModel final : Implements<IPlaybackModel>, IFrameSource {
@@ -56,8 +71,13 @@ struct ScriptedModel final : Implements<IPlaybackModel>, IFrameSource {
 
     ITextureStream* findSample(uint64_t sourceId, uint64_t outputId) override
     {
-        ++lookups;
         return textures.getStream(sourceId, outputId).take();
+    }
+
+    /// As a player attaches an output; the sink's renderer then counts its lookups here.
+    void attach(uint64_t outputId, IOutputSink& sink)
+    {
+        sink.setTextureStream(makeObject<CountingStream>(textures.attachStream(0, outputId, &sink), lookups));
     }
 
     Result setTimeCode(bool shown, const PointF* position) override
