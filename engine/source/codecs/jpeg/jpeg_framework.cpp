@@ -6,7 +6,7 @@
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/decoder/decoder_framework.h"
 #include "engine/source/codecs/jpeg/jpeg_codec_component.h"
-#include "engine/source/codecs/jpeg/jpeg_sampling.h"
+#include "engine/source/codecs/jpeg/jpeg_picture_decoder.h"
 #include "engine/source/module/services/lazy_objects.h"
 
 namespace Tollerwyn::Video {
@@ -44,12 +44,14 @@ class TurboJpegVideoDecoder final : public ComponentVideoDecoder {
 public:
     TurboJpegVideoDecoder() : ComponentVideoDecoder({DecoderControl::Reset, DecoderControl::StartRun}) {}
 
-    /// A stream whose first picture shows a layout that the decoder refuses is left to the other frameworks.
+    /// A stream whose first picture shows a layout that the decoder refuses is left to the other frameworks; one whose
+    /// first picture cannot be read yet is taken.
     static bool accepts(CodecType type, IMediaAttributes* format)
     {
         const bool isJpeg = type == CodecType::MotionJpeg ||
                             (type == CodecType::Mpeg4 && jpegCodecFromAttributes(format) == CodecId::Jpeg);
-        return isJpeg && readJpegSampling(bytesOf(MediaAttr::getVideoDataBuffer(format))) != JpegSampling::Other;
+        return isJpeg &&
+               JpegPictureDecoder::takesLayoutOf(bytesOf(MediaAttr::getVideoDataBuffer(format))).value_or(true);
     }
 
     bool initialize(IUnknown* context, IMediaAttributes* format, IMediaAttributes* output)

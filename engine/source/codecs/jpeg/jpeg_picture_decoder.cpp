@@ -6,9 +6,35 @@
 
 namespace Tollerwyn::Video {
 
+namespace {
+
+/// The chroma layouts that the planes are converted from.
+bool isDecodedLayout(int subsampling)
+{
+    return subsampling == TJSAMP_422 || subsampling == TJSAMP_420;
+}
+
+} // namespace
+
 void JpegPictureDecoder::HandleDeleter::operator()(void* handle) const
 {
     tjDestroy(handle);
+}
+
+std::optional<bool> JpegPictureDecoder::takesLayoutOf(std::span<const uint8_t> jpeg)
+{
+    const std::unique_ptr<void, HandleDeleter> handle(tjInitDecompress());
+    Size found;
+    int subsampling = -1;
+    int colorSpace = -1;
+    if (!handle || jpeg.empty() ||
+        tjDecompressHeader3(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &found.width,
+                            &found.height, &subsampling, &colorSpace) != 0)
+        return std::nullopt;
+    // Bytes that end before the frame header read as tables alone, of no size.
+    if (found.width == 0 || found.height == 0)
+        return std::nullopt;
+    return isDecodedLayout(subsampling);
 }
 
 bool JpegPictureDecoder::decode(std::span<const uint8_t> jpeg, Graphics::MemPlane destination)
@@ -44,7 +70,7 @@ int JpegPictureDecoder::readHeader(std::span<const uint8_t> jpeg, Size size)
     int colorSpace = -1;
     if (tjDecompressHeader3(handle_.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &found.width,
                             &found.height, &subsampling, &colorSpace) != 0 ||
-        found != size || (subsampling != TJSAMP_422 && subsampling != TJSAMP_420))
+        found != size || !isDecodedLayout(subsampling))
         return -1;
     return subsampling;
 }

@@ -3,6 +3,7 @@
 #include "core/source/common/mem_plane.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
 
     /// Whether the picture's header names that size and a layout that `decode` takes. It decodes nothing.
     bool accepts(std::span<const uint8_t> jpeg, Size size);
+
+    /// Whether `decode` takes the layout that the header of a picture, or of its first bytes, names, whatever its size;
+    /// none where no header can be read from those bytes.
+    static std::optional<bool> takesLayoutOf(std::span<const uint8_t> jpeg);
 
 private:
     /// The subsampling, or -1 if the header is damaged or names another size or layout.
