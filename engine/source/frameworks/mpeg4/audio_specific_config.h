@@ -11,6 +11,10 @@ namespace Tollerwyn::Video {
 enum class AudioObjectType : uint8_t { None = 0, LowComplexity = 2, BandReplication = 5, ParametricStereo = 29 };
 
 /// The fields of an AudioSpecificConfig (ISO/IEC 14496-3). All but the extension describe the core codec.
+///
+/// This is the module's one record of an AAC configuration, and no second one is kept beside it: the MP4 reader and
+/// the sound format parse it from a track's descriptor, the stream converters' AAC routines fill and read it, and an
+/// ADTS header hands it on with the header's own size (AdtsHeader).
 struct AudioSpecificConfig {
     /// An index into the standard's table of rates, and that rate, which is 0 for a reserved index.
     struct Rate {
