@@ -28,7 +28,7 @@ std::optional<PixelRow> surfaceRowFor(PixelRow row)
 }
 
 constexpr ColorCodes kSrgb{ColorPrimaries::Bt709, ColorTransfer::Srgb, ColorMatrixCode::Bt709, ColorRange::Full};
-constexpr ColorCodes kDisplayP3{ColorPrimaries{12}, kSrgb.transfer, kSrgb.matrix, kSrgb.range};
+constexpr ColorCodes kDisplayP3{ColorPrimaries::DisplayP3, kSrgb.transfer, kSrgb.matrix, kSrgb.range};
 
 } // namespace
 

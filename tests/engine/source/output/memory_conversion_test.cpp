@@ -105,9 +105,9 @@ TEST(GpuOutputConverter, RefusesASecondDrawAtOnceAndSurvivesOneThatThrows)
     EXPECT_EQ(converter.draw(output.get(), first), Result::False);
     EXPECT_EQ(std::async(std::launch::async, drawSecond).get(), Result::Ok);
 
-    EXPECT_EQ(
-        converter.setColourDescription({ColorPrimaries{12}, ColorTransfer{13}, ColorMatrixCode{1}, ColorRange{0}}),
-        Result::Ok);
+    EXPECT_EQ(converter.setColourDescription(
+                  {ColorPrimaries::DisplayP3, ColorTransfer::Srgb, ColorMatrixCode::Bt709, ColorRange::Full}),
+              Result::Ok);
     EXPECT_EQ(converter.setColourDescription(defaultColorCodes({1920, 1080})), Result::False);
 }
 
