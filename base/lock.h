@@ -12,7 +12,7 @@ namespace Tollerwyn {
 /// Take FLock where the lock may be taken again by the thread that holds it (callbacks into the owner, listeners,
 /// public calls that call each other), and never std::recursive_mutex, whose MinGW build leaks. A leaf lock that is
 /// never taken twice and never held across a call out of the class may be a std::mutex with
-/// std::condition_variable. For readers and writers use ReadWriteLock, never std::shared_mutex.
+/// std::condition_variable. Should readers ever need to share, use ReadWriteLock, never std::shared_mutex.
 class FLock {
 public:
     void lock() { mutex_.lock(); }

@@ -107,7 +107,7 @@ Result GpuOutputConverter::draw(IPlaneImage* target, IDrawRequest& request)
     if (!record)
         return Result::False;
     // An exception must not leave the draw open and the lock held.
-    const bool drawn = guarded(false, [&] {
+    const bool drawn = guardedAndLogged(drawFailures_, "a frame", false, [&] {
         request.draw(*record->context, record->size, record->scale);
         return true;
     });
