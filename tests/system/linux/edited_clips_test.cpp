@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 // Files whose edit lists show less of the picture than the track holds, or show it later than the sound, as trims
 // and muxers write them: the host must number, show and play the frames that ffmpeg decodes, where ffmpeg puts them.
@@ -40,12 +41,12 @@ std::vector<int> numbersByFfmpeg(const std::filesystem::path& path)
 }
 
 /// The number in a picture that the host saved.
-int numberInPicture(const std::filesystem::path& png)
+int numberInPicture(const std::filesystem::path& png, int width = kWidth, int height = kHeight)
 {
     const std::string greys = outputOf("ffmpeg -v error -i " + shellWord(png) + " -f rawvideo -pix_fmt gray -");
-    if (greys.size() != size_t{kWidth} * kHeight)
+    if (greys.size() != size_t(width) * height)
         return -2;
-    return readFrameNumber(kWidth, kHeight, [&](int x, int y) { return static_cast<uint8_t>(greys[y * kWidth + x]); });
+    return readFrameNumber(width, height, [&](int x, int y) { return static_cast<uint8_t>(greys[y * width + x]); });
 }
 
 /// A clip of 64 frames whose one edit ends a frame before its last picture.
@@ -111,6 +112,18 @@ TEST(EditedClips, ShowTheFramesThatFfmpegDecodesWhereItPutsThem)
             EXPECT_EQ(numberInPicture(out / ("000" + std::to_string(index) + ".png")), decoded[shown])
                 << "frame " << asked[index];
         }
+
+        // A record of thumbnails is tied to the frames that play, and begins with the first picture.
+        const auto record = folder / (clip.name + ".v2cache");
+        const CommandResult strip = runHost("thumbnails " + file + " --count 1 --height 40 --cache " +
+                                            shellWord(record) + " --out " + shellWord(folder / (clip.name + ".png")));
+        ASSERT_EQ(strip.exitCode, 0) << strip.errors;
+        const std::vector<uint8_t> header = readFile(record);
+        ASSERT_GT(header.size(), 20U);
+        int64_t recorded = 0;
+        std::memcpy(&recorded, &header[12], sizeof recorded);
+        EXPECT_EQ(recorded, frames);
+        EXPECT_EQ(numberInPicture(folder / (clip.name + ".png"), 70, 40), decoded[0]);
 
         const std::string range = " --from " + std::to_string(clip.from) + " --to " + std::to_string(clip.to);
         const CommandResult play = runHost("play --headless --json " + file + range);
