@@ -25,6 +25,19 @@ inline constexpr char kVideoHeldFrames[] = "VideoHeldFrames";
 
 } // namespace Tollerwyn::Video::MediaKey
 
+namespace Tollerwyn::Video {
+
+/// Which samples of a video stream are its frames, where not all of them are: those whose presentation times lie from
+/// `shownFrom` up to `shownUntil`, in display order. The first of them stands for `heldFrames` frames more before.
+struct ShownSamples {
+    int64_t sampleCount = 0; ///< All of them, in decode order. Those not shown may be needed to decode the others.
+    int64_t shownFrom = INT64_MIN;
+    int64_t shownUntil = INT64_MAX;
+    int64_t heldFrames = 0;
+};
+
+} // namespace Tollerwyn::Video
+
 /// Typed access to the keys of an attribute set:
 ///
 ///     MediaAttr::setVideoCodecID(format, CodecType::H264);
@@ -33,20 +46,6 @@ inline constexpr char kVideoHeldFrames[] = "VideoHeldFrames";
 ///
 /// A getter answers False, and leaves its output alone, for a key that is missing or hidden and for a null set; a
 /// value of another kind reads as zero. Texts and objects that come out stay the set's.
-namespace Tollerwyn::Video {
-
-/// Which samples of a video stream are its frames, where not all of them are: those whose presentation times lie from
-/// `shownFrom` up to `shownUntil`, in display order. The first of them stands for `heldFrames` frames more before.
-struct ShownSamples {
-    int64_t sampleCount =
-        0; ///< All of them, in decode order; those not shown may still be needed to decode the others.
-    int64_t shownFrom = INT64_MIN;
-    int64_t shownUntil = INT64_MAX;
-    int64_t heldFrames = 0;
-};
-
-} // namespace Tollerwyn::Video
-
 namespace Tollerwyn::Video::MediaAttr {
 
 template <class T>
