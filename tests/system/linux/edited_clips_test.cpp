@@ -138,6 +138,7 @@ TEST(EditedClips, ShowTheFramesThatFfmpegDecodesWhereItPutsThem)
         if (clip.heldFrames > 0) {
             const CommandResult audio = runHost("audio " + file + " --out " + shellWord(folder / (clip.name + ".wav")));
             EXPECT_EQ(audio.exitCode, 0) << audio.errors;
+            EXPECT_NE(audio.output.find(": 6.000 s of sound"), std::string::npos) << audio.output;
         }
     }
 }
