@@ -8,6 +8,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Tollerwyn {
 
@@ -44,16 +45,20 @@ private:
 };
 
 /// guarded() for a place that drops work: what the body throws is reported to the log before `onException` is
-/// answered. The log's line names the caller's place in the source.
-template <class T, class Body>
-T guardedAndLogged(FailureLog& log, std::string_view what, T onException, Body&& body,
+/// answered. `what` is text, or a callable that makes it, which is called only after a failure. The log's line names
+/// the caller's place in the source.
+template <class What, class T, class Body>
+T guardedAndLogged(FailureLog& log, const What& what, T onException, Body&& body,
                    std::source_location location = std::source_location::current()) noexcept
 {
     try {
         return body();
     } catch (...) {
         try {
-            log.report(what, describeCurrentException(), location);
+            if constexpr (std::is_invocable_v<const What&>)
+                log.report(what(), describeCurrentException(), location);
+            else
+                log.report(what, describeCurrentException(), location);
         } catch (...) {
         }
         return onException;

@@ -2,6 +2,7 @@
 #include "engine/source/playback/decode_task.h"
 #include "engine/source/playback/video_sample_access.h"
 #include "tests/support/decoding.h"
+#include "tests/support/log_journal.h"
 #include "tests/support/scripted_video.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -53,7 +55,7 @@ struct Rig {
     Frames decode(const Frames& wanted, bool unlockEachRead = false)
     {
         FrameList list(wanted);
-        succeeded = createDecodeTask(access.get(), list, unlockEachRead)->execute(&control);
+        succeeded = createDecodeTask(access.get(), list, unlockEachRead, failures)->execute(&control);
         EXPECT_EQ(stream->lockDepth, 0);
         control.setState(TaskState::GoOn);
         Frames numbers;
@@ -82,6 +84,7 @@ struct Rig {
     IPtr<IVideoSampleAccess> access;
     TaskControl control;
     bool succeeded = false;
+    std::shared_ptr<FailureLog> failures = std::make_shared<FailureLog>("The decode task");
 };
 
 /// The parameter says whether the stream plans its own runs.
@@ -237,6 +240,25 @@ TEST_P(Decoding, ADecoderThatFailsForEverEndsTheRequest)
     }
 }
 
+TEST_P(Decoding, ADecodeThatThrowsIsLoggedOnceWithItsText)
+{
+    const JournalInstalled installed(LogLevel::Error);
+    Rig rig(kClosedGroups, GetParam());
+    rig.decoder->onSample = [](int64_t frame) -> DecoderStatus {
+        if (frame >= 20)
+            throw std::runtime_error("a slice that cannot be parsed");
+        return DecoderStatus::Ok;
+    };
+    for (int request = 0; request < 5; ++request) {
+        EXPECT_EQ(rig.decode({21, 22}), (Frames{kNoFrame, kNoFrame}));
+        EXPECT_FALSE(rig.succeeded);
+    }
+    EXPECT_EQ(rig.decode({5}), Frames{5});
+    EXPECT_EQ(
+        installed.journal->lines(),
+        std::vector<std::string>{"The decode task dropped a decode of frames 21 to 22: a slice that cannot be parsed"});
+}
+
 TEST_P(Decoding, ABusyDecoderGetsTheSampleAgainUntilTheTaskIsStopped)
 {
     Rig rig(kClosedGroups, GetParam());
@@ -274,7 +296,7 @@ TEST_P(Decoding, ANewDecoderInheritsNothingFromTheOldOne)
     for (const bool taskIsUnderWay : {false, true}) {
         Rig rig(kNoReordering, GetParam());
         FrameList list({4, 3});
-        const auto task = createDecodeTask(rig.access.get(), list, false);
+        const auto task = createDecodeTask(rig.access.get(), list, false, rig.failures);
         const auto next = makeObject<ScriptedStreamDecoder>(rig.stream, 2);
         next->onSample = [&](int64_t frame) {
             EXPECT_EQ(frame, std::ssize(next->fedFrames));
@@ -364,7 +386,7 @@ TEST(FrameIndex, GivesOnlyTheShownSamplesAndHoldsTheFirstForTheFramesBefore)
 
         // Each frame has a time of its own, a frame apart, so that a host tells the held ones apart.
         FrameList list(range(0, kHeld + 2));
-        createDecodeTask(rig.access.get(), list, false)->execute(&rig.control);
+        createDecodeTask(rig.access.get(), list, false, rig.failures)->execute(&rig.control);
         for (const SamplePackage& package : list.packages) {
             EXPECT_EQ(timesOf(package.frame.get()).presentationTime,
                       ScriptedStream::timeOf(3) + 10 * (package.frameIndex - kHeld));
