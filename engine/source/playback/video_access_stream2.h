@@ -39,6 +39,8 @@ private:
     const int32_t streamIndex_;
     std::atomic<uint32_t> serial_{1};
 
+    /// Held while the stream calls its reader, the framework managers and the decoder they make, none of which calls
+    /// back into the stream.
     mutable std::mutex mutex_;
     IPtr<IMediaAttributes> streamInfo_;
     IPtr<IVideoSampleAccess> sampleAccess_;
