@@ -28,18 +28,18 @@ std::string describeCurrentException()
     }
 }
 
-void FailureLog::report(std::string_view what, std::string_view reason, std::source_location location) noexcept
+void FailureLog::report(std::string_view what, std::string_view reason, CallerPlace place) noexcept
 {
     const uint64_t number = count();
     if (!isPowerOfTen(number) || !isLogged(LogLevel::Error))
         return;
-    const SourceLocation place{location.file_name(), location.function_name(), location.line(), location.column()};
+    const SourceLocation location{place.file, place.function, place.line};
     if (number == 1) {
-        log(LogLevel::Error, &place, "%s dropped %.*s: %.*s", where_, static_cast<int>(what.size()), what.data(),
+        log(LogLevel::Error, &location, "%s dropped %.*s: %.*s", where_, static_cast<int>(what.size()), what.data(),
             static_cast<int>(reason.size()), reason.data());
         return;
     }
-    log(LogLevel::Error, &place, "%s dropped %.*s: %.*s (%llu failures here so far)", where_,
+    log(LogLevel::Error, &location, "%s dropped %.*s: %.*s (%llu failures here so far)", where_,
         static_cast<int>(what.size()), what.data(), static_cast<int>(reason.size()), reason.data(),
         static_cast<unsigned long long>(number));
 }

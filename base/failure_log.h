@@ -5,12 +5,24 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 namespace Tollerwyn {
+
+/// The place in the source of a call that takes it as a default argument.
+struct CallerPlace {
+    // NOLINTNEXTLINE(google-explicit-constructor): made only as a default argument.
+    constexpr CallerPlace(const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
+                          uint32_t line = __builtin_LINE())
+        : file(file), function(function), line(line)
+    {}
+
+    const char* file;
+    const char* function;
+    uint32_t line;
+};
 
 /// The text of the exception in flight: what() of a standard exception, else a line that says it was of another kind.
 /// Only to be called in a catch block.
@@ -28,8 +40,7 @@ public:
     FailureLog& operator=(const FailureLog&) = delete;
 
     /// What was dropped, such as "a frame of clip.mp4", and why. The line carries the caller's place in the source.
-    void report(std::string_view what, std::string_view reason,
-                std::source_location location = std::source_location::current()) noexcept;
+    void report(std::string_view what, std::string_view reason, CallerPlace place = {}) noexcept;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -48,17 +59,16 @@ private:
 /// answered. `what` is text, or a callable that makes it, which is called only after a failure. The log's line names
 /// the caller's place in the source.
 template <class What, class T, class Body>
-T guardedAndLogged(FailureLog& log, const What& what, T onException, Body&& body,
-                   std::source_location location = std::source_location::current()) noexcept
+T guardedAndLogged(FailureLog& log, const What& what, T onException, Body&& body, CallerPlace place = {}) noexcept
 {
     try {
         return body();
     } catch (...) {
         try {
             if constexpr (std::is_invocable_v<const What&>)
-                log.report(what(), describeCurrentException(), location);
+                log.report(what(), describeCurrentException(), place);
             else
-                log.report(what, describeCurrentException(), location);
+                log.report(what, describeCurrentException(), place);
         } catch (...) {
         }
         return onException;

@@ -27,6 +27,8 @@ TEST(FailureLog, LogsTheFirstFailureAndThenEachTenfoldWithTheExceptionsText)
                                         "The test dropped a frame: the file is damaged (10 failures here so far)",
                                         "The test dropped a frame: the file is damaged (100 failures here so far)",
                                         "The test dropped a frame: the file is damaged (1000 failures here so far)"}));
+    // The place is the caller's, not the log's.
+    EXPECT_EQ(installed.journal->functions().front(), "TestBody");
 
     // Each place counts its own.
     FailureLog other("Another place");

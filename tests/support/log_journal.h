@@ -16,17 +16,25 @@ public:
 
     bool attach(ILogSink*) override { return true; }
     bool detach(ILogSink*) override { return true; }
-    void log(LogLevel level, const SourceLocation*, const LogMessage* message) override
+    void log(LogLevel level, const SourceLocation* location, const LogMessage* message) override
     {
         const FGuard guard(lock_);
-        if (level == level_)
-            lines_.emplace_back(message->text);
+        if (level != level_)
+            return;
+        lines_.emplace_back(message->text);
+        functions_.emplace_back(location ? location->function : "");
     }
 
     std::vector<std::string> lines() const
     {
         const FGuard guard(lock_);
         return lines_;
+    }
+    /// The function that wrote each line.
+    std::vector<std::string> functions() const
+    {
+        const FGuard guard(lock_);
+        return functions_;
     }
     /// The lines, one after the other.
     std::string text() const
@@ -40,12 +48,14 @@ public:
     {
         const FGuard guard(lock_);
         lines_.clear();
+        functions_.clear();
     }
 
 private:
     const LogLevel level_;
     mutable FLock lock_;
     std::vector<std::string> lines_;
+    std::vector<std::string> functions_;
 };
 
 /// Makes the module log to a journal while it lives.
