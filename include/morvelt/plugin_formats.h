@@ -75,7 +75,8 @@ static_assert(sizeof(AudioFormatDescriptor) == 64 && offsetof(AudioFormatDescrip
 inline constexpr uint64_t kMaxPrivateDataSize = 0x20000;
 
 /// A format, made by the module. Its one buffer, which may be empty, is the codec's private data: the 'avcC' record of
-/// H.264, the decoder configuration of H.263, the start of a DNx frame.
+/// H.264, the 'hvcC' record of HEVC where the file has one (its samples then have the lengths that it gives), the
+/// decoder configuration of H.263, the start of a DNx frame.
 struct IVideoFormat : IBufferList {
     static constexpr InterfaceId<IVideoFormat, IBufferList> iid{"F2CF45DB-9BF3-412A-B11B-AB6B60E8F046"};
 

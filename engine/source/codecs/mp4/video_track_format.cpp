@@ -182,6 +182,9 @@ bool writeCodecRecords(AttributeSetRef format, CodecType type, const Movie& movi
         return description.esds && writeMpegRecords(format, *description.esds);
     case CodecType::H264:
         return !description.avcC.empty() && writeBlob(format, setVideoAvcCAtom, description.avcC);
+    case CodecType::Hevc:
+        // Optional: a stream may carry its parameter sets in its samples.
+        return description.hvcC.empty() || writeBlob(format, setVideoDataBuffer, description.hvcC);
     case CodecType::DnxHd: {
         // Only a frame's own header tells the variant.
         std::array<uint8_t, 80> header{};
