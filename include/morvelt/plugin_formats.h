@@ -20,8 +20,10 @@ struct IBufferList : IUnknown {
 
 /// A codec and the pictures that it codes. A size that is not known is zero.
 struct VideoFormatDescriptor {
-    Uid formatId;      ///< Of HostVideoFormat.
-    uint32_t code = 0; ///< A four-character code; from a reader of DNx, the compression id.
+    Uid formatId; ///< Of HostVideoFormat.
+    /// A four-character code; from a reader of DNx, the compression id. Without a format id, the file's own tag:
+    /// MPEG-4 Visual is known by its tags in AVI ("FMP4", "XVID", "DIVX", "DX50", "MP4V").
+    uint32_t code = 0;
     uint32_t reserved0 = 0;
     Size codedSize;
     Rect cleanAperture;
