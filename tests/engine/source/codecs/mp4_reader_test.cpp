@@ -345,6 +345,34 @@ TEST_F(Mp4BuiltFile, DerivesColourCodes)
     }
 }
 
+TEST_F(Mp4BuiltFile, NamesMpegVideoByItsCodeOrObjectType)
+{
+    const auto withObjectType = [](uint8_t type) {
+        std::string esds = aacEntry("info").substr(36);
+        esds[19] = static_cast<char>(type);
+        return videoEntry("mp4v", 16, 16, esds);
+    };
+    const struct {
+        std::string entry;
+        CodecType type;
+        CodecId id;
+    } cases[] = {
+        {withObjectType(0x20), CodecType::Mpeg4, CodecId::Mp4v},
+        {withObjectType(0x61), CodecType::Mpeg2, CodecId::Mpeg2},
+        {withObjectType(0x65), CodecType::Mpeg2Hd422, CodecId::M22h},
+        {withObjectType(0x6A), CodecType::Mpeg2, CodecId::Mpeg1},
+        {videoEntry("m2v1", 16, 16), CodecType::Mpeg2, CodecId::Mpeg2},
+        {videoEntry("xdvc", 16, 16), CodecType::Mpeg2, CodecId::Mpeg2},
+        {videoEntry("xd5c", 16, 16), CodecType::Mpeg2Hd422, CodecId::M22h},
+    };
+    for (const auto& [entry, type, id] : cases) {
+        SCOPED_TRACE(entry.substr(4, 4));
+        const auto format = videoFormat({.entry = entry});
+        ASSERT_TRUE(format);
+        EXPECT_EQ(std::pair(getVideoCodecID(format).value(), getVideoCodecFourCC(format).value()), std::pair(type, id));
+    }
+}
+
 TEST_F(Mp4BuiltFile, PublishesCodecRecords)
 {
     EXPECT_EQ(
@@ -354,6 +382,10 @@ TEST_F(Mp4BuiltFile, PublishesCodecRecords)
     const auto mpeg = videoFormat({.entry = videoEntry("mp4v", 16, 16, esds)});
     EXPECT_EQ(textOf(bytesOf(getVideoEsdsAtom(mpeg))), "info");
     EXPECT_EQ(getVideoMp4ObjTypeId(mpeg), 0x40);
+    EXPECT_EQ(
+        textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("hvc1", 16, 16, box("hvcC", "record"))})))),
+        "record");
+    EXPECT_EQ(getVideoDataBuffer(videoFormat({.entry = videoEntry("hvc1", 16, 16)})), nullptr);
     const std::string frame = "head" + std::string(76, '-');
     EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("AVdn", 16, 16)}, frame + "more")))),
               frame);
