@@ -510,6 +510,42 @@ TEST_F(Mp4BuiltFile, ReadsIsoPcmSamplesByTheirSizes)
     EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 2400);
 }
 
+TEST_F(Mp4BuiltFile, ReadsEveryPcmCodingInSamplesOfManyFrames)
+{
+    // Stereo frames, in three samples of five frames and one of two, in one chunk.
+    const auto version1 = [](int bytes) { return numbers(4, {1, bytes, 2 * bytes, 2}); };
+    const auto lpcm = soundEntry("lpcm", 2, 3, 16,
+                                 numbers(4, {72}) + numbers(8, {std::bit_cast<int64_t>(48000.0)}) +
+                                     numbers(4, {2, 0x7F000000, 24, 0x0C, 6, 1}));
+    const std::pair<std::string, int> cases[] = {
+        {soundEntry("twos", 0, 2, 16), 4},
+        {soundEntry("sowt", 0, 2, 16), 4},
+        {soundEntry("in24", 0, 2, 24), 6},
+        {soundEntry("in24", 1, 2, 16, version1(3)), 6},
+        {soundEntry("in32", 1, 2, 16, version1(4)), 8},
+        {lpcm, 6},
+    };
+    for (const auto& [entry, frame] : cases) {
+        SCOPED_TRACE(entry.substr(4, 4));
+        std::string data(17 * frame, 0);
+        std::generate(data.begin(), data.end(), [n = 0]() mutable { return ++n; });
+        const std::string sizes = words("stsz", {0, 0, 4, 5 * frame, 5 * frame, 5 * frame, 2 * frame});
+        const std::string tables = sizes + words("stts", {0, 2, 3, 5, 1, 2}) + words("stsc", {0, 1, 1, 4, 1}) +
+                                   words("stco", {0, 1, kDataOffset});
+        const auto stream = sound({.entry = entry, .tables = tables}, data);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(getMediaFrameCount(adopt(stream->getMediaInfo())), 17);
+        EXPECT_EQ(readPackets(*stream), std::vector{data});
+        EXPECT_EQ(stream->setPosition(6), 6);
+        EXPECT_EQ(readPackets(*stream), std::vector{data.substr(6 * frame)});
+
+        // Every sample the same size.
+        const auto common = sound({.entry = entry, .tables = oneChunk(3, 5 * frame, 5)}, data);
+        ASSERT_TRUE(common);
+        EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 15);
+    }
+}
+
 TEST_F(Mp4BuiltFile, DescribesAacByItsConfiguration)
 {
     const struct {
