@@ -1,3 +1,4 @@
+#include "base/log.h"
 #include "core/source/common/memory_buffers.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 
 namespace Tollerwyn::Video {
@@ -268,6 +270,47 @@ TEST(MediaFoundationRecords, UnitsBehindOneLengthDecode)
     const ReferenceFrames reference(clip, "nv12", kCount);
     for (int i = 0; i < kCount; ++i)
         EXPECT_TRUE(pixelsOf(rig.frames[i].get()) == reference[i]) << "frame " << i;
+}
+
+TEST(MediaFoundationRecords, WhatTheCodecsLogGoesToTheModulesLog)
+{
+    struct Journal final : Implements<ILogTarget> {
+        bool attach(ILogSink* attached) override
+        {
+            sink = attached;
+            return true;
+        }
+        bool detach(ILogSink*) override { return true; }
+        void log(LogLevel, const SourceLocation*, const LogMessage* message) override
+        {
+            const std::lock_guard lock(mutex);
+            lines += message->text;
+        }
+
+        ILogSink* sink = nullptr;
+        std::mutex mutex;
+        std::string lines;
+    };
+    const auto journal = makeObject<Journal>();
+    LogSink::setLogger(journal);
+    journal->sink->setMinLevel(LogLevel::Trace);
+    testing::internal::CaptureStderr();
+    {
+        TrackDecoder rig(pyramidClip());
+        ASSERT_TRUE(rig.open());
+        rig.startRun();
+        const IPtr<IMediaSample> sample = rig.track->readSample(0).sample;
+        const ByteReader::Bytes bytes = LockedBufferView(adopt(sample->getBuffer()).get()).bytes();
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
+        for (size_t at = damaged.size() / 2; at < damaged.size(); at += 7)
+            damaged[at] ^= 0x5A;
+        rig.input->processSample(Tollerwyn::Test::makeCompressedSample(damaged).take());
+        rig.drain();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    LogSink::setLogger(nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_NE(journal->lines.find("[h264 @ "), std::string::npos) << journal->lines;
 }
 
 } // namespace
