@@ -122,6 +122,7 @@ constexpr Coding kVideoCodings[] = {
 };
 
 constexpr Coding kAudioCodings[] = {
+    {"mp4a.40.42", "xHE-AAC", Support::DoesNotDecode},
     {"mp4a.40", "AAC"},
     {"AAC ", "AAC"}, // As reader plug-ins name it.
     {"aac ", "AAC"},
@@ -132,6 +133,10 @@ constexpr Coding kAudioCodings[] = {
     {"mp4a.6B", "MP3", Support::DoesNotDecode},
     {"mp4a.A5", "AC-3", Support::DoesNotDecode},
     {"mp4a.A6", "E-AC-3", Support::DoesNotDecode},
+    {"mp4a.A9", "DTS", Support::DoesNotDecode},
+    {"mp4a.AA", "DTS-HD", Support::DoesNotDecode},
+    {"mp4a.AB", "DTS-HD Master Audio", Support::DoesNotDecode},
+    {"mp4a.AC", "DTS Express", Support::DoesNotDecode},
     {"mp4a.AD", "Opus", Support::DoesNotDecode},
     {"mp4a.DD", "Vorbis", Support::DoesNotDecode},
     {"mp4a", "MPEG-4 audio", Support::DoesNotDecode},
@@ -142,6 +147,11 @@ constexpr Coding kAudioCodings[] = {
     {"ac-3", "AC-3", Support::DoesNotDecode},
     {"ec-3", "E-AC-3", Support::DoesNotDecode},
     {"ac-4", "AC-4", Support::DoesNotDecode},
+    {"dtsc", "DTS", Support::DoesNotDecode},
+    {"dtsh", "DTS-HD", Support::DoesNotDecode},
+    {"dtsl", "DTS-HD Master Audio", Support::DoesNotDecode},
+    {"dtse", "DTS Express", Support::DoesNotDecode},
+    {"dtsx", "DTS:X", Support::DoesNotDecode},
     {"samr", "AMR", Support::DoesNotDecode},
     {"sawb", "AMR-WB", Support::DoesNotDecode},
     {"ulaw", "u-law", Support::DoesNotDecode},
@@ -160,12 +170,19 @@ constexpr Coding kAudioCodings[] = {
     {"raw ", "PCM", Support::DoesNotDecode},
 };
 
+/// The entry itself, else the entry without its last part after a point ("mp4a.40.2", then "mp4a.40"), down to the
+/// code.
 template <size_t size>
 const Coding* find(const Coding (&codings)[size], std::string_view entry)
 {
-    const Coding* found = std::ranges::find(codings, entry, &Coding::entry);
-    if (found == std::end(codings))
-        found = std::ranges::find(codings, entry.substr(0, 4), &Coding::entry);
+    for (std::string_view wanted = entry;; wanted = wanted.substr(0, wanted.rfind('.'))) {
+        const Coding* found = std::ranges::find(codings, wanted, &Coding::entry);
+        if (found != std::end(codings))
+            return found;
+        if (wanted.rfind('.') == std::string_view::npos || wanted.size() <= 4)
+            break;
+    }
+    const Coding* found = std::ranges::find(codings, entry.substr(0, 4), &Coding::entry);
     return found == std::end(codings) ? nullptr : found;
 }
 
@@ -245,8 +262,10 @@ std::string whyVideoIsNotRead(IMediaAttributes& fileInfo)
     return whyVideoIsNotRead(codes.empty() ? "" : codes.front(), isFragmented);
 }
 
-std::string whyAudioIsNotRead(std::string_view entry)
+std::string whyAudioIsNotRead(std::string_view entry, bool isFragmented)
 {
+    if (isFragmented)
+        return "fragmented MP4, which this system does not read";
     return whyNotRead(kAudioCodings, entry);
 }
 
