@@ -88,6 +88,7 @@ constexpr uint8_t kAccessUnitDelimiter = 9;
 void appendUnitsWithin(Pieces& units, Bytes unit)
 {
     const Bytes shortStartCode = Bytes(kStartCode).subspan(1);
+    const size_t before = units.size();
     size_t begin = 0;
     for (size_t at = 0; at + shortStartCode.size() <= unit.size(); ++at) {
         if (!std::ranges::equal(unit.subspan(at, shortStartCode.size()), shortStartCode))
@@ -100,7 +101,8 @@ void appendUnitsWithin(Pieces& units, Bytes unit)
         begin = at + shortStartCode.size();
         at = begin - 1;
     }
-    if (begin == 0 || begin < unit.size())
+    // Each length gives one unit at least, if only an empty one.
+    if (begin < unit.size() || units.size() == before)
         units.push_back(unit.subspan(begin));
 }
 

@@ -90,6 +90,7 @@ TEST(StreamConverter, RewritesH264OrRefusesIt)
          LengthPrefixed, "00000004 6EC0800F 00000002 0605 00000002 65AA", true},
         {"a prefix unit before a P slice", 4, "0000000A 6EC0800F 00000001 41C0", true, StartCodes,
          "00000001 6EC0800F 00000001 41C0", false},
+        {"nothing behind a start code", 4, "00000004 00000001", false, StartCodes, "00000001", false},
         {"unit past the end", 4, "00000002 65AA FFFFFFFF 41", true, StartCodes, "", true},
         {"length cut off", 4, "000002", true, StartCodes, "", true},
     };
