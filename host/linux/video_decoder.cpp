@@ -210,9 +210,12 @@ public:
             return Result::Failed;
         const std::span<const uint8_t> record =
             id == AV_CODEC_ID_HEVC && count == 1 ? std::span(buffers->data, buffers->size) : std::span<uint8_t>();
-        auto context = openLibavDecoder(id, format->record()->code,
-                                        id == AV_CODEC_ID_HEVC ? Platform::StandIn::videoDecoderThreads() : 0, record);
+        const int threads = id == AV_CODEC_ID_HEVC ? Platform::StandIn::videoDecoderThreads() : 0;
+        auto context = openLibavDecoder(id, format->record()->code, threads, record);
         format->unlockBuffers();
+        // A damaged record need not stop a stream whose samples carry their parameter sets.
+        if (!context && !record.empty())
+            context = openLibavDecoder(id, format->record()->code, threads);
         if (!context)
             return Result::Failed;
         return guarded(Result::OutOfMemory, [&] {

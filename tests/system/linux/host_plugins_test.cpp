@@ -63,15 +63,14 @@ TEST(HostPlugIns, PcmIsExactAndKeepsItsPlaceAgainstThePicture)
     }
 }
 
-/// The numbers that `still` shows in the frames of a NumberedClip, one for each that is asked for.
-std::vector<int> numbersShown(const NumberedClip& clip, const std::vector<int64_t>& frames,
-                              const std::filesystem::path& out)
+/// The numbers that `still` shows in the frames of a file made as the NumberedClip, one for each that is asked for.
+std::vector<int> numbersShown(const std::filesystem::path& file, const NumberedClip& clip,
+                              const std::vector<int64_t>& frames, const std::filesystem::path& out)
 {
     std::string list;
     for (const int64_t frame : frames)
         list += (list.empty() ? "" : ",") + std::to_string(frame);
-    const CommandResult result =
-        runHost("still " + shellWord(makeClip(clip)) + " --frame " + list + " --out " + shellWord(out));
+    const CommandResult result = runHost("still " + shellWord(file) + " --frame " + list + " --out " + shellWord(out));
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     const size_t pictureSize = static_cast<size_t>(clip.width) * clip.height;
     const std::string greys =
@@ -108,7 +107,7 @@ TEST(HostPlugIns, EveryFrameIsTheRightOneForwardsBackwardsAndShuffled)
         frames.insert(frames.end(), frames.rbegin(), frames.rend());
         frames.insert(frames.end(), shuffled.begin(), shuffled.end());
         const auto out = folder / std::filesystem::path(clip.name).extension().string().substr(1);
-        const std::vector<int> numbers = numbersShown(clip, frames, out);
+        const std::vector<int> numbers = numbersShown(makeClip(clip), clip, frames, out);
         ASSERT_EQ(numbers.size(), frames.size());
         for (size_t index = 0; index < frames.size(); ++index)
             EXPECT_EQ(numbers[index], frames[index]) << "picture " << index;
@@ -150,7 +149,7 @@ TEST(HostPlugIns, TheListedFormatsShowEveryFrameAndPlayToTheirEnd)
         std::vector<int64_t> frames(clip.frames);
         std::iota(frames.begin(), frames.end(), 0);
         std::shuffle(frames.begin() + clip.frames / 2, frames.end(), std::mt19937(3));
-        const std::vector<int> numbers = numbersShown(clip, frames, folder / clip.name);
+        const std::vector<int> numbers = numbersShown(path, clip, frames, folder / clip.name);
         ASSERT_EQ(numbers.size(), frames.size());
         for (size_t index = 0; index < frames.size(); ++index)
             EXPECT_EQ(numbers[index], frames[index]) << "picture " << index;
@@ -159,6 +158,25 @@ TEST(HostPlugIns, TheListedFormatsShowEveryFrameAndPlayToTheirEnd)
         EXPECT_EQ(play.exitCode, 0) << play.errors;
         EXPECT_NE(play.output.find("Shown 50 of 50 frames"), std::string::npos) << play.output;
     }
+}
+
+TEST(HostPlugIns, HevcWithADamagedRecordDecodesFromTheSetsInItsSamples)
+{
+    const NumberedClip intact{.name = "sets in samples.mp4",
+                              .codec = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -x265-params "
+                                       "log-level=0:keyint=8:repeat-headers=1 -tag:v hvc1",
+                              .frames = 12};
+    const std::vector<uint8_t> bytes = readFile(makeClip(intact));
+    std::string file(bytes.begin(), bytes.end());
+    const size_t record = file.find("hvcC");
+    ASSERT_NE(record, std::string::npos);
+    // The counts and lengths of its parameter sets.
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(record + 26), 18, '\xFF');
+    const TemporaryDirectory folder;
+    std::vector<int64_t> frames(intact.frames);
+    std::iota(frames.begin(), frames.end(), 0);
+    const auto numbers = numbersShown(Mp4::save(folder / "damaged record.mp4", file), intact, frames, folder / "out");
+    EXPECT_EQ(numbers, std::vector<int>(frames.begin(), frames.end()));
 }
 
 /// ffmpeg's sound-only QuickTime file with its one chunk of PCM cut into samples of 4,800 frames.
