@@ -11,13 +11,13 @@ namespace Tollerwyn::Video {
 
 namespace {
 
-/// MPEG-4 audio names its codec by the audio object type of its configuration, after the object type: "mp4a.40.2".
+/// MPEG-4 audio that is not AAC names its codec by the audio object type of its configuration: "mp4a.40.42".
 std::string withAudioObjectType(std::string entry, const std::optional<EsDescriptor>& esds)
 {
+    const bool isOther = esds && esds->objectType == EsDescriptor::kMpeg4Audio && entry.starts_with("mp4a.") &&
+                         !AudioSpecificConfig::parse(esds->decoderSpecificInfo);
     const std::optional<uint32_t> type =
-        esds && esds->objectType == EsDescriptor::kMpeg4Audio && entry.starts_with("mp4a.")
-            ? AudioSpecificConfig::firstObjectType(esds->decoderSpecificInfo)
-            : std::nullopt;
+        isOther ? AudioSpecificConfig::firstObjectType(esds->decoderSpecificInfo) : std::nullopt;
     return type ? entry + "." + std::to_string(*type) : entry;
 }
 
