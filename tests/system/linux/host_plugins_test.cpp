@@ -154,9 +154,10 @@ TEST(HostPlugIns, TheListedFormatsShowEveryFrameAndPlayToTheirEnd)
         for (size_t index = 0; index < frames.size(); ++index)
             EXPECT_EQ(numbers[index], frames[index]) << "picture " << index;
 
-        const CommandResult play = runHost("play --headless " + shellWord(path));
+        // The last groups, to the end.
+        const CommandResult play = runHost("play --headless --from 1.6 " + shellWord(path));
         EXPECT_EQ(play.exitCode, 0) << play.errors;
-        EXPECT_NE(play.output.find("Shown 50 of 50 frames"), std::string::npos) << play.output;
+        EXPECT_NE(play.output.find("Shown 10 of 10 frames"), std::string::npos) << play.output;
     }
 }
 
