@@ -94,9 +94,9 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         {makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov"),
          "Audio 0:  fragmented MP4, which this system does not read", "audio"},
         // Audio object type 42, behind the escape of five ones.
-        {Mp4::save(folder / "xhe.mp4", Mp4::file({{.handler = "soun",
-                                                   .entry = Mp4::aacEntry("\xF9\x46\x00"),
-                                                   .tables = Mp4::oneChunk(1, 4, 1024)}})),
+        {Mp4::save(
+             folder / "xhe.mp4",
+             Mp4::file({{.handler = "soun", .entry = Mp4::aacEntry("\xF9\x46"), .tables = Mp4::oneChunk(1, 4, 1024)}})),
          "Audio 0:  xHE-AAC, which this system does not decode", "audio"},
     };
     for (const Case& test : cases) {
