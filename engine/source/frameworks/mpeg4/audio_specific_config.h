@@ -12,9 +12,9 @@ enum class AudioObjectType : uint8_t { None = 0, LowComplexity = 2, BandReplicat
 
 /// The fields of an AudioSpecificConfig (ISO/IEC 14496-3). All but the extension describe the core codec.
 ///
-/// This is the module's one record of an AAC configuration, and no second one is kept beside it: the MP4 reader and
-/// the sound format parse it from a track's descriptor, the stream converters' AAC routines fill and read it, and an
-/// ADTS header hands it on with the header's own size (AdtsHeader).
+/// This is the module's one record of an AAC configuration, which every AAC routine fills or reads: the MP4 reader
+/// and the sound format parse it from a track's descriptor, the stream converters from the decoder's private data, and
+/// an ADTS header carries one beside the header's own size (AdtsHeader). No second record is kept beside it.
 struct AudioSpecificConfig {
     /// An index into the standard's table of rates, and that rate, which is 0 for a reserved index.
     struct Rate {
