@@ -158,7 +158,8 @@ DecoderStatus ScriptedStreamDecoder::processSample(IMediaSample* sample)
     if (!isStarted_ && picture.type != 'I')
         return Status::NeedsKeyFrame;
 
-    isStarted_ = true;
+    if (!std::exchange(isStarted_, true))
+        start_ = picture.frame;
     fedFrames.push_back(picture.frame);
     if (std::ranges::all_of(picture.references, [&](int64_t frame) { return soundFrames_.contains(frame); }))
         soundFrames_.insert(picture.frame);
@@ -171,7 +172,7 @@ IMediaSample* ScriptedStreamDecoder::fetchFrame(Status* status)
     *status = fetchStatus.value_or(Status::NeedsInput);
     while (!fetchStatus && heldFrames_.size() > (isDraining_ ? 0 : delay_)) {
         const auto held = heldFrames_.extract(heldFrames_.begin());
-        if (!held.mapped())
+        if (!held.mapped() || (isDraining_ && dropsOnDrain && dropsOnDrain(held.key(), start_)))
             continue;
         FrameRequest request({.pixelFormat = PixelFormat::Bgra, .codedSize = kScriptedSize});
         const auto timing = createSampleTiming({ScriptedStream::timeOf(held.key())});

@@ -72,6 +72,8 @@ public:
     std::function<Status(int64_t frame)> onSample;
     /// What every fetch answers, without a frame.
     std::optional<Status> fetchStatus;
+    /// Sees each frame that a drain gives out, with the key frame that the decoder was started at; true drops it.
+    std::function<bool(int64_t frame, int64_t start)> dropsOnDrain;
     std::vector<int64_t> fedFrames;
 
     Video::IMediaAttributes* getMediaInfo() override { return retained(info); }
@@ -89,6 +91,7 @@ private:
     const IPtr<ScriptedStream> stream_;
     const size_t delay_;
     bool isStarted_ = false;
+    int64_t start_ = 0;
     bool isDraining_ = false;
     bool discards_ = true;
     std::set<int64_t> soundFrames_;

@@ -57,6 +57,8 @@ private:
     bool decodeSyncSamples(ISyncFrameCursor& cursor);
     bool decodeRuns(IGopFrameCursor& cursor);
     bool decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex);
+    bool decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex);
+    std::optional<FeedEnd> feedToTheEnd(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
     FeedEnd feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
     int64_t frameAfter(size_t position) const;
 
@@ -165,19 +167,47 @@ bool Decode::decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t 
             decoder->control(DecoderControl::StartRun);
         }
 
-        const FeedEnd end = feed(cursor, item, isNewRun);
-        if (end == FeedEnd::Settled)
+        const std::optional<FeedEnd> end = feedToTheEnd(cursor, item, isNewRun);
+        if (!end)
+            return false;
+        if (*end == FeedEnd::Settled)
             break;
-        cursor.prepare(kNoFrame, kNoFrame);
-        if (end == FeedEnd::OutOfSamples) {
-            decoder->control(DecoderControl::Drain);
-            if (!collectFrames(control_))
-                return false;
-        }
+        if (*end == FeedEnd::OutOfSamples && isNewRun && item.isPending() && !control_.isStopped())
+            return decodeFromGroupBefore(cursor, item, followingFrameIndex);
         if (isNewRun || control_.isStopped())
             break;
     }
     return true;
+}
+
+/// A decoder that starts at an intra picture which is not IDR may hold back pictures that it cannot vouch for, and
+/// drop them when it is drained, as at the end of the stream. From a group earlier they come out whole.
+bool Decode::decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex)
+{
+    if (cursor.prepare(item.frameIndex, followingFrameIndex) == kNoFrame || !cursor.stepBack()) {
+        cursor.prepare(kNoFrame, kNoFrame);
+        return true;
+    }
+    access->clearStash();
+    decoder->control(DecoderControl::StartRun);
+    firstSoundTime_ = INT64_MIN;
+    return feedToTheEnd(cursor, item, true).has_value();
+}
+
+/// Feeds until the frame comes; a run that ends otherwise is closed, and the decoder drained if the samples ran out.
+/// None if the drain fails.
+std::optional<Decode::FeedEnd> Decode::feedToTheEnd(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)
+{
+    const FeedEnd end = feed(cursor, item, isNewRun);
+    if (end == FeedEnd::Settled)
+        return end;
+    cursor.prepare(kNoFrame, kNoFrame);
+    if (end == FeedEnd::OutOfSamples) {
+        decoder->control(DecoderControl::Drain);
+        if (!collectFrames(control_))
+            return std::nullopt;
+    }
+    return end;
 }
 
 Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)

@@ -163,6 +163,22 @@ TEST(DecodeTask, AJumpIntoAnOpenGroupStartsAtItsKeyFrameUnlessTheFrameLeadsIt)
     }
 }
 
+TEST_P(Decoding, AFrameThatADrainDropsComesFromTheGroupBefore)
+{
+    // As the system's decoder drops the last P-picture when a run that it started at the last intra picture ends.
+    const std::string types = repeated("IbbPbb", 4, "IbbP");
+    for (const Frames& wanted : {Frames{27}, Frames{27, 26}, Frames{25, 27}, Frames{26, 27, 25}}) {
+        Rig rig(types, GetParam());
+        rig.decoder->dropsOnDrain = [](int64_t frame, int64_t start) { return frame == 27 && start == 24; };
+        EXPECT_EQ(rig.decode(wanted), wanted);
+        EXPECT_TRUE(rig.succeeded);
+    }
+    // With nothing before to go to, the frame is missing.
+    Rig rig(types, GetParam());
+    rig.decoder->dropsOnDrain = [](int64_t frame, int64_t) { return frame == 27; };
+    EXPECT_EQ(rig.decode({27, 26}), (Frames{kNoFrame, 26}));
+}
+
 TEST_P(Decoding, AFrameThatTheRunHasPassedGetsANewRun)
 {
     Rig rig(kNoReordering, GetParam(), 0);
