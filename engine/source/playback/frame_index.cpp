@@ -23,6 +23,8 @@ IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttrib
 FrameIndex::FrameIndex(IVideoStreamReader& reader, int64_t frameCount)
 {
     readSamples(reader, frameCount);
+    if (hasNonSync() && timesKnown_)
+        readRecoveryPoints(reader);
     displayOrder_.resize(samples_.size());
     std::iota(displayOrder_.begin(), displayOrder_.end(), int64_t{0});
     if (timesKnown_)
@@ -51,6 +53,29 @@ void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t frameCount)
     }
 }
 
+/// A recovery point counts frame numbers, which only reference pictures take. Counting only the pictures that are not
+/// shown before an earlier one is exact without B-pictures, and otherwise errs towards later.
+void FrameIndex::readRecoveryPoints(IVideoStreamReader& reader)
+{
+    const auto points = query<IRecoveryPoints>(&reader);
+    if (!points)
+        return;
+    std::vector<int64_t> recoveredFrom(syncSamples_.size(), kNoFrame);
+    bool hasRecovery = false;
+    for (size_t sync = 0; sync < syncSamples_.size(); ++sync) {
+        int64_t frames = points->recoveryFrames(syncSamples_[sync]);
+        if (frames == 0)
+            continue;
+        hasRecovery = true;
+        int64_t index = syncSamples_[sync];
+        while (frames > 0 && ++index < count())
+            frames -= !samples_[index].isReordered;
+        recoveredFrom[sync] = index;
+    }
+    if (hasRecovery)
+        recoveredFrom_ = std::move(recoveredFrom);
+}
+
 int64_t FrameIndex::decodeIndexOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count())
@@ -74,7 +99,21 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
     DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : count()};
     if (syncsBefore > 1 && leads(decodeIndex, range.first))
         range.first = nextSync[-2];
+    // A recovery point whose pictures are not yet whole here needs the one before, which may be another.
+    for (auto sync = std::ranges::lower_bound(syncSamples_, range.first);
+         sync != syncSamples_.begin() && sync != syncSamples_.end() && !isRecoveredAt(decodeIndex, *sync); --sync)
+        range.first = sync[-1];
     return range;
+}
+
+bool FrameIndex::isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const
+{
+    const auto sync = std::ranges::lower_bound(syncSamples_, syncSample);
+    if (recoveredFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
+        return true;
+    const int64_t from = recoveredFrom_[sync - syncSamples_.begin()];
+    return from == kNoFrame || (from < count() && decodeIndex < count() &&
+                                samples_[decodeIndex].presentationTime >= samples_[from].presentationTime);
 }
 
 bool FrameIndex::leads(int64_t decodeIndex, int64_t syncSample) const

@@ -31,6 +31,9 @@ public:
     /// Whether the sample follows that sync sample in the stream, is shown before it, and so refers to the group
     /// before; a decode that starts at the sync sample cannot have it. The first group's have nothing better.
     bool leads(int64_t decodeIndex, int64_t syncSample) const;
+    /// Whether the picture of a sample after that sync sample is whole in a decode that starts there: not if the sync
+    /// sample is a recovery point whose recovery is not complete by then.
+    bool isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const;
     /// Whether the frame at `targetTime` is sure to decode without that sample.
     bool canSkip(int64_t decodeIndex, int64_t targetTime) const;
 
@@ -42,10 +45,14 @@ private:
 
     void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
     void readSamples(IVideoStreamReader& reader, int64_t frameCount);
+    void readRecoveryPoints(IVideoStreamReader& reader);
 
     std::vector<Sample> samples_;       ///< In decode order.
     std::vector<int64_t> displayOrder_; ///< The decode index of each frame.
     std::vector<int64_t> syncSamples_;  ///< Ascending.
+    /// For each sync sample, the first sample from which a decode that starts there shows whole pictures; empty if
+    /// every sync sample is whole itself.
+    std::vector<int64_t> recoveredFrom_;
     bool timesKnown_ = false;
     /// Some sample is shown before two that are decoded earlier, as when B-pictures refer to one another.
     bool reordersDeeply_ = false;

@@ -34,6 +34,38 @@ TEST(Playback, EveryLocatePresentsItsFrame)
     }
 }
 
+TEST(Playback, TheLastFramesOfAnOpenGroupArePresentedInEveryOrder)
+{
+    PlayerRig rig(25);
+    rig.addClip(makeClip({.codec = "-c:v libx264 -x264-params "
+                                   "open-gop=1:bframes=3:scenecut=0:keyint=27:min-keyint=27:b-pyramid=normal",
+                          .frames = 600}));
+    Screen screen(*rig.player);
+    std::vector<int> order{596, 597, 598, 599};
+    int previous = -1;
+    do {
+        for (const int frame : order) {
+            if (frame != std::exchange(previous, frame)) {
+                ASSERT_EQ(screen.locate(frame / 25.0).number, frame);
+            }
+        }
+    } while (std::ranges::next_permutation(order).found);
+}
+
+// Its sync samples are P-pictures that start a refresh, whole 49 frames later.
+TEST(Playback, AnIntraRefreshClipIsLocatedNearItsEnd)
+{
+    PlayerRig rig(25);
+    rig.addClip(
+        makeClip({.codec = "-c:v libx264 -preset ultrafast -b:v 1M -x264-params intra-refresh=1:keyint=50:bframes=0",
+                  .width = 1920,
+                  .height = 1080,
+                  .frames = 400}));
+    Screen screen(*rig.player);
+    for (const int frame : {399, 360, 398, 348, 349, 351, 0})
+        EXPECT_EQ(screen.locate(frame / 25.0).number, frame);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kPlaces = 4;
 // There a locate in it can take longer than a still waits for its frame.

@@ -81,6 +81,7 @@ constexpr uint8_t kNalReferenceBits = 0x60;
 constexpr uint8_t kNonIdrSlice = 1;
 constexpr uint8_t kIdrSlice = 5;
 constexpr uint8_t kAccessUnitDelimiter = 9;
+constexpr uint8_t kSupplementalInfo = 6;
 
 /// None if a unit runs past the end.
 std::optional<Pieces> splitUnits(Bytes sample, size_t lengthSize)
@@ -115,6 +116,19 @@ public:
             suffix = suffix << 1 | *bit;
         }
         return (uint32_t{1} << zeros) - 1 + suffix;
+    }
+
+    /// None if the unit ends first.
+    std::optional<uint8_t> byte()
+    {
+        uint8_t value = 0;
+        for (int i = 0; i < 8; ++i) {
+            const std::optional<bool> bit = next();
+            if (!bit)
+                return std::nullopt;
+            value = static_cast<uint8_t>(value << 1 | *bit);
+        }
+        return value;
     }
 
 private:
@@ -178,6 +192,38 @@ bool canStartDecoding(const Pieces& units)
     return hasSlices;
 }
 
+/// A message's type or size: a run of 255s, then the rest. None if the unit ends first.
+std::optional<uint32_t> messageNumber(SliceHeaderReader& reader)
+{
+    constexpr uint8_t kMore = 0xFF;
+    uint32_t value = 0;
+    for (std::optional<uint8_t> byte = reader.byte(); byte; byte = reader.byte()) {
+        value += *byte;
+        if (*byte != kMore)
+            return value;
+    }
+    return std::nullopt;
+}
+
+/// The recovery point that an SEI unit states, if it does.
+std::optional<uint32_t> recoveryPointOf(Bytes unit)
+{
+    constexpr uint32_t kRecoveryPoint = 6;
+    SliceHeaderReader reader(unit);
+    for (;;) {
+        const std::optional<uint32_t> type = messageNumber(reader);
+        const std::optional<uint32_t> size = messageNumber(reader);
+        if (!type || !size)
+            return std::nullopt;
+        if (*type == kRecoveryPoint)
+            return reader.number();
+        for (uint32_t i = 0; i < *size; ++i) {
+            if (!reader.byte())
+                return std::nullopt;
+        }
+    }
+}
+
 /// An access unit delimiter has to stay in front of the parameter sets.
 Pieces withStartCodes(const Pieces& units, Bytes parameterSets)
 {
@@ -208,7 +254,7 @@ public:
         const std::optional<Pieces> units = from == StartCodes ? Pieces() : splitUnits(input, config->nalLengthSize);
         if (!units)
             return nullptr;
-        if (*isKeyFrame && from == LengthPrefixed && !canStartDecoding(*units)) {
+        if (*isKeyFrame && from == LengthPrefixed && !canStartDecoding(*units) && !recoveryFrameCount(*units)) {
             isKeyFrame = false;
             conversion.timing()->setKeyFrame(false);
         }
@@ -228,6 +274,20 @@ public:
 };
 
 } // namespace
+
+std::optional<uint32_t> recoveryFrameCount(std::span<const ByteReader::Bytes> units)
+{
+    for (const Bytes unit : units) {
+        const uint8_t header = unit.empty() ? 0 : unit.front();
+        if ((header & kNalTypeBits) == kIdrSlice || (header & kNalTypeBits) == kNonIdrSlice)
+            return std::nullopt;
+        if ((header & kNalTypeBits) == kSupplementalInfo) {
+            if (const std::optional<uint32_t> count = recoveryPointOf(unit))
+                return count;
+        }
+    }
+    return std::nullopt;
+}
 
 IElementaryStreamConverter* ElementaryStreamConverterFactory::create(ConverterKind kind)
 {

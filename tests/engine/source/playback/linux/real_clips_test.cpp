@@ -89,6 +89,8 @@ const ClipCase kClips[] = {
     {"H264OpenFilmRate", {.codec = shortLastOpenGroup("bframes=3"), .frames = 60, .rate = "24000/1001"}, "nv12"},
     {"H264OpenNtscRate", {.codec = shortLastOpenGroup("bframes=3"), .frames = 60, .rate = "30000/1001"}, "nv12"},
     {"H264OpenEightB", {.codec = shortLastOpenGroup("bframes=8"), .frames = 60}, "nv12"},
+    // Sync samples at P-pictures whose pictures are whole only 18 frames on.
+    {"H264IntraRefresh", {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100}, "nv12"},
 };
 INSTANTIATE_TEST_SUITE_P(Linux, RealClip, testing::ValuesIn(kClips), testing::PrintToStringParamName());
 
