@@ -52,15 +52,12 @@ TEST(Playback, TheLastFramesOfAnOpenGroupArePresentedInEveryOrder)
     } while (std::ranges::next_permutation(order).found);
 }
 
-// Its sync samples are P-pictures that start a refresh, whole 49 frames later.
 TEST(Playback, AnIntraRefreshClipIsLocatedNearItsEnd)
 {
+    NumberedClip clip = intraRefreshClip();
+    clip.frames = 400;
     PlayerRig rig(25);
-    rig.addClip(
-        makeClip({.codec = "-c:v libx264 -preset ultrafast -b:v 1M -x264-params intra-refresh=1:keyint=50:bframes=0",
-                  .width = 1920,
-                  .height = 1080,
-                  .frames = 400}));
+    rig.addClip(makeClip(clip));
     Screen screen(*rig.player);
     for (const int frame : {399, 360, 398, 348, 349, 351, 0})
         EXPECT_EQ(screen.locate(frame / 25.0).number, frame);

@@ -1,6 +1,7 @@
 #include "tests/engine/source/playback/real_clips.h"
 
 #include "core/source/common/sample_timing.h"
+#include "engine/source/playback/frame_index.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/linux/scripted_transform.h"
@@ -222,6 +223,21 @@ TEST(RealClips, TheLastFramesOfAnOpenGroupComeAloneAndInEveryOrder)
             }
         }
     } while (std::ranges::next_permutation(order).found);
+}
+
+TEST(RealClips, AJumpInIntraRefreshStartsAtTheLatestRecoveryPointThatIsCompleteByThen)
+{
+    // Sync samples every 20 frames, whole 18 frames later; the first is an IDR picture.
+    const auto path = makeClip({.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100});
+    MediaServices services;
+    MediaFile file(path);
+    const auto handle = findService<ReaderFrameworkManager>()->openReader(&file);
+    const auto stream = adopt(handle ? handle->getReader()->getVideoStream(0) : nullptr);
+    ASSERT_TRUE(stream);
+    const FrameIndex index(*stream, 100);
+    for (const auto& [frame, start] :
+         {std::pair{0, 0}, {17, 0}, {20, 0}, {37, 0}, {38, 20}, {45, 20}, {97, 60}, {99, 80}})
+        EXPECT_EQ(index.decodeRange(frame).first, start) << frame;
 }
 
 TEST(RealClips, ATruncatedFileGivesTheFramesThatAreLeft)
