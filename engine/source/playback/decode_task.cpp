@@ -60,6 +60,7 @@ private:
     bool decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex);
     std::optional<FeedEnd> feedToTheEnd(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
     FeedEnd feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
+    void noteRunStart(IGopFrameCursor& cursor, int64_t firstTime, const WorkItem& item);
     int64_t frameAfter(size_t position) const;
 
     IPtr<IMediaSample> afterRead(IFrameCursor& cursor, IMediaSample* ownedSample) const;
@@ -73,7 +74,8 @@ private:
     ITaskControl& control_;
     std::vector<WorkItem> items_;
     uint64_t framesFetched_ = 0;
-    /// Frames before this time refer to samples from before the start of the run, so they come out damaged.
+    /// Frames before this time come out damaged: they refer to samples from before the start of the run, or the run's
+    /// recovery is not complete.
     int64_t firstSoundTime_ = INT64_MIN;
 };
 
@@ -210,6 +212,16 @@ std::optional<Decode::FeedEnd> Decode::feedToTheEnd(IGopFrameCursor& cursor, con
     return end;
 }
 
+/// Frames that are shown before a run's first sample, or before its recovery is complete, come out damaged. If the
+/// target itself leads the first sample, the stream has nothing better to offer.
+void Decode::noteRunStart(IGopFrameCursor& cursor, int64_t firstTime, const WorkItem& item)
+{
+    if (firstTime <= item.presentationTime)
+        firstSoundTime_ = firstTime;
+    if (const int64_t wholeFrom = cursor.firstWholeTime(); wholeFrom != kUnknownTime)
+        firstSoundTime_ = std::max(firstSoundTime_, wholeFrom);
+}
+
 Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)
 {
     // A sample that has been read must reach the decoder, or the run could not go on.
@@ -219,9 +231,8 @@ Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool
         if (!sample)
             return FeedEnd::OutOfSamples;
         const int64_t time = presentationTimeOf(sample.get());
-        // If the target itself leads the run's first sample, the stream has nothing better to offer.
-        if (std::exchange(isNewRun, false) && time <= item.presentationTime)
-            firstSoundTime_ = time;
+        if (std::exchange(isNewRun, false))
+            noteRunStart(cursor, time, item);
         decoder->control(isWanted(time) ? DecoderControl::DeliverFrames : DecoderControl::DiscardFrames);
 
         const DecoderStatus status = sendSample(sample.get(), uninterrupted);

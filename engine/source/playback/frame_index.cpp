@@ -106,14 +106,21 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
     return range;
 }
 
-bool FrameIndex::isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const
+int64_t FrameIndex::recoveryTimeOf(int64_t syncSample) const
 {
     const auto sync = std::ranges::lower_bound(syncSamples_, syncSample);
     if (recoveredFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
-        return true;
+        return kUnknownTime;
     const int64_t from = recoveredFrom_[sync - syncSamples_.begin()];
-    return from == kNoFrame || (from < count() && decodeIndex < count() &&
-                                samples_[decodeIndex].presentationTime >= samples_[from].presentationTime);
+    if (from == kNoFrame)
+        return kUnknownTime;
+    return from < count() ? samples_[from].presentationTime : INT64_MAX;
+}
+
+bool FrameIndex::isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const
+{
+    const int64_t time = recoveryTimeOf(syncSample);
+    return time == kUnknownTime || (decodeIndex < count() && samples_[decodeIndex].presentationTime >= time);
 }
 
 bool FrameIndex::leads(int64_t decodeIndex, int64_t syncSample) const

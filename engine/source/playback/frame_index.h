@@ -31,8 +31,10 @@ public:
     /// Whether the sample follows that sync sample in the stream, is shown before it, and so refers to the group
     /// before; a decode that starts at the sync sample cannot have it. The first group's have nothing better.
     bool leads(int64_t decodeIndex, int64_t syncSample) const;
-    /// Whether the picture of a sample after that sync sample is whole in a decode that starts there: not if the sync
-    /// sample is a recovery point whose recovery is not complete by then.
+    /// The presentation time from which a decode that starts at that sample shows whole pictures, if the sample is a
+    /// recovery point; INT64_MAX if its recovery does not complete in the stream; kUnknownTime otherwise.
+    int64_t recoveryTimeOf(int64_t syncSample) const;
+    /// Whether the picture of a sample after that sync sample is whole in a decode that starts there.
     bool isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const;
     /// Whether the frame at `targetTime` is sure to decode without that sample.
     bool canSkip(int64_t decodeIndex, int64_t targetTime) const;
