@@ -34,35 +34,6 @@ TEST(Playback, EveryLocatePresentsItsFrame)
     }
 }
 
-TEST(Playback, TheLastFramesOfAnOpenGroupArePresentedInEveryOrder)
-{
-    PlayerRig rig(25);
-    rig.addClip(makeClip({.codec = "-c:v libx264 -x264-params "
-                                   "open-gop=1:bframes=3:scenecut=0:keyint=27:min-keyint=27:b-pyramid=normal",
-                          .frames = 600}));
-    Screen screen(*rig.player);
-    std::vector<int> order{596, 597, 598, 599};
-    int previous = -1;
-    do {
-        for (const int frame : order) {
-            if (frame != std::exchange(previous, frame)) {
-                ASSERT_EQ(screen.locate(frame / 25.0).number, frame);
-            }
-        }
-    } while (std::ranges::next_permutation(order).found);
-}
-
-TEST(Playback, AnIntraRefreshClipIsLocatedNearItsEnd)
-{
-    NumberedClip clip = intraRefreshClip();
-    clip.frames = 400;
-    PlayerRig rig(25);
-    rig.addClip(makeClip(clip));
-    Screen screen(*rig.player);
-    for (const int frame : {399, 360, 398, 348, 349, 351, 0})
-        EXPECT_EQ(screen.locate(frame / 25.0).number, frame);
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kPlaces = 4;
 // There a locate in it can take longer than a still waits for its frame.
@@ -95,6 +66,36 @@ void expectToPresent(Screen& screen, double rate, int frame, int frameBefore)
     EXPECT_EQ(first.number, frameBefore) << "for frame " << frame;
     EXPECT_GE(first.presentedAt - askedAt, kStillWaitSeconds - 0.01) << "frame " << first.number << " for " << frame;
     EXPECT_TRUE(screen.comesToShow(frame)) << frame;
+}
+
+TEST(Playback, TheLastFramesOfAnOpenGroupArePresentedInEveryOrder)
+{
+    PlayerRig rig(25);
+    rig.addClip(makeClip({.codec = "-c:v libx264 -x264-params "
+                                   "open-gop=1:bframes=3:scenecut=0:keyint=27:min-keyint=27:b-pyramid=normal",
+                          .frames = 600}));
+    Screen screen(*rig.player);
+    std::vector<int> order{596, 597, 598, 599};
+    int previous = -1;
+    do {
+        for (const int frame : order) {
+            if (frame != previous) {
+                ASSERT_NO_FATAL_FAILURE(expectToPresent(screen, 25, frame, std::exchange(previous, frame)));
+            }
+        }
+    } while (std::ranges::next_permutation(order).found);
+}
+
+TEST(Playback, AnIntraRefreshClipIsLocatedNearItsEnd)
+{
+    NumberedClip clip = intraRefreshClip();
+    clip.frames = 400;
+    PlayerRig rig(25);
+    rig.addClip(makeClip(clip));
+    Screen screen(*rig.player);
+    int previous = -1;
+    for (const int frame : {399, 360, 398, 348, 349, 351, 0})
+        ASSERT_NO_FATAL_FAILURE(expectToPresent(screen, 25, frame, std::exchange(previous, frame)));
 }
 
 TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
