@@ -232,7 +232,8 @@ TEST(RealClips, AJumpInIntraRefreshStartsAtTheLatestRecoveryPointThatIsCompleteB
     MediaServices services;
     MediaFile file(path);
     const auto handle = findService<ReaderFrameworkManager>()->openReader(&file);
-    const auto stream = adopt(handle ? handle->getReader()->getVideoStream(0) : nullptr);
+    const auto reader = adopt(handle ? handle->getReader() : nullptr);
+    const auto stream = adopt(reader ? reader->getVideoStream(0) : nullptr);
     ASSERT_TRUE(stream);
     const FrameIndex index(*stream, 100);
     for (const auto& [frame, start] :
