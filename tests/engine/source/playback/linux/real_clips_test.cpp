@@ -235,7 +235,7 @@ TEST(RealClips, AJumpInIntraRefreshStartsAtTheLatestRecoveryPointThatIsCompleteB
     const auto reader = adopt(handle ? handle->getReader() : nullptr);
     const auto stream = adopt(reader ? reader->getVideoStream(0) : nullptr);
     ASSERT_TRUE(stream);
-    const FrameIndex index(*stream, 100);
+    const FrameIndex index(*stream, ShownSamples{.sampleCount = 100});
     for (const auto& [frame, start] :
          {std::pair{0, 0}, {17, 0}, {20, 0}, {37, 0}, {38, 20}, {45, 20}, {97, 60}, {99, 80}})
         EXPECT_EQ(index.decodeRange(frame).first, start) << frame;
