@@ -24,7 +24,7 @@ enum class ConverterKind : uint32_t {
     Copy = 2,
     /// To the target's "VideoByteStreamFormat", with the parameter sets of its "VideoAvcCAtom" before each key frame.
     /// A sample that is marked as a key frame loses the mark unless it is an IDR picture, intra-coded throughout, or a
-    /// recovery point.
+    /// recovery point. Units that one length holds behind start codes come out as units of their own.
     H264 = 3,
 };
 
