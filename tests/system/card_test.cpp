@@ -134,6 +134,19 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
     }
 
+    /// Plays the enabled card from a place before the clip, where it shows black, with the first tick after the
+    /// preroll.
+    void playBeforeTheClip(double position)
+    {
+        origin = position;
+        transport.locate(position);
+        ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
+        transport.start();
+        ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+        tick(0);
+        ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    }
+
     void locate(int frame, double streamSeconds = 0)
     {
         origin = video.timeOf(frame) - streamSeconds;
@@ -297,13 +310,7 @@ TEST_F(Card, StartsBeforeTheClipAndShowsEachOfItsFramesInTime)
     ASSERT_EQ(output->getCurrentModeIndex(), modeAt(kYuv25));
     ASSERT_EQ(output->setEnabled(true), Result::Ok);
     // A second before the clip, which starts at the card's period 25.
-    origin = -1;
-    transport.locate(origin);
-    ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
-    transport.start();
-    ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
-    tick(0);
-    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    ASSERT_NO_FATAL_FAILURE(playBeforeTheClip(-1));
     runPeriods(1, 74);
 
     std::vector<int> numbers = numbersShown();
@@ -325,13 +332,7 @@ TEST_F(Card, StartsWhenTheTransportStartsBeforeZeroAndDrawsWithTheModulesOwnLaye
     driver.waitUntilReported();
     output = cardOutputsOf(*player).at(0);
     ASSERT_EQ(output->setEnabled(true), Result::Ok);
-    origin = -0.08;
-    transport.locate(origin);
-    ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
-    transport.start();
-    ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
-    tick(0);
-    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    ASSERT_NO_FATAL_FAILURE(playBeforeTheClip(-0.08));
 
     // Nothing here waits for the decoder, so a frame may come a period late; but each comes in its turn.
     int period = 0;
