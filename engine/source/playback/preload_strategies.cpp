@@ -108,8 +108,11 @@ PreloadPlan PreloadStrategySet::planPlayback(const TimeState& state) const
 {
     const auto live = [this, lead = state.delays.smallest] { return shifted(timeState().reference, lead); };
     // Play begins with the frames that a stop asks for: the first pictures of each output, and a card's preroll, lie
-    // behind those of the outputs' delays. The window keeps them until the playhead has passed them.
-    PreloadPlan plan{planLocating(state).requests, 0};
+    // behind those of the outputs' delays. The window keeps them until the playhead has passed them. A render on
+    // request asks for each frame itself.
+    PreloadPlan plan;
+    if (!state.reference.tag)
+        plan.requests = planLocating(state).requests;
     for (const uint32_t ahead : {kStep, 2 * kStep, 3 * kStep}) {
         plan.requests.push_back({.reference = live,
                                  .includeCurrent = true,
