@@ -3,6 +3,7 @@
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/mp4/track_format.h"
+#include "engine/source/codecs/mp4/video_timing.h"
 
 #include <algorithm>
 #include <array>
@@ -50,15 +51,9 @@ constexpr Codec kCodecs[] = {
 
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
-    const uint32_t count = track.samples->count();
-    const auto last = track.samples->sample(uint64_t{count} - 1);
-    const uint64_t end = last ? last->decodeTime + last->duration : 0;
-    if (end == 0 || track.timeScale == 0 || movie.timeScale == 0)
-        return false;
-    const FrameRate rate = frameRateToFraction(count / (static_cast<double>(end) / track.timeScale));
-    return rate.numerator != 0 && rate.denominator != 0 &&
-           allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
-                      setMediaDuration(format, static_cast<double>(track.duration) / movie.timeScale)});
+    const std::optional<VideoTiming> timing = videoTiming(movie, track);
+    return timing && allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
+                                setMediaDuration(format, timing->duration)});
 }
 
 /// The whole picture, unless 'clap' names a part of it.
@@ -106,23 +101,16 @@ bool isPlausible(Size size)
            int64_t{size.width} * size.height <= kLargestArea;
 }
 
-/// Anamorphic pictures are stretched by 2 at most; a spacing far beyond that is damage.
-bool isPlausible(const std::optional<PaspAtom>& pasp)
-{
-    constexpr uint64_t kMostStretch = 8;
-    return !pasp || pasp->hSpacing == 0 || pasp->vSpacing == 0 ||
-           (pasp->hSpacing <= kMostStretch * pasp->vSpacing && pasp->vSpacing <= kMostStretch * pasp->hSpacing);
-}
-
-/// False, with a line in the log, for a track whose sizes no real stream has.
+/// False, with a line in the log, for a track whose sizes no real stream has. However stretched its pixels, a picture
+/// is only refused for the size at which it is shown.
 bool checkSizes(const VideoDescription& description, Size coded, Size display)
 {
-    if (isPlausible(coded) && isPlausible(display) && isPlausible(description.pasp))
+    if (isPlausible(coded) && isPlausible(display))
         return true;
     const PaspAtom pasp = description.pasp.value_or(PaspAtom{1, 1});
     MORVELT_LOG(LogLevel::Warning,
                 "A video track is left out: its picture of %d x %d pixels, shown as %d x %d with pixels of %u:%u, is "
-                "larger or more stretched than any stream's\n",
+                "larger than any stream's\n",
                 coded.width, coded.height, display.width, display.height, pasp.hSpacing, pasp.vSpacing);
     return false;
 }

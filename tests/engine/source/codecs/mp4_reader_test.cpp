@@ -233,7 +233,8 @@ TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
 
 TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
 {
-    const std::string movie = numbers(4, {0}) + movieBox({{.headerVersion = 1}}).substr(4);
+    const std::string movie =
+        numbers(4, {0}) + movieBox({{.tables = oneChunk(1, 4, 96000), .headerVersion = 1}}).substr(4);
     const auto reader = open(box("mdat", "data") + numbers(4, {1}) + "free" + numbers(8, {19}) + "abc" + movie);
     ASSERT_TRUE(reader);
     const auto format = buildStreamMediaInfo(adopt(reader->getMediaInfo()));
@@ -241,7 +242,56 @@ TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
     getImgDisplaySize(format, display);
     EXPECT_EQ(display, (Size{768, 576}));
     EXPECT_EQ(getMediaDuration(format), 2.0);
-    EXPECT_EQ(Getter<double>{MediaKey::kMediaFrameRate}(format), 25.0);
+    EXPECT_EQ(Getter<double>{MediaKey::kMediaFrameRate}(format), 0.5);
+}
+
+TEST_F(Mp4BuiltFile, RateCountAndDurationAgreeWhereTimingBoxesAreDamagedOrBunched)
+{
+    // Twenty samples of 0.1 s at 48 kHz, where each box that is not damaged says 2 s.
+    const auto offsets = [](int step) {
+        std::string entries;
+        for (int sample = 0; sample < 20; ++sample)
+            entries += numbers(4, {1, sample * step});
+        return box("ctts", numbers(4, {0, 20}) + entries);
+    };
+    const std::string chunk =
+        words("stsc", {0, 1, 1, 20, 1}) + words("stco", {0, 1, kDataOffset}) + words("stsz", {0, 1, 20});
+    const struct {
+        const char* name;
+        std::string times;
+        int64_t mediaDuration;
+        int64_t headerDuration;
+        double rate;
+        double duration;
+    } cases[] = {
+        {"whole", words("stts", {0, 1, 20, 4800}), 96000, 1200, 10, 2},
+        {"no media duration", words("stts", {0, 1, 20, 4800}), 0, 1200, 10, 2},
+        {"a sample's duration", words("stts", {0, 2, 19, 4800, 1, 0x7FFFFFF0}), 96000, 1200, 10, 2},
+        {"the media header", words("stts", {0, 1, 20, 4800}), 1, 1200, 10, 2},
+        {"the track header", words("stts", {0, 1, 20, 4800}), 96000, 0x7FFFFFF0, 10, 2},
+        {"no track duration", words("stts", {0, 1, 20, 4800}), 96000, 0, 10, 2},
+        // Decode times 9 ticks apart, presentation times 0.1 s apart; the media header measures the former.
+        {"bunched", words("stts", {0, 1, 20, 9}) + offsets(4800 - 9), 180, 1200, 10, 2},
+        {"bunched, shown in steps", words("stts", {0, 1, 20, 9}) + offsets(1600 - 9), 180, 400, 30, 20 / 30.0},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const auto format = videoFormat({.tables = expected.times + chunk,
+                                         .headerDuration = expected.headerDuration,
+                                         .mediaDuration = expected.mediaDuration},
+                                        std::string(20, 'x'));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(getMediaFrameCount(format), 20);
+        EXPECT_DOUBLE_EQ(*Getter<double>{MediaKey::kMediaFrameRate}(format), expected.rate);
+        EXPECT_DOUBLE_EQ(*getMediaDuration(format), expected.duration);
+    }
+
+    // One sample: its damaged duration against both headers, which say 0.04 s.
+    const auto single =
+        videoFormat({.tables = oneChunk(1, 4, 0x7FFFFFF0), .headerDuration = 24, .mediaDuration = 1920});
+    ASSERT_TRUE(single);
+    EXPECT_DOUBLE_EQ(*Getter<double>{MediaKey::kMediaFrameRate}(single), 25);
+    EXPECT_DOUBLE_EQ(*getMediaDuration(single), 0.04);
 }
 
 TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
@@ -288,7 +338,10 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         {{720, 576}, {768, 16400}, "", false},
         {{720, 576}, {768, 576}, words("pasp", {8, 1}), true},
         {{720, 576}, {768, 576}, words("pasp", {16385, 1}), false},
-        {{720, 576}, {768, 576}, words("pasp", {1, 9}), false},
+        // However stretched, pixels are refused only for the size at which they are shown.
+        {{720, 576}, {768, 576}, words("pasp", {1, 9}), true},
+        {{720, 576}, {768, 576}, words("pasp", {10, 1}), true},
+        {{720, 576}, {768, 576}, words("pasp", {23, 1}), false},
         {{8192, 16}, {768, 576}, words("pasp", {3, 1}), false},
         // A clean aperture outside the picture is not taken, so it cannot stretch the picture either.
         {{720, 576}, {768, 576}, words("clap", {65535, 1, 65535, 1, 0, 1, 0, 1}) + words("pasp", {4, 1}), true},

@@ -1,0 +1,80 @@
+#include "engine/source/codecs/mp4/video_timing.h"
+
+#include <algorithm>
+
+namespace Tollerwyn::Video::Mp4 {
+
+namespace {
+
+/// Two readings of a length that differ by more than this factor cannot both be right.
+constexpr double kDamageFactor = 2;
+/// Decode times that bunch the samples give a rate further off than this from the presentation times'.
+constexpr double kBunchingFactor = 1.25;
+
+bool agree(double one, double other, double factor)
+{
+    return one > 0 && other > 0 && std::max(one, other) <= factor * std::min(one, other);
+}
+
+/// The samples over the time from the first decode time to the end of the last sample.
+std::optional<double> decodeRate(const Track& track)
+{
+    const uint32_t count = track.samples->count();
+    const auto last = track.samples->sample(uint64_t{count} - 1);
+    const uint64_t end = last ? last->decodeTime + last->duration : 0;
+    if (end == 0)
+        return std::nullopt;
+    return count / (static_cast<double>(end) / track.timeScale);
+}
+
+/// The mean step between presentation times. None for fewer than two samples, or all shown at once.
+std::optional<double> presentationRate(const Track& track)
+{
+    const uint32_t count = track.samples->count();
+    const auto range = track.samples->presentationRange();
+    if (count < 2 || !range || range->second <= range->first)
+        return std::nullopt;
+    return (count - 1) / ((range->second - range->first) / track.timeScale);
+}
+
+/// What a duration of that many seconds makes of the samples; zero for none.
+double rateOver(const Track& track, double seconds)
+{
+    return seconds > 0 ? track.samples->count() / seconds : 0;
+}
+
+double measuredRate(const Movie& movie, const Track& track, double decoded)
+{
+    const std::optional<double> presented = presentationRate(track);
+    // Bunched decode times: the media header measures the same span, so it is no witness here.
+    if (presented && !agree(decoded, *presented, kBunchingFactor))
+        return *presented;
+    // One damaged sample duration lengthens the whole span. The media header says otherwise, and the track header
+    // backs it: a damaged media header would have neither.
+    const double media = rateOver(track, static_cast<double>(track.mediaDuration) / track.timeScale);
+    const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
+    if (!agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
+        return media;
+    return decoded;
+}
+
+} // namespace
+
+std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track)
+{
+    if (!track.samples || track.samples->count() == 0 || track.timeScale == 0 || movie.timeScale == 0)
+        return std::nullopt;
+    const std::optional<double> decoded = decodeRate(track);
+    if (!decoded)
+        return std::nullopt;
+    const FrameRate rate = frameRateToFraction(measuredRate(movie, track, *decoded));
+    if (rate.numerator == 0 || rate.denominator == 0)
+        return std::nullopt;
+    // The track header may leave out a few frames that its edits hide, but not most of them, nor twice as many.
+    const double frames = static_cast<double>(track.samples->count());
+    const double stated = static_cast<double>(track.duration) / movie.timeScale;
+    const double duration = agree(stated, frames / rate.rate, kDamageFactor) ? stated : frames / rate.rate;
+    return VideoTiming{rate, duration};
+}
+
+} // namespace Tollerwyn::Video::Mp4
