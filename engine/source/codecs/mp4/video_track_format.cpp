@@ -2,6 +2,7 @@
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
 #include "engine/source/codecs/mp4/video_timing.h"
 
@@ -52,8 +53,11 @@ constexpr Codec kCodecs[] = {
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
     const std::optional<VideoTiming> timing = videoTiming(movie, track);
-    return timing && allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
-                                setMediaDuration(format, timing->duration)});
+    const std::optional<uint64_t> readable = readableFrames(movie, track);
+    return timing &&
+           allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
+                      setMediaDuration(format, timing->duration),
+                      readable ? setMediaReadableFrameCount(format, static_cast<int64_t>(*readable)) : Result::Ok});
 }
 
 /// The whole picture, unless 'clap' names a part of it.

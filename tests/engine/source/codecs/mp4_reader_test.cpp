@@ -643,6 +643,54 @@ TEST_F(Mp4BuiltFile, ReadsADamagedFileAsFarAsItIsSound)
     }
 }
 
+TEST_F(Mp4BuiltFile, GivesEachTrackThatWasCutShortItsOwnExtent)
+{
+    // The movie, then 30 pictures of 4 bytes, then all of the sound in one chunk of 0.1 s: cut in the pictures, the
+    // sound is gone while most pictures are there.
+    const auto movie = [](int64_t dataStart, bool reordered) {
+        std::string offsets;
+        for (int sample = 0; sample < 30 && reordered; ++sample) {
+            // Decoded as I P B B P B B ..., each P shown after the two B that follow it.
+            const int shown = sample == 0 ? 0 : sample % 3 == 1 ? sample + 2 : sample - 1;
+            offsets += numbers(4, {1, (shown - sample) * 1600});
+        }
+        const std::string video = words("stsz", {0, 4, 30}) + words("stts", {0, 1, 30, 1600}) +
+                                  words("stsc", {0, 1, 1, 30, 1}) + words("stco", {0, 1, dataStart}) +
+                                  (reordered ? box("ctts", numbers(4, {0, 30}) + offsets) : "");
+        const std::string sound = words("stsz", {0, 2, 4800}) + words("stts", {0, 1, 4800, 1}) +
+                                  words("stsc", {0, 1, 1, 4800, 1}) + words("stco", {0, 1, dataStart + 120});
+        return movieBox(
+            {{.tables = video}, {.handler = "soun", .entry = soundEntry("twos", 0, 1, 16), .tables = sound}});
+    };
+    const struct {
+        int64_t bytesKept;
+        bool reordered;
+        std::optional<int64_t> frames;
+        std::optional<double> soundSeconds;
+        double allSeconds;
+    } cases[] = {
+        {27 * 4 + 1, false, 27, 0.0, 0.0},
+        {27 * 4 + 1, true, 26, 0.0, 0.0},
+        {120 + 4800, false, std::nullopt, 0.05, 0.05},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        const int64_t dataStart = std::ssize(movie(0, expected.reordered)) + 8;
+        const std::string whole = movie(dataStart, expected.reordered) + box("mdat", std::string(120 + 9600, 'x'));
+        const auto reader = open(whole.substr(0, dataStart + expected.bytesKept));
+        ASSERT_TRUE(reader);
+        const auto info = adopt(reader->getMediaInfo());
+        EXPECT_EQ(getAudioReadableDuration(info), expected.soundSeconds);
+        EXPECT_EQ(getMediaReadableDuration(info), expected.allSeconds);
+        const auto stream = adopt(reader->getVideoStream(0));
+        ASSERT_TRUE(stream);
+        const auto format = adopt(stream->getMediaInfo());
+        EXPECT_EQ(getMediaFrameCount(format), 30);
+        EXPECT_EQ(getMediaReadableFrameCount(format), expected.frames);
+    }
+    EXPECT_FALSE(getMediaReadableFrameCount(videoFormat({})));
+}
+
 TEST(Mp4Reader, OpensAndReadsOneFileOnManyThreadsAtOnce)
 {
     const auto path = makeClip({.name = "threads.mp4",
