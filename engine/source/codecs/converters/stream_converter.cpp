@@ -5,6 +5,7 @@
 #include "core/source/common/sample_timing.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/nal_bit_reader.h"
 
 #include <algorithm>
 
@@ -94,66 +95,13 @@ std::optional<Pieces> splitUnits(Bytes sample, size_t lengthSize)
     return units;
 }
 
-/// Reads the Exp-Golomb numbers at the start of a slice header, past the emulation-prevention bytes.
-class SliceHeaderReader {
-public:
-    explicit SliceHeaderReader(Bytes unit) : rest_(unit.empty() ? unit : unit.subspan(1)) {}
-
-    /// None if the unit ends first, or the code is longer than any field that is read here.
-    std::optional<uint32_t> number()
-    {
-        int zeros = 0;
-        for (std::optional<bool> bit = next(); bit != true; bit = next()) {
-            if (!bit || ++zeros > kLongestCode)
-                return std::nullopt;
-        }
-        uint32_t suffix = 0;
-        for (int i = 0; i < zeros; ++i) {
-            const std::optional<bool> bit = next();
-            if (!bit)
-                return std::nullopt;
-            suffix = suffix << 1 | *bit;
-        }
-        return (uint32_t{1} << zeros) - 1 + suffix;
-    }
-
-private:
-    static constexpr int kLongestCode = 31;
-    static constexpr uint8_t kEmulationPrevention = 3;
-
-    std::optional<bool> next()
-    {
-        if (bitsLeft_ == 0) {
-            if (rest_.empty())
-                return std::nullopt;
-            if (zeros_ >= 2 && rest_.front() == kEmulationPrevention) {
-                zeros_ = 0;
-                rest_ = rest_.subspan(1);
-                if (rest_.empty())
-                    return std::nullopt;
-            }
-            byte_ = rest_.front();
-            rest_ = rest_.subspan(1);
-            zeros_ = byte_ == 0 ? zeros_ + 1 : 0;
-            bitsLeft_ = 8;
-        }
-        --bitsLeft_;
-        return (byte_ >> bitsLeft_ & 1) != 0;
-    }
-
-    Bytes rest_;
-    uint8_t byte_ = 0;
-    int bitsLeft_ = 0;
-    int zeros_ = 0;
-};
-
 /// An I or SI slice: its macroblocks refer to no other picture.
 bool isIntraSlice(Bytes unit)
 {
     constexpr uint32_t kSliceKinds = 5;
     constexpr uint32_t kIntra = 2;
     constexpr uint32_t kSwitchingIntra = 4;
-    SliceHeaderReader header(unit);
+    NalBitReader header(unit);
     const std::optional<uint32_t> firstMacroblock = header.number();
     const std::optional<uint32_t> sliceType = header.number();
     return firstMacroblock && sliceType &&

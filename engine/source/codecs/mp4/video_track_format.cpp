@@ -2,6 +2,8 @@
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/sequence_parameter_set.h"
 #include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
 #include "engine/source/codecs/mp4/video_timing.h"
@@ -72,21 +74,52 @@ Rect cleanAperture(const std::optional<ClapAtom>& clap, Size coded)
     return aperture.isInside(coded) ? aperture : Rect::of(coded);
 }
 
-Size displaySize(const VideoTrack& track, const Rect& aperture)
+/// `stated` is the sample entry's size, where the stream's differs from it.
+Size displaySize(const VideoTrack& track, const Rect& aperture, std::optional<Size> stated)
 {
     const std::optional<PaspAtom>& pasp = track.description->pasp;
-    if (!pasp)
-        return {static_cast<int32_t>(track.displayWidth), static_cast<int32_t>(track.displayHeight)};
+    if (!pasp) {
+        const Size header{static_cast<int32_t>(track.displayWidth), static_cast<int32_t>(track.displayHeight)};
+        // A header that shows the entry's size as it is shows the stream's so too.
+        return stated == header ? aperture.size() : header;
+    }
     auto width = static_cast<uint32_t>(aperture.width);
     scaleByRatioEven(width, {pasp->hSpacing, pasp->vSpacing}); // A useless spacing leaves the pixels square.
     return {static_cast<int32_t>(width), aperture.height};
 }
 
-ColorCodes colorCodes(const VideoDescription& description, Size coded)
+/// What the stream's first sequence parameter set says, for H.264 whose record holds one that can be read.
+std::optional<SequenceParameterSet> streamHeader(const VideoDescription& description)
 {
+    if (description.code != fourCc("avc1"))
+        return std::nullopt;
+    const std::optional<AvcConfig> config = parseAvcC(description.avcC);
+    if (!config || config->sequenceParameterSets.empty())
+        return std::nullopt;
+    return parseSequenceParameterSet(config->sequenceParameterSets.front());
+}
+
+/// Without 'colr', the codes are those that the decoder takes from the stream, or the usual ones for the picture.
+ColorCodes colorCodes(const VideoDescription& description, Size coded,
+                      const std::optional<SequenceParameterSet>& stream)
+{
+    constexpr uint8_t kUnspecified = 2;
     const std::optional<ColrAtom>& colr = description.colr;
-    if (!colr)
-        return defaultColorCodes(coded);
+    if (!colr) {
+        const Codec* codec = std::ranges::find(kCodecs, description.code, &Codec::code);
+        if (codec != std::end(kCodecs) && codec->type == CodecType::MotionJpeg)
+            return jpegColorCodes();
+        ColorCodes codes = defaultColorCodes(coded);
+        if (stream && stream->fullRange)
+            codes.range = *stream->fullRange ? ColorRange::Full : ColorRange::Limited;
+        if (stream && stream->colorDescription) {
+            const auto [primaries, transfer, matrix] = *stream->colorDescription;
+            codes.primaries = primaries != kUnspecified ? static_cast<ColorPrimaries>(primaries) : codes.primaries;
+            codes.transfer = transfer != kUnspecified ? static_cast<ColorTransfer>(transfer) : codes.transfer;
+            codes.matrix = matrix != kUnspecified ? static_cast<ColorMatrixCode>(matrix) : codes.matrix;
+        }
+        return codes;
+    }
     const ColorCodes codes{static_cast<ColorPrimaries>(colr->primaries), static_cast<ColorTransfer>(colr->transfer),
                            static_cast<ColorMatrixCode>(colr->matrix),
                            colr->fullRange ? ColorRange::Full : ColorRange::Limited};
@@ -122,14 +155,17 @@ bool checkSizes(const VideoDescription& description, Size coded, Size display)
 bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
 {
     const VideoDescription& description = *track.description;
-    const Size coded{description.width, description.height};
+    const Size stated{description.width, description.height};
+    // The stream's own size wins over the entry's, which may be damaged or stretch the picture.
+    const std::optional<SequenceParameterSet> stream = streamHeader(description);
+    const Size coded = stream ? stream->picture : stated;
     const Rect aperture = cleanAperture(description.clap, coded);
-    const Size display = displaySize(track, aperture);
+    const Size display = displaySize(track, aperture, coded != stated ? std::optional(stated) : std::nullopt);
     AspectRatio aspect;
     return !coded.isEmpty() && display != Size{} && checkSizes(description, coded, display) &&
            calcDisplayAspectRatio(aspect, display) == Result::Ok &&
            allStored({setImgSize(format, coded), setCleanAperture(format, aperture), setImgDisplaySize(format, display),
-                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded)),
+                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded, stream)),
                       description.colr ? Result::Ok : setImgColorUnstated(format, true)});
 }
 

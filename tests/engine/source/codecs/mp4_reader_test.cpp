@@ -374,6 +374,73 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
     LogSink::setLogger(nullptr);
 }
 
+TEST_F(Mp4BuiltFile, TakesThePicturesSizeAndColoursFromTheStream)
+{
+    constexpr std::array<uint8_t, 4> kUsualUhd{9, 1, 9, 1};
+    const auto clip = [](const std::string& name, const std::string& options) {
+        return textOf(readFile(makeClip(name, "-f lavfi -i testsrc=s=66x50:d=0.2 " + options)));
+    };
+    // Sample entries put the picture's size after 24 bytes of fields.
+    const auto withEntrySize = [](std::string bytes, int width, int height) {
+        const size_t entry = bytes.find("avc1", bytes.find("moov")) + 4 + 24;
+        bytes.replace(entry, 4, numbers(2, {width, height}));
+        return bytes;
+    };
+    const std::string stretched = clip("stretched.mov", "-vf setsar=2/1 -pix_fmt yuv420p -c:v libx264");
+    const std::string uhd = textOf(readFile(
+        makeClip("tagged_in_stream.mp4", "-f lavfi -i testsrc=s=3840x2160:d=0.1 -pix_fmt yuv420p -c:v libx264 -preset "
+                                         "ultrafast -x264-params fullrange=on:colorprim=bt470bg:transfer=smpte170m:"
+                                         "colormatrix=smpte170m")));
+    const struct {
+        const char* name;
+        std::string bytes;
+        Size coded;
+        Size display;
+        std::optional<std::array<uint8_t, 4>> colours;
+    } cases[] = {
+        // Cropped in pairs of samples, in single samples, and in pairs of lines for fields.
+        {"4:2:0", clip("420.mp4", "-pix_fmt yuv420p -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"4:2:2", clip("422.mp4", "-pix_fmt yuv422p -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"4:4:4", clip("444.mp4", "-pix_fmt yuv444p -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"grey", clip("grey.mp4", "-pix_fmt gray -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"fields",
+         clip("fields.mp4", "-vf scale=66:52,setsar=1 -pix_fmt yuv420p -c:v libx264 -flags +ildct+ilme"),
+         {66, 52},
+         {66, 52},
+         {}},
+        {"pixels of 2:1", stretched, {66, 50}, {132, 50}, {}},
+        {"entry too tall", withEntrySize(stretched, 66, 58), {66, 50}, {132, 50}, {}},
+        {"entry of one line", withEntrySize(stretched, 66, 1), {66, 50}, {132, 50}, {}},
+        {"colours in the stream", uhd, {3840, 2160}, {3840, 2160}, std::array<uint8_t, 4>{5, 6, 6, 0}},
+        {"no colours in the stream",
+         clip("uhd.mp4", "-vf scale=3840:2160,setsar=1 -pix_fmt yuv420p -c:v libx264 -preset "
+                         "ultrafast"),
+         {3840, 2160},
+         {3840, 2160},
+         kUsualUhd},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const auto reader = open(expected.bytes);
+        ASSERT_TRUE(reader);
+        const auto stream = adopt(reader->getVideoStream(0));
+        const auto format = adopt(stream ? stream->getMediaInfo() : nullptr);
+        ASSERT_TRUE(format);
+        Size coded;
+        Size display;
+        getImgSize(format, coded);
+        getImgDisplaySize(format, display);
+        EXPECT_EQ(coded, expected.coded);
+        EXPECT_EQ(display, expected.display);
+        if (expected.colours) {
+            ColorCodes codes;
+            getImgColor(format, codes);
+            using Codes = std::array<uint8_t, 4>;
+            EXPECT_EQ(std::bit_cast<Codes>(codes), *expected.colours);
+        }
+    }
+}
+
 TEST_F(Mp4BuiltFile, DerivesColourCodes)
 {
     const std::string gamma = box("gama", numbers(2, {2, 13107}));
