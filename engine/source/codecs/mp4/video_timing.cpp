@@ -10,10 +10,18 @@ namespace {
 constexpr double kDamageFactor = 2;
 /// Decode times that bunch the samples give a rate further off than this from the presentation times'.
 constexpr double kBunchingFactor = 1.25;
+/// Rates beyond these, a frame for more than a minute or a thousand in a second, come from damaged times.
+constexpr double kSlowestRate = 1.0 / 60;
+constexpr double kFastestRate = 1000;
 
 bool agree(double one, double other, double factor)
 {
     return one > 0 && other > 0 && std::max(one, other) <= factor * std::min(one, other);
+}
+
+bool isPlausible(double rate)
+{
+    return rate >= kSlowestRate && rate <= kFastestRate;
 }
 
 /// The samples over the time from the first decode time to the end of the last sample.
@@ -43,19 +51,27 @@ double rateOver(const Track& track, double seconds)
     return seconds > 0 ? track.samples->count() / seconds : 0;
 }
 
-double measuredRate(const Movie& movie, const Track& track, double decoded)
+double timesRate(const Track& track, double decoded, double media, double header)
 {
+    // Bunched decode times, unless a damaged offset spreads the presentation times out of all measure. The media
+    // header measures the same span as the decode times, so it is no witness here.
     const std::optional<double> presented = presentationRate(track);
-    // Bunched decode times: the media header measures the same span, so it is no witness here.
-    if (presented && !agree(decoded, *presented, kBunchingFactor))
+    if (presented && isPlausible(*presented) && !agree(decoded, *presented, kBunchingFactor))
         return *presented;
     // One damaged sample duration lengthens the whole span. The media header says otherwise, and the track header
     // backs it: a damaged media header would have neither.
-    const double media = rateOver(track, static_cast<double>(track.mediaDuration) / track.timeScale);
-    const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
     if (!agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
         return media;
     return decoded;
+}
+
+double measuredRate(const Movie& movie, const Track& track, double decoded)
+{
+    const double media = rateOver(track, static_cast<double>(track.mediaDuration) / track.timeScale);
+    const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
+    const double rate = timesRate(track, decoded, media, header);
+    // A damaged time scale of the track's moves all of its times alike.
+    return isPlausible(rate) || !isPlausible(header) ? rate : header;
 }
 
 } // namespace

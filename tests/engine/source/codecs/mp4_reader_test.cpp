@@ -273,6 +273,7 @@ TEST_F(Mp4BuiltFile, RateCountAndDurationAgreeWhereTimingBoxesAreDamagedOrBunche
         // Decode times 9 ticks apart, presentation times 0.1 s apart; the media header measures the former.
         {"bunched", words("stts", {0, 1, 20, 9}) + offsets(4800 - 9), 180, 1200, 10, 2},
         {"bunched, shown in steps", words("stts", {0, 1, 20, 9}) + offsets(1600 - 9), 180, 400, 30, 20 / 30.0},
+        {"a presentation offset", words("stts", {0, 1, 20, 4800}) + offsets(0x7FFFFF), 96000, 1200, 10, 2},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.name);
