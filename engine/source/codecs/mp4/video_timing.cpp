@@ -1,6 +1,7 @@
 #include "engine/source/codecs/mp4/video_timing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tollerwyn::Video::Mp4 {
 
@@ -86,10 +87,10 @@ std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track)
     const FrameRate rate = frameRateToFraction(measuredRate(movie, track, *decoded));
     if (rate.numerator == 0 || rate.denominator == 0)
         return std::nullopt;
-    // The track header may leave out a few frames that its edits hide, but not most of them, nor twice as many.
-    const double frames = static_cast<double>(track.samples->count());
+    // The track header's duration stands where it is the frames' within a frame, as rounding leaves it.
+    const double measured = static_cast<double>(track.samples->count()) / rate.rate;
     const double stated = static_cast<double>(track.duration) / movie.timeScale;
-    const double duration = agree(stated, frames / rate.rate, kDamageFactor) ? stated : frames / rate.rate;
+    const double duration = std::abs(stated - measured) <= 1 / rate.rate ? stated : measured;
     return VideoTiming{rate, duration};
 }
 
