@@ -49,28 +49,31 @@ std::optional<ReadableExtent> readableExtent(const Movie& movie, const Track& tr
     return ReadableExtent{beyond, first ? static_cast<double>(first->decodeTime) / track.timeScale : 0.0};
 }
 
-std::optional<uint64_t> readableFrames(const Movie& movie, const Track& track)
+std::optional<int64_t> readableFrames(const Movie& movie, const Track& track, const ShownSamples& shown)
 {
-    // Pictures are reordered over a few samples only: of those held, the ones shown after the first missing one are
-    // near the end, as are the missing ones shown before it.
+    // Pictures are reordered over a few samples only, so the missing one that is shown first is near the cut.
     constexpr uint64_t kLongestReordering = 32;
     const auto extent = readableExtent(movie, track);
     if (!extent)
         return std::nullopt;
     const SampleTable& samples = *track.samples;
-    const uint64_t count = samples.count();
     std::optional<double> firstMissing;
-    for (uint64_t index = extent->samples; index < std::min(count, extent->samples + kLongestReordering); ++index) {
+    for (uint64_t index = extent->samples;
+         index < std::min<uint64_t>(samples.count(), extent->samples + kLongestReordering); ++index) {
         if (const auto time = presentationTime(samples, index))
             firstMissing = std::min(firstMissing.value_or(*time), *time);
     }
-    uint64_t frames = extent->samples;
-    for (uint64_t index = extent->samples - std::min(extent->samples, kLongestReordering); index < extent->samples;
-         ++index) {
+    const auto isFrame = [&](double time) {
+        return time >= static_cast<double>(shown.shownFrom) && time < static_cast<double>(shown.shownUntil) &&
+               (!firstMissing || time < *firstMissing);
+    };
+    int64_t frames = 0;
+    for (uint64_t index = 0; index < extent->samples; ++index) {
         const auto time = presentationTime(samples, index);
-        frames -= !time || (firstMissing && *time > *firstMissing);
+        frames += time && isFrame(*time);
     }
-    return frames;
+    // The held frames show the first picture, which is there whenever any is.
+    return frames > 0 ? frames + shown.heldFrames : 0;
 }
 
 std::optional<double> readableSeconds(const Movie& movie)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/source/common/media_attr.h"
 #include "engine/source/codecs/mp4/movie.h"
 
 #include <optional>
@@ -15,9 +16,9 @@ struct ReadableExtent {
 /// None for a track whose samples all lie in the file.
 std::optional<ReadableExtent> readableExtent(const Movie& movie, const Track& track);
 
-/// Of a video track that was cut short, the frames at its start, in the order they are shown, whose samples it still
-/// holds. None for a whole track.
-std::optional<uint64_t> readableFrames(const Movie& movie, const Track& track);
+/// Of a video track that was cut short, how many of the frames that `shown` names it still holds from the first on, in
+/// the order they are shown. None for a whole track.
+std::optional<int64_t> readableFrames(const Movie& movie, const Track& track, const ShownSamples& shown);
 
 /// Of a file that was cut short, the seconds of the movie whose samples it still holds in every track. None for a file
 /// that holds all of them.

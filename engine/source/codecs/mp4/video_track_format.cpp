@@ -4,6 +4,7 @@
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
 #include "engine/source/codecs/converters/sequence_parameter_set.h"
+#include "engine/source/codecs/mp4/edit_list.h"
 #include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
 #include "engine/source/codecs/mp4/video_timing.h"
@@ -55,11 +56,19 @@ constexpr Codec kCodecs[] = {
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
     const std::optional<VideoTiming> timing = videoTiming(movie, track);
-    const std::optional<uint64_t> readable = readableFrames(movie, track);
-    return timing &&
-           allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
-                      setMediaDuration(format, timing->duration),
-                      readable ? setMediaReadableFrameCount(format, static_cast<int64_t>(*readable)) : Result::Ok});
+    if (!timing)
+        return false;
+    // What the edit list shows is what plays, and so is all that the count and the duration tell.
+    const std::optional<ShownFrames> shown = shownFrames(movie, track, timing->rate.rate);
+    const std::optional<int64_t> readable = readableFrames(movie, track, shown ? shown->samples : ShownSamples{});
+    const Result readableStored = readable ? setMediaReadableFrameCount(format, *readable) : Result::Ok;
+    if (shown) {
+        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, timing->rate),
+                          setMediaDuration(format, static_cast<double>(shown->frameCount) / timing->rate.rate),
+                          setVideoShownSamples(format, shown->samples), readableStored});
+    }
+    return allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
+                      setMediaDuration(format, timing->duration), readableStored});
 }
 
 /// The whole picture, unless 'clap' names a part of it.

@@ -323,6 +323,44 @@ TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
     }
 }
 
+TEST_F(Mp4BuiltFile, CountsTheFramesThatTheEditListShows)
+{
+    // Ten pictures at 25 a second, one every 1,920 ticks; the movie counts 600 to the second, 24 to the frame, and
+    // its track lasts two seconds.
+    const struct {
+        std::string edits;
+        int64_t frames;
+        std::optional<ShownSamples> shown;
+    } cases[] = {
+        {"", 10, {}},
+        {words("elst", {0, 1, 240, 0, 0x10000}), 10, {}},
+        {words("elst", {0, 1, 120, 2 * 1920, 0x10000}), 5, ShownSamples{10, 2 * 1920, 7 * 1920, 0}},
+        {words("elst", {0, 1, 0, 2 * 1920, 0x10000}), 8, ShownSamples{10, 2 * 1920, INT64_MAX, 0}},
+        {words("elst", {0, 2, 240, -1, 0x10000, 240, 0, 0x10000}), 20, ShownSamples{10, 0, 10 * 1920, 10}},
+        // A later edit that shows media is not read, nor is a delay longer than the track, nor an edit of nothing.
+        {words("elst", {0, 2, 120, 0, 0x10000, 120, 1920, 0x10000}), 10, {}},
+        {words("elst", {0, 2, 1300, -1, 0x10000, 240, 0, 0x10000}), 10, {}},
+        {words("elst", {0, 1, 240, 20 * 1920, 0x10000}), 10, {}},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        const auto format = videoFormat(
+            {.entry = videoEntry("jpeg", 720, 576), .tables = oneChunk(10, 4, 1920), .edits = expected.edits},
+            std::string(40, 'x'));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(getMediaFrameCount(format), expected.frames);
+        ShownSamples shown;
+        const bool isStated = getVideoShownSamples(format, shown) == Result::Ok;
+        EXPECT_EQ(isStated, expected.shown.has_value());
+        if (isStated && expected.shown) {
+            EXPECT_EQ(std::tuple(shown.sampleCount, shown.shownFrom, shown.shownUntil, shown.heldFrames),
+                      std::tuple(expected.shown->sampleCount, expected.shown->shownFrom, expected.shown->shownUntil,
+                                 expected.shown->heldFrames));
+            EXPECT_DOUBLE_EQ(*getMediaDuration(format), expected.frames / 25.0);
+        }
+    }
+}
+
 TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
 {
     const struct {
@@ -715,7 +753,7 @@ TEST_F(Mp4BuiltFile, GivesEachTrackThatWasCutShortItsOwnExtent)
 {
     // The movie, then 30 pictures of 4 bytes, then all of the sound in one chunk of 0.1 s: cut in the pictures, the
     // sound is gone while most pictures are there.
-    const auto movie = [](int64_t dataStart, bool reordered) {
+    const auto movie = [](int64_t dataStart, bool reordered, const std::string& edits) {
         std::string offsets;
         for (int sample = 0; sample < 30 && reordered; ++sample) {
             // Decoded as I P B B P B B ..., each P shown after the two B that follow it.
@@ -727,24 +765,30 @@ TEST_F(Mp4BuiltFile, GivesEachTrackThatWasCutShortItsOwnExtent)
                                   (reordered ? box("ctts", numbers(4, {0, 30}) + offsets) : "");
         const std::string sound = words("stsz", {0, 2, 4800}) + words("stts", {0, 1, 4800, 1}) +
                                   words("stsc", {0, 1, 1, 4800, 1}) + words("stco", {0, 1, dataStart + 120});
-        return movieBox(
-            {{.tables = video}, {.handler = "soun", .entry = soundEntry("twos", 0, 1, 16), .tables = sound}});
+        return movieBox({{.tables = video, .edits = edits},
+                         {.handler = "soun", .entry = soundEntry("twos", 0, 1, 16), .tables = sound}});
     };
+    // An edit that hides the first three pictures.
+    const std::string edits = words("elst", {0, 1, 540, 3 * 1600, 0x10000});
     const struct {
         int64_t bytesKept;
         bool reordered;
+        std::string edits;
+        int64_t frameCount;
         std::optional<int64_t> frames;
         std::optional<double> soundSeconds;
         double allSeconds;
     } cases[] = {
-        {27 * 4 + 1, false, 27, 0.0, 0.0},
-        {27 * 4 + 1, true, 26, 0.0, 0.0},
-        {120 + 4800, false, std::nullopt, 0.05, 0.05},
+        {27 * 4 + 1, false, "", 30, 27, 0.0, 0.0},
+        {27 * 4 + 1, true, "", 30, 26, 0.0, 0.0},
+        {27 * 4 + 1, false, edits, 27, 24, 0.0, 0.0},
+        {120 + 4800, false, "", 30, std::nullopt, 0.05, 0.05},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(&expected - cases);
-        const int64_t dataStart = std::ssize(movie(0, expected.reordered)) + 8;
-        const std::string whole = movie(dataStart, expected.reordered) + box("mdat", std::string(120 + 9600, 'x'));
+        const int64_t dataStart = std::ssize(movie(0, expected.reordered, expected.edits)) + 8;
+        const std::string whole =
+            movie(dataStart, expected.reordered, expected.edits) + box("mdat", std::string(120 + 9600, 'x'));
         const auto reader = open(whole.substr(0, dataStart + expected.bytesKept));
         ASSERT_TRUE(reader);
         const auto info = adopt(reader->getMediaInfo());
@@ -753,7 +797,7 @@ TEST_F(Mp4BuiltFile, GivesEachTrackThatWasCutShortItsOwnExtent)
         const auto stream = adopt(reader->getVideoStream(0));
         ASSERT_TRUE(stream);
         const auto format = adopt(stream->getMediaInfo());
-        EXPECT_EQ(getMediaFrameCount(format), 30);
+        EXPECT_EQ(getMediaFrameCount(format), expected.frameCount);
         EXPECT_EQ(getMediaReadableFrameCount(format), expected.frames);
     }
     EXPECT_FALSE(getMediaReadableFrameCount(videoFormat({})));
