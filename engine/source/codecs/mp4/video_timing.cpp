@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Tollerwyn::Video::Mp4 {
 
@@ -52,27 +53,30 @@ double rateOver(const Track& track, double seconds)
     return seconds > 0 ? track.samples->count() / seconds : 0;
 }
 
-double timesRate(const Track& track, double decoded, double media, double header)
+/// The rate, and whether a box that times the samples is damaged.
+std::pair<double, bool> timesRate(const Track& track, double decoded, double media, double header)
 {
     // Bunched decode times, unless a damaged offset spreads the presentation times out of all measure. The media
     // header measures the same span as the decode times, so it is no witness here.
     const std::optional<double> presented = presentationRate(track);
-    if (presented && isPlausible(*presented) && !agree(decoded, *presented, kBunchingFactor))
-        return *presented;
+    if (presented && !agree(decoded, *presented, kBunchingFactor))
+        return isPlausible(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
     // One damaged sample duration lengthens the whole span. The media header says otherwise, and the track header
     // backs it: a damaged media header would have neither.
     if (!agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
-        return media;
-    return decoded;
+        return {media, true};
+    return {decoded, false};
 }
 
-double measuredRate(const Movie& movie, const Track& track, double decoded)
+std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, double decoded)
 {
     const double media = rateOver(track, static_cast<double>(track.mediaDuration) / track.timeScale);
     const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
-    const double rate = timesRate(track, decoded, media, header);
+    const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
     // A damaged time scale of the track's moves all of its times alike.
-    return isPlausible(rate) || !isPlausible(header) ? rate : header;
+    if (!isPlausible(rate) && isPlausible(header))
+        return {header, true};
+    return {rate, isDamaged};
 }
 
 } // namespace
@@ -84,14 +88,14 @@ std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track)
     const std::optional<double> decoded = decodeRate(track);
     if (!decoded)
         return std::nullopt;
-    const FrameRate rate = frameRateToFraction(measuredRate(movie, track, *decoded));
+    const auto [measured, isDamaged] = measuredRate(movie, track, *decoded);
+    const FrameRate rate = frameRateToFraction(measured);
     if (rate.numerator == 0 || rate.denominator == 0)
         return std::nullopt;
     // The track header's duration stands where it is the frames' within a frame, as rounding leaves it.
-    const double measured = static_cast<double>(track.samples->count()) / rate.rate;
+    const double frames = static_cast<double>(track.samples->count()) / rate.rate;
     const double stated = static_cast<double>(track.duration) / movie.timeScale;
-    const double duration = std::abs(stated - measured) <= 1 / rate.rate ? stated : measured;
-    return VideoTiming{rate, duration};
+    return VideoTiming{rate, std::abs(stated - frames) <= 1 / rate.rate ? stated : frames, isDamaged};
 }
 
 } // namespace Tollerwyn::Video::Mp4

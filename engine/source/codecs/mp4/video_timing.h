@@ -9,6 +9,8 @@ namespace Tollerwyn::Video::Mp4 {
 struct VideoTiming {
     FrameRate rate;
     double duration = 0; ///< In seconds.
+    /// The samples' times make no sense, so neither does an edit list, which counts in them.
+    bool isDamaged = false;
 };
 
 /// The rate comes from the decode times, or from the presentation times where those bunch the samples; where a

@@ -59,7 +59,8 @@ bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
     if (!timing)
         return false;
     // What the edit list shows is what plays, and so is all that the count and the duration tell.
-    const std::optional<ShownFrames> shown = shownFrames(movie, track, timing->rate.rate);
+    const std::optional<ShownFrames> shown =
+        timing->isDamaged ? std::nullopt : shownFrames(movie, track, timing->rate.rate);
     const std::optional<int64_t> readable = readableFrames(movie, track, shown ? shown->samples : ShownSamples{});
     const Result readableStored = readable ? setMediaReadableFrameCount(format, *readable) : Result::Ok;
     if (shown) {
