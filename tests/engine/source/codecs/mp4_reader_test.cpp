@@ -504,6 +504,34 @@ TEST_F(Mp4BuiltFile, DerivesColourCodes)
     }
 }
 
+TEST_F(Mp4BuiltFile, NamesMpegVideoByItsCodeOrObjectType)
+{
+    const auto withObjectType = [](uint8_t type) {
+        std::string esds = aacEntry("info").substr(36);
+        esds[19] = static_cast<char>(type);
+        return videoEntry("mp4v", 16, 16, esds);
+    };
+    const struct {
+        std::string entry;
+        CodecType type;
+        CodecId id;
+    } cases[] = {
+        {withObjectType(0x20), CodecType::Mpeg4, CodecId::Mp4v},
+        {withObjectType(0x61), CodecType::Mpeg2, CodecId::Mpeg2},
+        {withObjectType(0x65), CodecType::Mpeg2Hd422, CodecId::M22h},
+        {withObjectType(0x6A), CodecType::Mpeg2, CodecId::Mpeg1},
+        {videoEntry("m2v1", 16, 16), CodecType::Mpeg2, CodecId::Mpeg2},
+        {videoEntry("xdvc", 16, 16), CodecType::Mpeg2, CodecId::Mpeg2},
+        {videoEntry("xd5c", 16, 16), CodecType::Mpeg2Hd422, CodecId::M22h},
+    };
+    for (const auto& [entry, type, id] : cases) {
+        SCOPED_TRACE(entry.substr(4, 4));
+        const auto format = videoFormat({.entry = entry});
+        ASSERT_TRUE(format);
+        EXPECT_EQ(std::pair(getVideoCodecID(format).value(), getVideoCodecFourCC(format).value()), std::pair(type, id));
+    }
+}
+
 TEST_F(Mp4BuiltFile, PublishesCodecRecords)
 {
     EXPECT_EQ(
@@ -513,6 +541,10 @@ TEST_F(Mp4BuiltFile, PublishesCodecRecords)
     const auto mpeg = videoFormat({.entry = videoEntry("mp4v", 16, 16, esds)});
     EXPECT_EQ(textOf(bytesOf(getVideoEsdsAtom(mpeg))), "info");
     EXPECT_EQ(getVideoMp4ObjTypeId(mpeg), 0x40);
+    EXPECT_EQ(
+        textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("hvc1", 16, 16, box("hvcC", "record"))})))),
+        "record");
+    EXPECT_EQ(getVideoDataBuffer(videoFormat({.entry = videoEntry("hvc1", 16, 16)})), nullptr);
     const std::string frame = "head" + std::string(76, '-');
     EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("AVdn", 16, 16)}, frame + "more")))),
               frame);
@@ -635,6 +667,42 @@ TEST_F(Mp4BuiltFile, ReadsIsoPcmSamplesByTheirSizes)
                               std::string(9600, 0));
     ASSERT_TRUE(common);
     EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 2400);
+}
+
+TEST_F(Mp4BuiltFile, ReadsEveryPcmCodingInSamplesOfManyFrames)
+{
+    // Stereo frames, in three samples of five frames and one of two, in one chunk.
+    const auto version1 = [](int bytes) { return numbers(4, {1, bytes, 2 * bytes, 2}); };
+    const auto lpcm = soundEntry("lpcm", 2, 3, 16,
+                                 numbers(4, {72}) + numbers(8, {std::bit_cast<int64_t>(48000.0)}) +
+                                     numbers(4, {2, 0x7F000000, 24, 0x0C, 6, 1}));
+    const std::pair<std::string, int> cases[] = {
+        {soundEntry("twos", 0, 2, 16), 4},
+        {soundEntry("sowt", 0, 2, 16), 4},
+        {soundEntry("in24", 0, 2, 24), 6},
+        {soundEntry("in24", 1, 2, 16, version1(3)), 6},
+        {soundEntry("in32", 1, 2, 16, version1(4)), 8},
+        {lpcm, 6},
+    };
+    for (const auto& [entry, frame] : cases) {
+        SCOPED_TRACE(entry.substr(4, 4));
+        std::string data(17 * frame, 0);
+        std::generate(data.begin(), data.end(), [n = 0]() mutable { return ++n; });
+        const std::string sizes = words("stsz", {0, 0, 4, 5 * frame, 5 * frame, 5 * frame, 2 * frame});
+        const std::string tables = sizes + words("stts", {0, 2, 3, 5, 1, 2}) + words("stsc", {0, 1, 1, 4, 1}) +
+                                   words("stco", {0, 1, kDataOffset});
+        const auto stream = sound({.entry = entry, .tables = tables}, data);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(getMediaFrameCount(adopt(stream->getMediaInfo())), 17);
+        EXPECT_EQ(readPackets(*stream), std::vector{data});
+        EXPECT_EQ(stream->setPosition(6), 6);
+        EXPECT_EQ(readPackets(*stream), std::vector{data.substr(6 * frame)});
+
+        // Every sample the same size.
+        const auto common = sound({.entry = entry, .tables = oneChunk(3, 5 * frame, 5)}, data);
+        ASSERT_TRUE(common);
+        EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 15);
+    }
 }
 
 TEST_F(Mp4BuiltFile, DescribesAacByItsConfiguration)
