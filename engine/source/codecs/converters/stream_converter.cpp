@@ -5,6 +5,7 @@
 #include "core/source/common/sample_timing.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/nal_bit_reader.h"
 
 #include <algorithm>
 
@@ -131,79 +132,13 @@ std::vector<uint8_t> withLengths(const Pieces& units, size_t lengthSize)
     return sample;
 }
 
-/// Reads the Exp-Golomb numbers at the start of a slice header, past the emulation-prevention bytes.
-class SliceHeaderReader {
-public:
-    explicit SliceHeaderReader(Bytes unit) : rest_(unit.empty() ? unit : unit.subspan(1)) {}
-
-    /// None if the unit ends first, or the code is longer than any field that is read here.
-    std::optional<uint32_t> number()
-    {
-        int zeros = 0;
-        for (std::optional<bool> bit = next(); bit != true; bit = next()) {
-            if (!bit || ++zeros > kLongestCode)
-                return std::nullopt;
-        }
-        uint32_t suffix = 0;
-        for (int i = 0; i < zeros; ++i) {
-            const std::optional<bool> bit = next();
-            if (!bit)
-                return std::nullopt;
-            suffix = suffix << 1 | *bit;
-        }
-        return (uint32_t{1} << zeros) - 1 + suffix;
-    }
-
-    /// None if the unit ends first.
-    std::optional<uint8_t> byte()
-    {
-        uint8_t value = 0;
-        for (int i = 0; i < 8; ++i) {
-            const std::optional<bool> bit = next();
-            if (!bit)
-                return std::nullopt;
-            value = static_cast<uint8_t>(value << 1 | *bit);
-        }
-        return value;
-    }
-
-private:
-    static constexpr int kLongestCode = 31;
-    static constexpr uint8_t kEmulationPrevention = 3;
-
-    std::optional<bool> next()
-    {
-        if (bitsLeft_ == 0) {
-            if (rest_.empty())
-                return std::nullopt;
-            if (zeros_ >= 2 && rest_.front() == kEmulationPrevention) {
-                zeros_ = 0;
-                rest_ = rest_.subspan(1);
-                if (rest_.empty())
-                    return std::nullopt;
-            }
-            byte_ = rest_.front();
-            rest_ = rest_.subspan(1);
-            zeros_ = byte_ == 0 ? zeros_ + 1 : 0;
-            bitsLeft_ = 8;
-        }
-        --bitsLeft_;
-        return (byte_ >> bitsLeft_ & 1) != 0;
-    }
-
-    Bytes rest_;
-    uint8_t byte_ = 0;
-    int bitsLeft_ = 0;
-    int zeros_ = 0;
-};
-
 /// An I or SI slice: its macroblocks refer to no other picture.
 bool isIntraSlice(Bytes unit)
 {
     constexpr uint32_t kSliceKinds = 5;
     constexpr uint32_t kIntra = 2;
     constexpr uint32_t kSwitchingIntra = 4;
-    SliceHeaderReader header(unit);
+    NalBitReader header(unit);
     const std::optional<uint32_t> firstMacroblock = header.number();
     const std::optional<uint32_t> sliceType = header.number();
     return firstMacroblock && sliceType &&
@@ -228,12 +163,14 @@ bool canStartDecoding(const Pieces& units)
     return hasSlices;
 }
 
+constexpr int kByte = 8;
+
 /// A message's type or size: a run of 255s, then the rest. None if the unit ends first.
-std::optional<uint32_t> messageNumber(SliceHeaderReader& reader)
+std::optional<uint32_t> messageNumber(NalBitReader& reader)
 {
-    constexpr uint8_t kMore = 0xFF;
+    constexpr uint32_t kMore = 0xFF;
     uint32_t value = 0;
-    for (std::optional<uint8_t> byte = reader.byte(); byte; byte = reader.byte()) {
+    for (std::optional<uint32_t> byte = reader.bits(kByte); byte; byte = reader.bits(kByte)) {
         value += *byte;
         if (*byte != kMore)
             return value;
@@ -245,7 +182,7 @@ std::optional<uint32_t> messageNumber(SliceHeaderReader& reader)
 std::optional<uint32_t> recoveryPointOf(Bytes unit)
 {
     constexpr uint32_t kRecoveryPoint = 6;
-    SliceHeaderReader reader(unit);
+    NalBitReader reader(unit);
     for (;;) {
         const std::optional<uint32_t> type = messageNumber(reader);
         const std::optional<uint32_t> size = messageNumber(reader);
@@ -254,7 +191,7 @@ std::optional<uint32_t> recoveryPointOf(Bytes unit)
         if (*type == kRecoveryPoint)
             return reader.number();
         for (uint32_t i = 0; i < *size; ++i) {
-            if (!reader.byte())
+            if (!reader.bits(kByte))
                 return std::nullopt;
         }
     }
