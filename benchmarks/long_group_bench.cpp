@@ -118,6 +118,14 @@ void againstLibav(Report& report, const Test::NumberedClip& clip)
                "libavformat seek, libavcodec");
 }
 
+/// Places in the last tenth, where a jump that went back to the first intra picture would cost the most.
+void nearTheEnd(Report& report, const Test::NumberedClip& clip)
+{
+    const Times times = locateAt(clip, placesBetween(clip.frames - clip.frames / 10, clip.frames, 5));
+    report.add("", atMost(1.5), 1000 * median(times.ours), 1000 * median(times.yardstick), "ms",
+               "libavformat seek, libavcodec");
+}
+
 /// Near the start and near the end in turns, so that both see the same machine.
 void farAgainstNear(Report& report)
 {
@@ -140,6 +148,7 @@ const bool registered = [] {
     measure("play/locate/open-gop-1080p", [](Report& report) { againstLibav(report, Test::openGroupsClip()); });
     measure("play/locate/closed-gop-2160p", [](Report& report) { againstLibav(report, Test::longGroups2160pClip()); });
     measure("play/locate/far-vs-near", farAgainstNear);
+    measure("play/locate/intra-refresh-far", [](Report& report) { nearTheEnd(report, Test::intraRefreshClip()); });
     return true;
 }();
 

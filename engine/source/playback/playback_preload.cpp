@@ -29,6 +29,11 @@ void PlaybackPreload::onTimeEvent(const TimeEvent& event)
     if (event.state.tag != reference_.tag)
         return;
     reference_ = event.state;
+    // A start stays at the place of the stop, whose frames are still coming: often it follows the locate at once.
+    if (event.type == TimeEventType::Start) {
+        strategies_.setReference(reference_);
+        return;
+    }
     const bool isTick = event.type == TimeEventType::FirstTick || event.type == TimeEventType::Tick;
     if (isTick && selected(state_) == State::Locating)
         moveTo(State::Starting);
@@ -109,7 +114,9 @@ void PlaybackPreload::moveTo(State target)
     const State was = state_;
     if (selected(was) == target)
         return;
-    if (selected(was) == was && !isScrubbing(was)) {
+    // Play's first requests bring what the stop has asked for, and replace it in one step, so that no output that
+    // waits for one of those frames sees it given up meanwhile.
+    if (selected(was) == was && !isScrubbing(was) && !(was == State::Locating && target == State::Starting)) {
         // The running task brings frames around the playhead, which the next strategy probably wants.
         worker_.cancel(Running::Leave);
         if (was != State::Locating)

@@ -106,7 +106,12 @@ PreloadPlan PreloadStrategySet::planScrubbing(const TimeState& state)
 PreloadPlan PreloadStrategySet::planPlayback(const TimeState& state) const
 {
     const auto live = [this, lead = state.delays.smallest] { return shifted(timeState().reference, lead); };
+    // Play begins with the frames that a stop asks for: the first pictures of each output, and a card's preroll, lie
+    // behind those of the outputs' delays. The window keeps them until the playhead has passed them. A render on
+    // request asks for each frame itself.
     PreloadPlan plan;
+    if (!state.reference.tag)
+        plan.requests = planLocating(state).requests;
     for (const uint32_t ahead : {kStep, 2 * kStep, 3 * kStep}) {
         plan.requests.push_back({.reference = live,
                                  .includeCurrent = true,
@@ -116,7 +121,8 @@ PreloadPlan PreloadStrategySet::planPlayback(const TimeState& state) const
     }
     // A render on request may be waiting for a frame that only the last request brings.
     plan.requests.back().noWait = !state.reference.tag;
-    plan.windowSize = 1 + plan.requests.back().count;
+    const uint32_t behind = framesIn(std::abs(state.delays.smallest), 1.0 / state.frameDuration, kLargestSpread);
+    plan.windowSize = 1 + behind + plan.requests.back().count;
     return plan;
 }
 

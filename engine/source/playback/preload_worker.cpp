@@ -27,9 +27,14 @@ PreloadWorker::~PreloadWorker()
 void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat)
 {
     const std::lock_guard guard(mutex_);
-    dropQueue();
+    // The new tasks are announced before the old ones are dropped, so that a reader that waits for a frame which both
+    // bring goes on waiting.
+    const std::deque<std::unique_ptr<PreloadTask>> replaced = std::exchange(queue_, {});
+    repeatRequest_.reset();
     for (const SampleRequest& request : requests)
         enqueue(request);
+    for (const auto& task : replaced)
+        observer_.requestDropped(*task);
     if (repeat == Repeat::LastRequest && !requests.empty())
         repeatRequest_ = requests.back();
     wake_.notify_one();

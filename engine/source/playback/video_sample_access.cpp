@@ -51,7 +51,8 @@ SampleAccessBase::Plan VideoSampleAccess::plan(const Run& run, int64_t frameInde
     const int64_t index = decodeIndexOf(frameIndex);
     // A sample that was fed already may still be in the decoder, if its frame is shown after the last one asked for.
     const bool isOnItsWay = index >= run.position || index_->presentationTimeOf(frameIndex) > run.targetTime;
-    if (run.isActive() && index <= run.end && isOnItsWay && !index_->leads(index, run.origin))
+    if (run.isActive() && index <= run.end && isOnItsWay && !index_->leads(index, run.origin) &&
+        index_->isRecoveredAt(index, run.origin))
         return {index + kLookahead};
     return {index + kLookahead, index_->decodeRange(index)};
 }

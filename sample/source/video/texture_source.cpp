@@ -121,7 +121,9 @@ uint32_t TextureSource::timeoutFor(const FrameRef& request) const
 {
     if (request.tag)
         return IFrameSource::kNoTimeout;
-    if (!request.running || !(rate_ > 0))
+    // A frame looked up by its place rather than by the time of a blank is a still, or one of a card's preroll, which
+    // is drawn before the card plays and so is not late yet.
+    if (!request.running || request.referenceTime == 0 || !(rate_ > 0))
         return kStillTimeoutMs;
     const double halfFrameMs = 500.0 / rate_;
     return static_cast<uint32_t>(std::min<double>(halfFrameMs, IFrameSource::kNoTimeout - 1));

@@ -160,10 +160,10 @@ TEST(PreloadStrategies, GrowWithTheDelaysOfTheOutputs)
         std::vector<uint32_t> counts;
         uint32_t windowSize;
     } cases[] = {{{}, PreloadStrategy::Locating, {0, 3}, 4},
-                 {{}, PreloadStrategy::Playback, {3, 6, 9}, 10},
+                 {{}, PreloadStrategy::Playback, {0, 3, 3, 6, 9}, 10},
                  {{}, PreloadStrategy::Scrubbing, {0}, 8},
                  {{0.02, 0.05}, PreloadStrategy::Locating, {0, 3, 5}, 8},
-                 {{0.02, 0.05}, PreloadStrategy::Playback, {5, 8, 11}, 12},
+                 {{0.02, 0.05}, PreloadStrategy::Playback, {0, 3, 5, 5, 8, 11}, 13},
                  {{0.1, 0.1}, PreloadStrategy::Locating, {0, 3, 3}, 7},
                  {{-0.1, -0.1}, PreloadStrategy::Locating, {0, 3, 3}, 7}};
     for (const auto& expected : cases) {
@@ -273,6 +273,33 @@ TEST_F(Preload, ARunningTransportAlsoWaitsForAFrameThatIsComing)
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     media->stuckAt = -1;
     EXPECT_TRUE(waiting.get().frame);
+}
+
+TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesEachOnce)
+{
+    // As for a card, which prerolls the frames after the still before it is ticked.
+    preload.setOutputDelayRange({0.12, 0.12});
+    media->stuckAt = 26;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    const int decodesBefore = media->decodes;
+    transport->start();
+    transport->tick(1, 500);
+    // Each of the frames that a preroll asks for next is still coming, whatever has been queued since the start.
+    std::vector<std::future<SourceFrame>> preroll;
+    for (const int frame : {26, 27, 28}) {
+        preroll.push_back(std::async(
+            std::launch::async, [&, frame] { return reader.read(clock->getCore().at((frame + 0.5) / kRate), 60000); }));
+    }
+    EXPECT_EQ(preroll.front().wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    media->stuckAt = -1;
+    for (auto& frame : preroll)
+        EXPECT_TRUE(frame.get().frame);
+    ASSERT_TRUE(waitUntil([&] { return has(37); }));
+    // Frames 26 to 37, each once: the start neither stopped the work for the place nor asked for it again.
+    EXPECT_EQ(media->decodes - decodesBefore, 12);
+    transport->stop();
+    EXPECT_TRUE(settles());
 }
 
 TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
