@@ -4,6 +4,7 @@
 #include "engine/source/playback/sample_slot_ring.h"
 
 #include <condition_variable>
+#include <optional>
 
 namespace Tollerwyn::Video {
 
@@ -19,7 +20,11 @@ public:
     {}
 
     /// Waits for no longer than the time-out in all, however many tasks end meanwhile.
-    SourceFrame read(const FrameRef& request, uint32_t timeoutMs) override;
+    ///
+    /// A still whose frame is not there yet may be answered with the frame of a place before, which the transport
+    /// passed while it was decoded, as in a drag: the picture follows the drag. Its own frame is then drawn when it
+    /// comes.
+    SourceFrame read(const FrameRef& request, uint32_t timeoutMs, std::span<const double> held = {}) override;
     /// While they are stopped nothing is found, and a read that is waiting returns.
     void setOutputsStopped(bool stopped);
 
@@ -34,7 +39,15 @@ private:
         uint64_t serial;
     };
 
+    /// A frame under a stopped playhead, and the serial of the request that brought it.
+    struct Still {
+        double time;
+        uint64_t serial;
+    };
+
     bool isComing(const FrameRef& request) const;
+    /// Not found if there is none for it.
+    SourceFrame takeStandIn(const FrameRef& request, std::span<const double> held);
     void noteLate(const FrameRef& request);
 
     SampleSlotRing& ring_;
@@ -43,6 +56,8 @@ private:
     std::condition_variable changed_;
     std::vector<const PreloadTask*> pending_; ///< In the order in which they were queued.
     std::vector<LateStill> lateStills_;
+    /// The frame of a place before that came last.
+    std::optional<Still> standIn_;
     bool outputsStopped_ = false;
 };
 
