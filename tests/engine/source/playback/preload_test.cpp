@@ -423,6 +423,90 @@ TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
     EXPECT_EQ(ended.count, 2) << "and only once";
 }
 
+SampleRequest currentFrameAt(double time, uint64_t serial, bool interruptible)
+{
+    return {.reference = [=] { return FrameRef{.secondPosition = time, .serial = serial}; },
+            .includeCurrent = true,
+            .interruptible = interruptible,
+            .frameDuration = 1 / kRate};
+}
+
+TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
+{
+    using enum PreloadWorker::Running;
+    const struct {
+        bool interruptible;
+        bool isProtected;
+        PreloadWorker::Running running;
+        bool stops;
+    } cases[] = {{true, false, Leave, false}, {true, false, Stop, true},  {false, false, Stop, false},
+                 {true, true, Stop, false},   {false, false, Drop, true}, {true, true, Drop, true}};
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    for (const auto& [interruptible, isProtected, running, stops] : cases) {
+        struct Ended final : IPreloadObserver {
+            void requestQueued(const PreloadTask&) override {}
+            void requestFinished(const PreloadTask&) override { ++count; }
+            void requestDropped(const PreloadTask&) override { ++count; }
+            std::atomic<int> count = 0;
+        } ended;
+        std::atomic<bool> released = false, started = false;
+        PreloadWorker worker(
+            [&](PreloadTask&) {
+                started = true;
+                return waitUntil([&] { return released.load(); });
+            },
+            ended, clock->getCore());
+        worker.submit({currentFrameAt(1, 1, interruptible)}, PreloadWorker::Repeat::Never);
+        ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+        if (isProtected)
+            worker.protectRunning();
+        worker.cancel(running);
+        EXPECT_EQ(ended.count == 1, stops) << interruptible << isProtected;
+        EXPECT_EQ(worker.covers(1.01), !stops) << interruptible << isProtected;
+        released = true;
+        ASSERT_TRUE(waitUntil([&] { return ended.count == 1; }));
+    }
+}
+
+// The frame of a place that the transport left stands in for a still whose own frame is still coming, as in a drag.
+TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    const struct {
+        const char* name;
+        bool beforeIsInterruptible;
+        bool isRunning;
+        bool isTagged;
+        bool isHeld;
+        bool standsIn;
+    } cases[] = {{"a still", false, false, false, false, true},
+                 {"after a task that may be stopped", true, false, false, false, false},
+                 {"while running", false, true, false, false, false},
+                 {"in a render", false, false, true, false, false},
+                 {"that the output has", false, false, false, true, false}};
+    for (const auto& [name, beforeIsInterruptible, isRunning, isTagged, isHeld, standsIn] : cases) {
+        SampleSlotRing ring;
+        ring.setWindowSize(8);
+        SampleSlotReader reader(ring);
+        const PreloadTask before(currentFrameAt(1, 1, beforeIsInterruptible), clock->getCore());
+        const PreloadTask own(currentFrameAt(2, 2, false), clock->getCore());
+        reader.requestQueued(before);
+        reader.requestQueued(own);
+        const FrameRef request{.secondPosition = 2, .serial = 2, .running = isRunning, .tag = isTagged};
+        const std::vector<double> held{isHeld ? 1.0 : 0.5};
+        auto reading = std::async(std::launch::async, [&] { return reader.read(request, 60000, held); });
+
+        ring.commit({{{25}, makeImageFrame(nullptr, nullptr), before.frames.front()}});
+        reader.requestFinished(before);
+        reader.requestDropped(own);
+        const SourceFrame read = reading.get();
+        EXPECT_EQ(read.found, standsIn) << name;
+        EXPECT_EQ(read.found && read.timing.start == 1, standsIn) << name;
+    }
+}
+
 TEST(PreloadWorker, CanBeDestroyedAsSoonAsItIsMade)
 {
     const auto transport = makeObject<Host::Transport>();
