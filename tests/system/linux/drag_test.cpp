@@ -19,6 +19,8 @@ struct DragRow {
     NumberedClip clip;
     double rate;
     std::vector<int> places;
+    /// Whether the host says that it scrubs; one that only locates must see the same.
+    bool scrubs = false;
 
     friend void PrintTo(const DragRow& row, std::ostream* out) { *out << row.name; }
 };
@@ -54,7 +56,7 @@ class Dragging : public testing::TestWithParam<DragRow> {};
 
 TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
 {
-    const auto& [name, clip, rate, places] = GetParam();
+    const auto& [name, clip, rate, places, scrubs] = GetParam();
     const HeldH264Decoders decoders;
     DecoderHold& hold = decoders.hold();
     PlayerRig rig(rate);
@@ -68,6 +70,8 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
     ASSERT_GE(firstTimes.size(), 2U);
     const auto timeOf = [&](int frame) { return firstTimes[0] + frame * (firstTimes[1] - firstTimes[0]); };
 
+    if (scrubs)
+        rig.control().setMode(Video::PlaybackMode::Scrubbing);
     // Held in the decode for the first place, not in that of the frames after frame 1.
     hold.arm(0, timeOf(30));
     rig.transport().locate(places[0] / rate);
@@ -115,6 +119,8 @@ std::vector<DragRow> dragRows()
         {"OpenGroupsForwards", openGroups, 25, forwardsFrom(3010, kPlaces)},
         {"OpenGroupsBackwards", openGroups, 25, backwardsFrom(7449, kPlaces)},
         {"OpenGroupsJumping", openGroups, 25, jumpingAmong({3000, 5000, 7400}, kPlaces)},
+        {"OpenGroupsBackwardsScrubbing", openGroups, 25, backwardsFrom(7449, kPlaces), true},
+        {"OpenGroupsJumpingScrubbing", openGroups, 25, jumpingAmong({3000, 5000, 7400}, kPlaces), true},
     };
     if (kTakes2160p) {
         const NumberedClip longGroups = longGroups2160pClip();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -52,6 +53,8 @@ public:
                     return false;
                 package.frame = makeImageFrame(nullptr, nullptr);
                 ++decodes;
+                const std::lock_guard lock(mutex);
+                decoded.push_back(package.frameIndex);
             }
             return true;
         });
@@ -70,6 +73,14 @@ public:
     std::atomic<int64_t> stuckAt = -1;
     mutable std::atomic<bool> reachedStuckFrame = false;
     mutable std::atomic<int> decodes = 0;
+    mutable std::mutex mutex;
+    mutable std::vector<int64_t> decoded;
+
+    bool hasDecoded(int64_t frame) const
+    {
+        const std::lock_guard lock(mutex);
+        return std::ranges::find(decoded, frame) != decoded.end();
+    }
 
 private:
     const IPtr<IMediaAttributes> info_ = createMediaAttributes();
@@ -298,6 +309,26 @@ TEST_F(Preload, ALocateBackToAFrameThatIsBeingDecodedDropsTheWorkForThePlaceBetw
     media->stuckAt = -1;
     ASSERT_TRUE(settles());
     EXPECT_TRUE(still(0).frame);
+}
+
+TEST_F(Preload, ALocateLeavesTheDecodeOfTheStillToFinishAndAResetStopsIt)
+{
+    for (const bool resets : {false, true}) {
+        preload.restart(false);
+        ASSERT_TRUE(settles());
+        media->decoded.clear();
+        media->reachedStuckFrame = false;
+        media->stuckAt = 25;
+        transport->locate(1);
+        ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+        if (resets)
+            preload.reset();
+        else
+            transport->locate(2);
+        media->stuckAt = -1;
+        ASSERT_TRUE(settles());
+        EXPECT_EQ(media->hasDecoded(25), !resets) << (resets ? "a reset" : "a locate");
+    }
 }
 
 TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
