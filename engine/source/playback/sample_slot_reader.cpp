@@ -57,7 +57,7 @@ void SampleSlotReader::requestFinished(const PreloadTask& task)
         std::erase(pending_, &task);
         if (!task.interruptible && !task.frames.empty())
             standIn_ = Still{task.frames.front().start, task.serial};
-        bringsLateStill = std::erase_if(lateStills_, [&](const LateStill& late) {
+        bringsLateStill = std::erase_if(lateStills_, [&](const Still& late) {
                               return std::ranges::any_of(
                                   task.frames, [&](const FrameTiming& frame) { return frame.holds(late.time); });
                           }) != 0;
@@ -90,7 +90,7 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
 }
 
 /// A render on request must have its own frames.
-SourceFrame SampleSlotReader::takeStandIn(const FrameRef& request, std::span<const double> held)
+SourceFrame SampleSlotReader::takeStandIn(const FrameRef& request, std::span<const double> held) const
 {
     if (request.running || request.tag || !standIn_ || standIn_->serial >= request.serial ||
         std::ranges::find(held, standIn_->time) != held.end())
@@ -105,7 +105,7 @@ void SampleSlotReader::noteLate(const FrameRef& request)
     if (request.running)
         return;
     // Those of a place that the transport has left are of no use.
-    std::erase_if(lateStills_, [&](const LateStill& late) { return late.serial < request.serial; });
+    std::erase_if(lateStills_, [&](const Still& late) { return late.serial < request.serial; });
     lateStills_.push_back({request.secondPosition, request.serial});
 }
 

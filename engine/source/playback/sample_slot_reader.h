@@ -33,13 +33,7 @@ public:
     void requestDropped(const PreloadTask& task) override;
 
 private:
-    /// A still whose read timed out while its frame was still coming.
-    struct LateStill {
-        double time;
-        uint64_t serial;
-    };
-
-    /// A frame under a stopped playhead, and the serial of the request that brought it.
+    /// A place of a stopped playhead, and the serial of its locate.
     struct Still {
         double time;
         uint64_t serial;
@@ -47,7 +41,7 @@ private:
 
     bool isComing(const FrameRef& request) const;
     /// Not found if there is none for it.
-    SourceFrame takeStandIn(const FrameRef& request, std::span<const double> held);
+    SourceFrame takeStandIn(const FrameRef& request, std::span<const double> held) const;
     void noteLate(const FrameRef& request);
 
     SampleSlotRing& ring_;
@@ -55,7 +49,8 @@ private:
     std::mutex mutex_; ///< Taken before the ring's.
     std::condition_variable changed_;
     std::vector<const PreloadTask*> pending_; ///< In the order in which they were queued.
-    std::vector<LateStill> lateStills_;
+    /// Those whose read timed out, or was answered with another frame, while their own was still coming.
+    std::vector<Still> lateStills_;
     /// The frame of a place before that came last.
     std::optional<Still> standIn_;
     bool outputsStopped_ = false;
