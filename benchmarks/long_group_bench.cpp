@@ -22,18 +22,6 @@ using namespace Host;
 
 constexpr int kPlaces = 48;
 
-void require(bool condition, const std::string& what)
-{
-    if (!condition)
-        throw std::runtime_error(what);
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 AVRational rateOf(const Test::NumberedClip& clip)
 {
     AVRational rate{};

@@ -23,18 +23,6 @@ constexpr double kRate = 25;
 /// Groups of 250 at 2160p.
 constexpr int kGroupStarts[] = {250, 500, 0};
 
-void require(bool condition, const std::string& what)
-{
-    if (!condition)
-        throw std::runtime_error(what);
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 /// Among the last fifty frames of three groups in turn, each time at another place.
 int jumpingPlace(int index)
 {

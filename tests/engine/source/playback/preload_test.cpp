@@ -416,14 +416,17 @@ TEST(SampleSlotRing, AFrameThatWasReadOutlivesTheCommitsAfterIt)
         EXPECT_EQ(adopt(sample->getTiming()), nullptr);
 }
 
+/// Counts the tasks that ended, however they did.
+struct EndCounter final : IPreloadObserver {
+    void requestQueued(const PreloadTask&) override {}
+    void requestFinished(const PreloadTask&) override { ++count; }
+    void requestDropped(const PreloadTask&) override { ++count; }
+    std::atomic<int> count = 0;
+};
+
 TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
 {
-    struct Ended final : IPreloadObserver {
-        void requestQueued(const PreloadTask&) override {}
-        void requestFinished(const PreloadTask&) override { ++count; }
-        void requestDropped(const PreloadTask&) override { ++count; }
-        std::atomic<int> count = 0;
-    } ended;
+    EndCounter ended;
     const auto transport = makeObject<Host::Transport>();
     const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     std::atomic<bool> released = false, started = false;
@@ -475,12 +478,7 @@ TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
     const auto transport = makeObject<Host::Transport>();
     const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     for (const auto& [interruptible, isProtected, running, stops] : cases) {
-        struct Ended final : IPreloadObserver {
-            void requestQueued(const PreloadTask&) override {}
-            void requestFinished(const PreloadTask&) override { ++count; }
-            void requestDropped(const PreloadTask&) override { ++count; }
-            std::atomic<int> count = 0;
-        } ended;
+        EndCounter ended;
         std::atomic<bool> released = false, started = false;
         PreloadWorker worker(
             [&](PreloadTask&) {
