@@ -12,8 +12,10 @@ SourceFrame SampleSlotReader::read(const FrameRef& request, uint32_t timeoutMs, 
     std::unique_lock guard(mutex_);
     for (bool timedOut = false; !outputsStopped_;) {
         SourceFrame frame = ring_.read(request.secondPosition);
-        if (frame.found)
+        if (frame.found) {
+            stillShown_ = stillShown_ || (!request.running && !request.tag);
             return frame;
+        }
         if (SourceFrame standIn = takeStandIn(request, held); standIn.found) {
             noteLate(request);
             return standIn;
@@ -39,6 +41,7 @@ void SampleSlotReader::setOutputsStopped(bool stopped)
     if (stopped) {
         lateStills_.clear();
         standIn_.reset();
+        stillShown_ = false;
         changed_.notify_all();
     }
 }
@@ -89,10 +92,11 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
     return false;
 }
 
-/// A render on request must have its own frames.
+/// Before any still has been shown there is no picture that a stand-in would follow on from, and a host that only then
+/// locates wants the frame that it asked for. A render on request must have its own frames.
 SourceFrame SampleSlotReader::takeStandIn(const FrameRef& request, std::span<const double> held) const
 {
-    if (request.running || request.tag || !standIn_ || standIn_->serial >= request.serial ||
+    if (request.running || request.tag || !stillShown_ || !standIn_ || standIn_->serial >= request.serial ||
         std::ranges::find(held, standIn_->time) != held.end())
         return {};
     SourceFrame frame = ring_.read(standIn_->time);

@@ -53,6 +53,8 @@ private:
     std::vector<Still> lateStills_;
     /// The frame of a place before that came last.
     std::optional<Still> standIn_;
+    /// Whether a still has been given its own frame since the outputs started.
+    bool stillShown_ = false;
     bool outputsStopped_ = false;
 };
 

@@ -509,16 +509,23 @@ TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes
         bool isRunning;
         bool isTagged;
         bool isHeld;
+        bool isFirstStill;
         bool standsIn;
-    } cases[] = {{"a still", false, false, false, false, true},
-                 {"after a task that may be stopped", true, false, false, false, false},
-                 {"while running", false, true, false, false, false},
-                 {"in a render", false, false, true, false, false},
-                 {"that the output has", false, false, false, true, false}};
-    for (const auto& [name, beforeIsInterruptible, isRunning, isTagged, isHeld, standsIn] : cases) {
+    } cases[] = {{"a still", false, false, false, false, false, true},
+                 {"after a task that may be stopped", true, false, false, false, false, false},
+                 {"while running", false, true, false, false, false, false},
+                 {"in a render", false, false, true, false, false, false},
+                 {"that the output has", false, false, false, true, false, false},
+                 {"before any still was shown", false, false, false, false, true, false}};
+    for (const auto& [name, beforeIsInterruptible, isRunning, isTagged, isHeld, isFirstStill, standsIn] : cases) {
         SampleSlotRing ring;
         ring.setWindowSize(8);
         SampleSlotReader reader(ring);
+        if (!isFirstStill) {
+            // The still that the outputs show.
+            ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
+            ASSERT_TRUE(reader.read({.secondPosition = 0.5}, 0).found);
+        }
         const PreloadTask before(currentFrameAt(1, 1, beforeIsInterruptible), clock->getCore());
         const PreloadTask own(currentFrameAt(2, 2, false), clock->getCore());
         reader.requestQueued(before);
