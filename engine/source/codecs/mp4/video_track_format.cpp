@@ -2,6 +2,7 @@
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/edit_list.h"
 #include "engine/source/codecs/mp4/track_format.h"
 
 #include <algorithm>
@@ -56,8 +57,15 @@ bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
     if (end == 0 || track.timeScale == 0 || movie.timeScale == 0)
         return false;
     const FrameRate rate = frameRateToFraction(count / (static_cast<double>(end) / track.timeScale));
-    return rate.numerator != 0 && rate.denominator != 0 &&
-           allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
+    if (rate.numerator == 0 || rate.denominator == 0)
+        return false;
+    // What the edit list shows is what plays, and so is all that the count and the duration tell.
+    if (const auto shown = shownFrames(movie, track, rate.rate)) {
+        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, rate),
+                          setMediaDuration(format, static_cast<double>(shown->frameCount) / rate.rate),
+                          setVideoShownSamples(format, shown->samples)});
+    }
+    return allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
                       setMediaDuration(format, static_cast<double>(track.duration) / movie.timeScale)});
 }
 

@@ -272,6 +272,44 @@ TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
     }
 }
 
+TEST_F(Mp4BuiltFile, CountsTheFramesThatTheEditListShows)
+{
+    // Ten pictures at 25 a second, one every 1,920 ticks; the movie counts 600 to the second, 24 to the frame, and
+    // its track lasts two seconds.
+    const struct {
+        std::string edits;
+        int64_t frames;
+        std::optional<ShownSamples> shown;
+    } cases[] = {
+        {"", 10, {}},
+        {words("elst", {0, 1, 240, 0, 0x10000}), 10, {}},
+        {words("elst", {0, 1, 120, 2 * 1920, 0x10000}), 5, ShownSamples{10, 2 * 1920, 7 * 1920, 0}},
+        {words("elst", {0, 1, 0, 2 * 1920, 0x10000}), 8, ShownSamples{10, 2 * 1920, INT64_MAX, 0}},
+        {words("elst", {0, 2, 240, -1, 0x10000, 240, 0, 0x10000}), 20, ShownSamples{10, 0, 10 * 1920, 10}},
+        // A later edit that shows media is not read, nor is a delay longer than the track, nor an edit of nothing.
+        {words("elst", {0, 2, 120, 0, 0x10000, 120, 1920, 0x10000}), 10, {}},
+        {words("elst", {0, 2, 1300, -1, 0x10000, 240, 0, 0x10000}), 10, {}},
+        {words("elst", {0, 1, 240, 20 * 1920, 0x10000}), 10, {}},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        const auto format = videoFormat(
+            {.entry = videoEntry("jpeg", 720, 576), .tables = oneChunk(10, 4, 1920), .edits = expected.edits},
+            std::string(40, 'x'));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(getMediaFrameCount(format), expected.frames);
+        ShownSamples shown;
+        const bool isStated = getVideoShownSamples(format, shown) == Result::Ok;
+        EXPECT_EQ(isStated, expected.shown.has_value());
+        if (isStated && expected.shown) {
+            EXPECT_EQ(std::tuple(shown.sampleCount, shown.shownFrom, shown.shownUntil, shown.heldFrames),
+                      std::tuple(expected.shown->sampleCount, expected.shown->shownFrom, expected.shown->shownUntil,
+                                 expected.shown->heldFrames));
+            EXPECT_DOUBLE_EQ(*getMediaDuration(format), expected.frames / 25.0);
+        }
+    }
+}
+
 TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
 {
     const struct {
