@@ -132,7 +132,7 @@ void DecoderHold::letThroughUntilOutput(LONGLONG time)
 void DecoderHold::produced(LONGLONG time)
 {
     const std::lock_guard lock(mutex_);
-    if (!awaitedOutput_ || time < *awaitedOutput_)
+    if (awaitedOutput_ != time)
         return;
     awaitedOutput_.reset();
     armed_ = true;

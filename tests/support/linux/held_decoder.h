@@ -19,8 +19,8 @@ public:
     void arm(int passing = 0, LONGLONG from = INT64_MIN);
     /// Lets the input that is held go, and the next `passing` after it, then holds again.
     void letThrough(int passing);
-    /// Lets the input that is held go, and every one after it until the decoder gives a frame shown at that time or
-    /// later; then holds the next.
+    /// Lets the input that is held go, and every one after it until the decoder gives the frame shown at that time;
+    /// then holds the next.
     void letThroughUntilOutput(LONGLONG time);
     /// Lets every input through.
     void release();
@@ -40,7 +40,7 @@ private:
     bool armed_ = false;
     int passing_ = 0;
     LONGLONG from_ = INT64_MIN;
-    /// While set, inputs pass until a frame of this time or later comes out.
+    /// While set, inputs pass until the frame of this time comes out.
     std::optional<LONGLONG> awaitedOutput_;
     bool holding_ = false;
     std::vector<LONGLONG> inputTimes_;
