@@ -38,9 +38,14 @@ FrameRef shifted(FrameRef reference, double seconds)
     return reference;
 }
 
+/// A drag passes places faster than their frames decode. The decode under way is left to finish, so that the picture
+/// follows the drag, one decode at a time.
 SampleRequest currentFrame(const FrameRef& reference, double frameDuration)
 {
-    return {.reference = [reference] { return reference; }, .includeCurrent = true, .frameDuration = frameDuration};
+    return {.reference = [reference] { return reference; },
+            .includeCurrent = true,
+            .interruptible = false,
+            .frameDuration = frameDuration};
 }
 
 SampleRequest followingFrames(const FrameRef& reference, uint32_t count, double frameDuration)

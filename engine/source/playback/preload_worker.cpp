@@ -59,7 +59,9 @@ void PreloadWorker::cancel(Running running)
 {
     const std::lock_guard guard(mutex_);
     dropQueue();
-    if (running == Running::Stop && running_) {
+    const bool stops = running == Running::Drop ||
+                       (running == Running::Stop && running_ && running_->interruptible && !runningProtected_);
+    if (stops && running_) {
         running_->control.setState(TaskState::Stop);
         if (!std::exchange(runningReported_, true))
             observer_.requestDropped(*running_);
@@ -70,6 +72,12 @@ bool PreloadWorker::covers(double time)
 {
     const std::lock_guard guard(mutex_);
     return running_ && !runningReported_ && running_->covers(time);
+}
+
+void PreloadWorker::protectRunning()
+{
+    const std::lock_guard guard(mutex_);
+    runningProtected_ = true;
 }
 
 uint32_t PreloadWorker::run()
@@ -106,7 +114,7 @@ bool PreloadWorker::takeTask(std::unique_lock<std::mutex>& guard)
         return false;
     running_ = std::move(queue_.front());
     queue_.pop_front();
-    runningReported_ = false;
+    runningReported_ = runningProtected_ = false;
     return true;
 }
 

@@ -200,6 +200,28 @@ TEST_P(Decoding, AFrameThatADrainDropsComesFromTheGroupBefore)
     EXPECT_EQ(rig.decode({27, 26}), (Frames{kNoFrame, 26}));
 }
 
+TEST(DecodeTask, ALocateLaterInTheGroupGoesOnUnlessItsOwnKeyFrameComesSooner)
+{
+    // Groups of ten from frame 0, then of six with pictures that lead them.
+    const struct {
+        std::string_view types;
+        int64_t before;
+        int64_t wanted;
+        int64_t firstFed;
+    } cases[] = {{kClosedGroups, 2, 7, 4},
+                 {kClosedGroups, 2, 10, 10},
+                 {kClosedGroups, 2, 12, 10},
+                 {kOpenGroups, 1, 3, 6},
+                 {kOpenGroups, 1, 8, 6}};
+    for (const auto& [types, before, wanted, firstFed] : cases) {
+        Rig rig(types, false);
+        ASSERT_EQ(rig.decode({before}), Frames{before});
+        rig.decoder->fedFrames.clear();
+        EXPECT_EQ(rig.decode({wanted}), Frames{wanted});
+        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << before << " then " << wanted;
+    }
+}
+
 TEST_P(Decoding, AFrameThatTheRunHasPassedGetsANewRun)
 {
     Rig rig(kNoReordering, GetParam(), 0);

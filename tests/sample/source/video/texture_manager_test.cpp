@@ -39,7 +39,7 @@ IPtr<IMediaSample> numberedFrame(int number, const FrameRequest::Fields& fields)
 
 /// One frame a second from 0 on, nothing before 0, and a gap from 200 on.
 struct Source final : IFrameSource {
-    SourceFrame read(const FrameRef& request, uint32_t timeoutMs) override
+    SourceFrame read(const FrameRef& request, uint32_t timeoutMs, std::span<const double>) override
     {
         const double second = std::floor(request.secondPosition);
         reads.push_back(static_cast<int>(second));
@@ -287,7 +287,7 @@ TEST_F(TextureManagerTest, WaitsForAFrameAsLongAsTheTransportAllows)
 TEST_F(TextureManagerTest, NoChangeWaitsForAReadThatWaitsForItsFrameAndTheFrameOfASourceThatWentIsNotKept)
 {
     struct Blocking final : IFrameSource {
-        SourceFrame read(const FrameRef&, uint32_t) override
+        SourceFrame read(const FrameRef&, uint32_t, std::span<const double>) override
         {
             std::unique_lock lock(mutex);
             reading = true;
