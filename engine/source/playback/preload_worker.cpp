@@ -13,7 +13,9 @@ std::string describeTask(const PreloadTask& task)
     if (task.frames.empty())
         return "a task without frames";
     char text[80];
-    std::snprintf(text, sizeof text, "a task of %zu frames from %.3f s", task.frames.size(), task.frames.front().start);
+    const size_t count = task.frames.size();
+    std::snprintf(text, sizeof text, "a task of %zu frame%s from %.3f s", count, count == 1 ? "" : "s",
+                  task.frames.front().start);
     return text;
 }
 
