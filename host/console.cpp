@@ -17,7 +17,7 @@ std::atomic<bool> interrupted{false};
 
 void catchInterrupt()
 {
-    for (const int signal : {SIGINT, SIGTERM})
+    for (const int signal : interruptSignals())
         std::signal(signal, [](int) { interrupted = true; });
 }
 

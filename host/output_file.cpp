@@ -4,9 +4,12 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
+#include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <system_error>
 
 namespace Tollerwyn::Host {
 
@@ -45,11 +48,34 @@ std::string toUtf8(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)), partial_(path_)
+std::filesystem::path followLinks(const std::filesystem::path& path)
+{
+    // As many as the system itself follows.
+    constexpr int kMostLinks = 40;
+    std::filesystem::path followed = path;
+    std::error_code error;
+    for (int links = 0; std::filesystem::is_symlink(followed, error); ++links) {
+        if (links == kMostLinks)
+            throw std::runtime_error("cannot write " + toUtf8(path) + ": its links go round in a loop");
+        const std::filesystem::path target = std::filesystem::read_symlink(followed, error);
+        if (error)
+            break;
+        followed = target.is_absolute() ? target : followed.parent_path() / target;
+    }
+    return followed;
+}
+
+OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)), target_(followLinks(path_))
 {
     checkNotAnInput(path_);
-    partial_.replace_filename(".morvelt-" + std::to_string(std::random_device{}())) += path_.extension();
-    if (std::filesystem::is_directory(path_) || !std::ofstream(partial_))
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(target_, error).type();
+    if (type == std::filesystem::file_type::directory)
+        throw std::runtime_error("cannot write " + toUtf8(path_) + ": it is a folder");
+    isInPlace_ = type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found;
+    const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + toUtf8(path_.extension());
+    partial_ = isInPlace_ ? std::filesystem::temp_directory_path(error) / name : target_.parent_path() / name;
+    if (!std::ofstream(partial_))
         throw writeError();
 }
 
@@ -61,15 +87,37 @@ OutputFile::~OutputFile()
 
 void OutputFile::commit()
 {
+    if (isInPlace_) {
+        writeInPlace();
+        return;
+    }
     std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
+    std::filesystem::rename(partial_, target_, error);
     if (error)
         throw writeError();
 }
 
-std::runtime_error OutputFile::writeError() const
+void OutputFile::writeInPlace() const
 {
-    return std::runtime_error("cannot write " + toUtf8(path_));
+    std::ifstream from(partial_, std::ios::binary);
+    // Opening a pipe waits for its reader, as a shell's redirection does.
+    std::ofstream to(target_, std::ios::binary);
+    std::vector<char> buffer(size_t{1} << 16);
+    errno = 0;
+    while (to && from.read(buffer.data(), std::ssize(buffer)).gcount() > 0)
+        to.write(buffer.data(), from.gcount());
+    to.flush();
+    if (!to || from.bad()) {
+        std::string reason = errno != 0 ? std::generic_category().message(errno) : std::string();
+        if (!reason.empty())
+            reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
+        throw writeError(reason);
+    }
+}
+
+std::runtime_error OutputFile::writeError(const std::string& reason) const
+{
+    return std::runtime_error("cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason));
 }
 
 void writePng(const Bitmap& picture, const std::filesystem::path& path)

@@ -240,6 +240,12 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     if (options.timeCode)
         sayWhichTimeCode(video, options.json ? stderr : stdout);
     player.addTrack(*track);
+    if (options.output == kSimulatedCardOutput && options.mode == kListModes) {
+        const CardOutput card(application, player, {});
+        for (const std::string& label : card.modes())
+            std::puts(label.c_str());
+        return;
+    }
     application.context().transport().locate(std::min(start, options.range.from));
 
     const Outcome outcome = options.output == kSimulatedCardOutput
