@@ -1,5 +1,6 @@
 #include "host/card_output.h"
 
+#include "host/console.h"
 #include "host/graphics/canvas.h"
 #include "host/output_file.h"
 #include "platform/text.h"
@@ -81,17 +82,16 @@ size_t editsBetween(std::string_view from, std::string_view to)
     return row.back();
 }
 
-/// The two labels whose beginnings are nearest to what was asked, as "\"A\" and \"B\"".
+/// The two labels whose beginnings are nearest to what was asked, quoted.
 std::string nearestTwo(std::vector<std::string> labels, std::string_view asked)
 {
     std::ranges::stable_sort(labels, {}, [&](const std::string& label) {
         return editsBetween(asked, std::string_view(label).substr(0, asked.size()));
     });
     labels.resize(std::min<size_t>(labels.size(), 2));
-    std::string named;
-    for (const std::string& label : labels)
-        named += (named.empty() ? "\"" : " and \"") + label + '"';
-    return named;
+    for (std::string& label : labels)
+        label = '"' + label + '"';
+    return joined(labels);
 }
 
 void selectMode(IVideoOutputSettings& output, const std::string& beginning)

@@ -60,4 +60,12 @@ std::string counted(int64_t count, const char* thing)
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
+std::string joined(const std::vector<std::string>& items, const char* last)
+{
+    std::string text;
+    for (size_t index = 0; index < items.size(); ++index)
+        text += (index == 0 ? "" : index + 1 == items.size() ? std::string(" ") + last + " " : ", ") + items[index];
+    return text;
+}
+
 } // namespace Tollerwyn::Host

@@ -46,5 +46,7 @@ private:
 
 /// "1 frame", "2 frames".
 std::string counted(int64_t count, const char* thing);
+/// "a", "a and b", "a, b and c"; `last` is the word before the last item.
+std::string joined(const std::vector<std::string>& items, const char* last = "and");
 
 } // namespace Tollerwyn::Host

@@ -294,10 +294,10 @@ ExitCode carryOut(const Request& request, std::string_view command)
 
 std::string listOfCommands()
 {
-    std::string list;
-    for (size_t index = 0; index < std::size(kCommands); ++index)
-        list += std::string(index == 0 ? "" : index + 1 == std::size(kCommands) ? " or " : ", ") + kCommands[index].name;
-    return list;
+    std::vector<std::string> names;
+    for (const Command& command : kCommands)
+        names.emplace_back(command.name);
+    return joined(names, "or");
 }
 
 ExitCode run(std::vector<std::string> arguments)
