@@ -99,17 +99,16 @@ const CLI::Validator kFrameNumber = CLI::Validator(
     },
     "");
 
-const CLI::Validator kNotEmpty = CLI::Validator(
-    [](const std::string& text) { return text.empty() ? "must not be empty" : std::string(); }, "");
+const CLI::Validator kNotEmpty =
+    CLI::Validator([](const std::string& text) { return text.empty() ? "must not be empty" : std::string(); }, "");
 
 void addRange(CLI::App& command, RangeOptions& range, bool mayStartEarly = false)
 {
-    const char* const fromHelp = mayStartEarly ? "Start here, in seconds; below 0 the transport starts early"
-                                               : "Start here, in seconds";
+    const char* const fromHelp =
+        mayStartEarly ? "Start here, in seconds; below 0 the transport starts early" : "Start here, in seconds";
     command.add_option("--from", range.from, fromHelp)->type_name("S")->check(timeCheck(mayStartEarly));
     command.add_option("--to", range.to, "End here, in seconds")->type_name("S")->check(timeCheck(false));
 }
-
 
 void addInfo(CLI::App& app, Request& request, const char* name)
 {
@@ -140,8 +139,9 @@ void addPlay(CLI::App& app, Request& request, const char* name)
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");
     CLI::Option* output = command->add_option("--output", options.output, "Where to play")
                               ->check(CLI::IsMember({kWindowOutput, kSimulatedCardOutput}));
-    command->add_option("--mode", options.mode,
-                        "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"; \"list\" lists them")
+    command
+        ->add_option("--mode", options.mode,
+                     "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"; \"list\" lists them")
         ->type_name("LABEL")
         ->needs(output);
 }
@@ -203,7 +203,8 @@ void addExport(CLI::App& app, Request& request, const char* name)
 
 void addThumbnails(CLI::App& app, Request& request, const char* name)
 {
-    auto [command, options] = addCommand<ThumbnailsOptions>(app, request, name, "Save evenly spaced thumbnails side by side", runThumbnails);
+    auto [command, options] =
+        addCommand<ThumbnailsOptions>(app, request, name, "Save evenly spaced thumbnails side by side", runThumbnails);
     writes(command->add_option("--out", options.path, "The picture to write"), request)
         ->type_name("STRIP.png")
         ->check(kNotEmpty)
@@ -252,8 +253,9 @@ struct Command {
 };
 
 /// Every command, in the order in which the help and the messages name them. The parser knows only these.
-constexpr Command kCommands[] = {{"info", addInfo},   {"play", addPlay},   {"still", addStill},
-                                 {"thumbnails", addThumbnails}, {"audio", addAudio}, {"export", addExport}};
+constexpr Command kCommands[] = {{"info", addInfo},   {"play", addPlay},
+                                 {"still", addStill}, {"thumbnails", addThumbnails},
+                                 {"audio", addAudio}, {"export", addExport}};
 
 /// Says in one line what is wrong with the command line, and where to read how it goes.
 ExitCode badUsage(const std::string& what, std::string_view command = {})

@@ -4,8 +4,8 @@
 #include "host/codings.h"
 #include "host/console.h"
 #include "host/output_file.h"
-#include "morvelt/reader_plugin.h"
 #include "morvelt/media_keys.h"
+#include "morvelt/reader_plugin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,7 +63,8 @@ std::vector<std::string> readableEndings(ClassRegistry& classes)
     for (int32_t index = 0; index < classes.count(category); ++index) {
         IUnknown* instance = classes.createInstance(category, classes.classAt(category, index));
         if (const auto plugin = query<IAVReaderPlugin>(instance)) {
-            const auto name = makeObject<TextTaker>(), ending = makeObject<TextTaker>(), about = makeObject<TextTaker>();
+            const auto name = makeObject<TextTaker>(), ending = makeObject<TextTaker>(),
+                       about = makeObject<TextTaker>();
             uint32_t flags = 0;
             for (uint32_t type = 0;
                  plugin->getFileType(type, &flags, name.get(), ending.get(), about.get()) == Result::Ok; ++type) {

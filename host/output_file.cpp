@@ -65,7 +65,8 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
     return followed;
 }
 
-OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)), target_(followLinks(path_))
+OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtension)
+    : path_(std::move(path)), target_(followLinks(path_))
 {
     checkNotAnInput(path_);
     std::error_code error;
@@ -73,7 +74,9 @@ OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)), tar
     if (type == std::filesystem::file_type::directory)
         throw std::runtime_error("cannot write " + toUtf8(path_) + ": it is a folder");
     isInPlace_ = type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found;
-    const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + toUtf8(path_.extension());
+    const std::string extension =
+        path_.has_extension() || !isInPlace_ ? toUtf8(path_.extension()) : std::string(usualExtension);
+    const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + extension;
     partial_ = isInPlace_ ? std::filesystem::temp_directory_path(error) / name : target_.parent_path() / name;
     if (!std::ofstream(partial_))
         throw writeError();
@@ -132,7 +135,7 @@ void writePng(const Bitmap& picture, const std::filesystem::path& path)
         }
     }
 
-    OutputFile file(path);
+    OutputFile file(path, ".png");
     std::ofstream stream(file.partialPath(), std::ios::binary);
     const auto append = [](void* to, void* bytes, int size) {
         static_cast<std::ofstream*>(to)->write(static_cast<const char*>(bytes), size);

@@ -28,8 +28,9 @@ void checkNotAnInput(const std::filesystem::path& path);
 /// written in place at the commit: the writer fills a hidden file in the temporary folder, whose bytes then go through.
 class OutputFile {
 public:
-    /// Throws a UsageError if it is an input.
-    explicit OutputFile(std::filesystem::path path);
+    /// Throws a UsageError if it is an input. A device or a pipe often has a name without an ending, which the writer
+    /// may need for its format: it then writes as for `usualExtension`, such as ".mp4".
+    explicit OutputFile(std::filesystem::path path, std::string_view usualExtension = {});
     /// Removes what was not committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -17,7 +17,8 @@ FrameRange framesOf(const VideoStream& video, const RangeOptions& range)
 double endTimeOf(const VideoStream& video, FrameRange range)
 {
     const double atTheRate = video.timeOf(range.count());
-    const double stated = video.statedDuration / static_cast<double>(video.frameCount) * static_cast<double>(range.count());
+    const double stated =
+        video.statedDuration / static_cast<double>(video.frameCount) * static_cast<double>(range.count());
     return video.timeOf(range.first) + (std::isfinite(stated) && stated > 0 ? std::min(atTheRate, stated) : atTheRate);
 }
 

@@ -81,7 +81,8 @@ std::filesystem::path checkIsRecord(const std::string& name)
         if (start.empty() || start == kRecordSignature)
             return path;
     }
-    throw UsageError(name + " is not a thumbnail record, and would be lost; name a record, or a file that is not there");
+    throw UsageError(name +
+                     " is not a thumbnail record, and would be lost; name a record, or a file that is not there");
 }
 
 Bitmap stripFromRecord(const Application& application, const VideoStream& video, const ThumbnailsOptions& options)
