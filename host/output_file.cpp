@@ -1,8 +1,6 @@
 #include "host/output_file.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
+#include "host/png_encoder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -126,23 +124,21 @@ std::runtime_error OutputFile::writeError(const std::string& reason) const
 void writePng(const Bitmap& picture, const std::filesystem::path& path)
 {
     const auto [width, height] = picture.size();
-    std::vector<uint8_t> rgb;
-    rgb.reserve(3 * static_cast<size_t>(width) * height);
+    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
+    uint8_t* out = rgb.data();
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            for (const int level : {redOf(picture.at(x, y)), greenOf(picture.at(x, y)), blueOf(picture.at(x, y))})
-                rgb.push_back(static_cast<uint8_t>(level));
+        for (const Argb pixel : std::span(picture.row(y), width)) {
+            *out++ = static_cast<uint8_t>(redOf(pixel));
+            *out++ = static_cast<uint8_t>(greenOf(pixel));
+            *out++ = static_cast<uint8_t>(blueOf(pixel));
         }
     }
-
+    const std::vector<uint8_t> png = encodePng(rgb, picture.size());
     OutputFile file(path, ".png");
     std::ofstream stream(file.partialPath(), std::ios::binary);
-    const auto append = [](void* to, void* bytes, int size) {
-        static_cast<std::ofstream*>(to)->write(static_cast<const char*>(bytes), size);
-    };
-    const bool encoded = stbi_write_png_to_func(append, &stream, width, height, 3, rgb.data(), 3 * width);
+    stream.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     stream.close();
-    if (!encoded || !stream)
+    if (png.empty() || !stream)
         throw file.writeError();
     file.commit();
 }

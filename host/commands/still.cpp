@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <utility>
 
 namespace Tollerwyn::Host {
@@ -82,6 +83,40 @@ private:
     std::optional<std::pair<double, int64_t>> shownLast_, shownBefore_;
 };
 
+/// Writes pictures on threads of their own while the next are found: encoding a PNG takes as long as finding a frame.
+/// A few are in flight at a time, each of them a frame in memory.
+class PictureWriter {
+public:
+    void write(Bitmap picture, std::filesystem::path path)
+    {
+        constexpr size_t kMostInFlight = 3;
+        writing_.push_back(std::async(
+            std::launch::async, [picture = std::move(picture), path = std::move(path)] { writePng(picture, path); }));
+        if (writing_.size() > kMostInFlight)
+            finishOldest();
+    }
+
+    /// Waits for those in flight, and answers how many have been written. Throws the first failure.
+    size_t finish()
+    {
+        while (!writing_.empty())
+            finishOldest();
+        return written_;
+    }
+
+private:
+    void finishOldest()
+    {
+        std::future<void> oldest = std::move(writing_.front());
+        writing_.pop_front();
+        oldest.get();
+        ++written_;
+    }
+
+    std::deque<std::future<void>> writing_;
+    size_t written_ = 0;
+};
+
 std::filesystem::path pictureName(size_t index)
 {
     char name[32];
@@ -137,13 +172,13 @@ void runStill(const Application& application, const MediaFile& file, const Still
                options.folder;
     };
     std::vector<std::string> failed;
-    size_t count = 0;
+    PictureWriter writer;
     for (size_t index = 0; index < options.frames.size(); ++index) {
         progress.show(static_cast<double>(index) / static_cast<double>(options.frames.size()));
         const int64_t frame = options.frames[index];
-        const std::optional<Bitmap> picture = capture(frame);
+        std::optional<Bitmap> picture = capture(frame);
         if (wasInterrupted())
-            throw std::runtime_error("cancelled; " + written(count));
+            throw std::runtime_error("cancelled; " + written(writer.finish()));
         if (!picture) {
             if (std::ranges::find(failed, std::to_string(frame)) == failed.end())
                 failed.push_back(std::to_string(frame));
@@ -152,9 +187,9 @@ void runStill(const Application& application, const MediaFile& file, const Still
         // A command that fails before its first picture leaves no folder behind.
         std::error_code leftToTheWrite;
         std::filesystem::create_directories(folder, leftToTheWrite);
-        writePng(*picture, folder / pictureName(index));
-        ++count;
+        writer.write(std::move(*picture), folder / pictureName(index));
     }
+    const size_t count = writer.finish();
     progress.clear();
     if (!failed.empty())
         throw std::runtime_error((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded; " +
