@@ -60,8 +60,8 @@ std::pair<CLI::App*, Options&> addCommand(CLI::App& app, Request& request, const
 const CLI::Validator kNotNegative = CLI::Validator(
     [](const std::string& text) { return text.starts_with('-') ? "must not be negative" : std::string(); }, "");
 
-/// Times further from 0 are refused: the transport counts in seconds of a double, which beyond this no longer keep a
-/// frame's length apart, and no file of this system runs that long.
+/// Times further from 0 are refused. No file runs for 30 years, and a transport sent that far before a video would
+/// show black for as long; further still, a double's seconds no longer move with the clock.
 constexpr double kLongestTime = 1e9;
 
 /// A time in seconds: a finite number, within kLongestTime of 0, and if `mayBeNegative` is false not below 0.
