@@ -1,13 +1,12 @@
 #include "host/output_file.h"
 
+#include "host/console.h"
+#include "host/in_place_writer.h"
 #include "host/png_encoder.h"
 
-#include <cctype>
-#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <random>
-#include <system_error>
 
 namespace Tollerwyn::Host {
 
@@ -89,31 +88,14 @@ OutputFile::~OutputFile()
 void OutputFile::commit()
 {
     if (isInPlace_) {
-        writeInPlace();
+        if (const std::string failure = writeInPlace(partial_, target_, wasInterrupted); !failure.empty())
+            throw writeError(failure);
         return;
     }
     std::error_code error;
     std::filesystem::rename(partial_, target_, error);
     if (error)
         throw writeError();
-}
-
-void OutputFile::writeInPlace() const
-{
-    std::ifstream from(partial_, std::ios::binary);
-    // Opening a pipe waits for its reader, as a shell's redirection does.
-    std::ofstream to(target_, std::ios::binary);
-    std::vector<char> buffer(size_t{1} << 16);
-    errno = 0;
-    while (to && from.read(buffer.data(), std::ssize(buffer)).gcount() > 0)
-        to.write(buffer.data(), from.gcount());
-    to.flush();
-    if (!to || from.bad()) {
-        std::string reason = errno != 0 ? std::generic_category().message(errno) : std::string();
-        if (!reason.empty())
-            reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
-        throw writeError(reason);
-    }
 }
 
 std::runtime_error OutputFile::writeError(const std::string& reason) const

@@ -43,8 +43,6 @@ public:
     std::runtime_error writeError(const std::string& reason = {}) const;
 
 private:
-    void writeInPlace() const;
-
     std::filesystem::path path_;
     /// Where the bytes end up: the path with its links followed.
     std::filesystem::path target_;

@@ -12,6 +12,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tollerwyn::Test {
@@ -67,10 +68,11 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
 }
 
 /// Runs the host in the background of a shell, sends it the signal once `ready` (a shell condition) holds, and waits.
-CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal)
+CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
+                          const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
-    return runShell(hostCommand() + " " + arguments + " & host=$!\nuntil " + ready + "; do sleep 0.01; done\nkill -" +
-                    signal + " $host\nwait $host");
+    return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
+                    "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
 }
 
 TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
@@ -89,6 +91,24 @@ TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
         EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
         EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     }
+}
+
+TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
+{
+    const TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / "temporary");
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string clip = shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -f lavfi -i "
+                                                          "sine=r=48000:d=0.4 -pix_fmt yuv420p -c:v libx264 -c:a aac"));
+    // The sound waits in the temporary folder for the pipe to be read.
+    const std::string temporary = shellWord(folder / "temporary");
+    const CommandResult result = interrupted("audio " + clip + " --out " + shellWord(pipe),
+                                             "ls " + temporary + "/.morvelt-* >/dev/null 2>&1", "INT", temporary);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
