@@ -121,7 +121,13 @@ bool startVideo(std::chrono::seconds patience)
 {
     const auto started = std::make_shared<std::promise<bool>>();
     std::future<bool> outcome = started->get_future();
-    std::thread([started] { started->set_value(SDL_Init(SDL_INIT_VIDEO) == 0); }).detach();
+    std::thread([started] {
+        const bool isStarted = SDL_Init(SDL_INIT_VIDEO) == 0;
+        // What a failed start set up is taken down again.
+        if (!isStarted)
+            SDL_Quit();
+        started->set_value(isStarted);
+    }).detach();
     return outcome.wait_for(patience) == std::future_status::ready && outcome.get();
 }
 
