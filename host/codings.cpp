@@ -46,6 +46,52 @@ constexpr Coding kVideoCodings[] = {
     {"mp4v.6A", "MPEG-1"},
     {"mp4v.6C", "JPEG"},
     {"mp4v", "MPEG-4 Video"},
+    {"m2v1", "MPEG-2"},
+    {"mp2v", "MPEG-2"},
+    {"hdv1", "MPEG-2"},
+    {"hdv2", "MPEG-2"},
+    {"hdv3", "MPEG-2"},
+    {"hdv4", "MPEG-2"},
+    {"hdv5", "MPEG-2"},
+    {"hdv6", "MPEG-2"},
+    {"hdv7", "MPEG-2"},
+    {"hdv8", "MPEG-2"},
+    {"hdv9", "MPEG-2"},
+    {"hdva", "MPEG-2"},
+    {"xdv1", "MPEG-2"},
+    {"xdv2", "MPEG-2"},
+    {"xdv3", "MPEG-2"},
+    {"xdv4", "MPEG-2"},
+    {"xdv5", "MPEG-2"},
+    {"xdv6", "MPEG-2"},
+    {"xdv7", "MPEG-2"},
+    {"xdv8", "MPEG-2"},
+    {"xdv9", "MPEG-2"},
+    {"xdva", "MPEG-2"},
+    {"xdvb", "MPEG-2"},
+    {"xdvc", "MPEG-2"},
+    {"xdvd", "MPEG-2"},
+    {"xdve", "MPEG-2"},
+    {"xdvf", "MPEG-2"},
+    {"xdhd", "MPEG-2"},
+    {"xdh2", "MPEG-2"},
+    {"xd51", "MPEG-2"},
+    {"xd54", "MPEG-2"},
+    {"xd55", "MPEG-2"},
+    {"xd59", "MPEG-2"},
+    {"xd5a", "MPEG-2"},
+    {"xd5b", "MPEG-2"},
+    {"xd5c", "MPEG-2"},
+    {"xd5d", "MPEG-2"},
+    {"xd5e", "MPEG-2"},
+    {"xd5f", "MPEG-2"},
+    {"mx3n", "MPEG-2"},
+    {"mx3p", "MPEG-2"},
+    {"mx4n", "MPEG-2"},
+    {"mx4p", "MPEG-2"},
+    {"mx5n", "MPEG-2"},
+    {"mx5p", "MPEG-2"},
+    {"AVmp", "MPEG-2"},
     {"h263", "H.263"},
     {"apch", "ProRes 422 HQ"},
     {"apcn", "ProRes 422"},
@@ -76,6 +122,7 @@ constexpr Coding kVideoCodings[] = {
 };
 
 constexpr Coding kAudioCodings[] = {
+    {"mp4a.40.42", "xHE-AAC", Support::DoesNotDecode},
     {"mp4a.40", "AAC"},
     {"AAC ", "AAC"}, // As reader plug-ins name it.
     {"aac ", "AAC"},
@@ -86,6 +133,10 @@ constexpr Coding kAudioCodings[] = {
     {"mp4a.6B", "MP3", Support::DoesNotDecode},
     {"mp4a.A5", "AC-3", Support::DoesNotDecode},
     {"mp4a.A6", "E-AC-3", Support::DoesNotDecode},
+    {"mp4a.A9", "DTS", Support::DoesNotDecode},
+    {"mp4a.AA", "DTS-HD", Support::DoesNotDecode},
+    {"mp4a.AB", "DTS-HD Master Audio", Support::DoesNotDecode},
+    {"mp4a.AC", "DTS Express", Support::DoesNotDecode},
     {"mp4a.AD", "Opus", Support::DoesNotDecode},
     {"mp4a.DD", "Vorbis", Support::DoesNotDecode},
     {"mp4a", "MPEG-4 audio", Support::DoesNotDecode},
@@ -96,6 +147,11 @@ constexpr Coding kAudioCodings[] = {
     {"ac-3", "AC-3", Support::DoesNotDecode},
     {"ec-3", "E-AC-3", Support::DoesNotDecode},
     {"ac-4", "AC-4", Support::DoesNotDecode},
+    {"dtsc", "DTS", Support::DoesNotDecode},
+    {"dtsh", "DTS-HD", Support::DoesNotDecode},
+    {"dtsl", "DTS-HD Master Audio", Support::DoesNotDecode},
+    {"dtse", "DTS Express", Support::DoesNotDecode},
+    {"dtsx", "DTS:X", Support::DoesNotDecode},
     {"samr", "AMR", Support::DoesNotDecode},
     {"sawb", "AMR-WB", Support::DoesNotDecode},
     {"ulaw", "u-law", Support::DoesNotDecode},
@@ -114,12 +170,19 @@ constexpr Coding kAudioCodings[] = {
     {"raw ", "PCM", Support::DoesNotDecode},
 };
 
+/// The entry itself, else the entry without its last part after a point ("mp4a.40.2", then "mp4a.40"), down to the
+/// code.
 template <size_t size>
 const Coding* find(const Coding (&codings)[size], std::string_view entry)
 {
-    const Coding* found = std::ranges::find(codings, entry, &Coding::entry);
-    if (found == std::end(codings))
-        found = std::ranges::find(codings, entry.substr(0, 4), &Coding::entry);
+    for (std::string_view wanted = entry;; wanted = wanted.substr(0, wanted.rfind('.'))) {
+        const Coding* found = std::ranges::find(codings, wanted, &Coding::entry);
+        if (found != std::end(codings))
+            return found;
+        if (wanted.rfind('.') == std::string_view::npos || wanted.size() <= 4)
+            break;
+    }
+    const Coding* found = std::ranges::find(codings, entry.substr(0, 4), &Coding::entry);
     return found == std::end(codings) ? nullptr : found;
 }
 
@@ -199,8 +262,10 @@ std::string whyVideoIsNotRead(IMediaAttributes& fileInfo)
     return whyVideoIsNotRead(codes.empty() ? "" : codes.front(), isFragmented);
 }
 
-std::string whyAudioIsNotRead(std::string_view entry)
+std::string whyAudioIsNotRead(std::string_view entry, bool isFragmented)
 {
+    if (isFragmented)
+        return "fragmented MP4, which this system does not read";
     return whyNotRead(kAudioCodings, entry);
 }
 

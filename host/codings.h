@@ -22,7 +22,7 @@ std::string audioCodingName(std::string_view entry);
 std::string whyVideoIsNotRead(std::string_view entry, bool isFragmented);
 /// Why the first video track of a file, as its media info describes it, has no format.
 std::string whyVideoIsNotRead(Video::IMediaAttributes& fileInfo);
-/// Why an audio stream of that coding cannot be opened.
-std::string whyAudioIsNotRead(std::string_view entry);
+/// Why an audio stream of that coding cannot be opened, or has no sound outside the fragments of `isFragmented` a file.
+std::string whyAudioIsNotRead(std::string_view entry, bool isFragmented = false);
 
 } // namespace Tollerwyn::Host

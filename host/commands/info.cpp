@@ -66,13 +66,16 @@ std::string sampleFormatOf(IAudioAccessStream& stream)
     return bits + "integer";
 }
 
-/// `code` is empty where the reader does not say how its streams are coded.
-Json describeAudio(IAudioAccessStream* stream, const std::optional<std::string>& code)
+/// `code` is empty where the reader does not say how its streams are coded. In a file that goes on in fragments, a
+/// stream without sound has all of it there.
+Json describeAudio(IAudioAccessStream* stream, const std::optional<std::string>& code, bool isFragmented)
 {
     const std::string codec = audioCodingName(code.value_or(""));
-    if (!stream)
-        return {{"codec", codec}, {"reason", code ? whyAudioIsNotRead(*code) : "cannot be read"}};
-    Json description = toJson(*stream);
+    Json description = stream ? toJson(*stream) : Json::object();
+    if (!stream || (isFragmented && description.value(MediaKey::kMediaFrameCount, int64_t{0}) <= 0))
+        return {
+            {"codec", codec},
+            {"reason", code || isFragmented ? whyAudioIsNotRead(code.value_or(""), isFragmented) : "cannot be read"}};
     description["codec"] = codec;
     description["samples"] = sampleFormatOf(*stream);
     return description;
@@ -95,10 +98,12 @@ Json describe(IFileMediaInfo& file)
     }
     // A stream that cannot be read keeps its place, so that the numbers of the others stay.
     const std::vector<std::string> audioCodes = splitTrackCodes(textOf(info, MediaKey::kAudioTrackCodes));
+    const bool isFragmented = info.value(MediaKey::kVideoFragmented, 0) != 0;
     for (int32_t index = 0; index < file.getAudioStreamCount(); ++index) {
         const IPtr<IAudioAccessStream> audio = adopt(file.getAudioStream(index));
-        description["audio"].push_back(describeAudio(
-            audio.get(), index < std::ssize(audioCodes) ? std::optional(audioCodes[index]) : std::nullopt));
+        description["audio"].push_back(
+            describeAudio(audio.get(), index < std::ssize(audioCodes) ? std::optional(audioCodes[index]) : std::nullopt,
+                          isFragmented));
     }
     return description;
 }
@@ -127,7 +132,8 @@ void printVideo(const Json& video, bool isFragmented)
                 isFragmented ? "; the rest is in fragments, which this system does not read" : "");
 }
 
-void printAudio(int index, const Json& audio)
+/// `isFragmented` as for the video.
+void printAudio(int index, const Json& audio, bool isFragmented)
 {
     const auto number = [&](const char* key) { return audio.value(key, 0.0); };
     const double rate = number(MediaKey::kAudioSampleRate);
@@ -141,9 +147,10 @@ void printAudio(int index, const Json& audio)
     const std::string coding = codec.empty()    ? samples
                                : codec == "PCM" ? codec + ", " + samples
                                                 : codec + " decoded to " + samples;
-    std::printf("Audio %d:  %s, %s, %.0f Hz, %.3f s\n", index, coding.c_str(),
+    std::printf("Audio %d:  %s, %s, %.0f Hz, %.3f s%s\n", index, coding.c_str(),
                 counted(audio.value(MediaKey::kAudioChannels, int64_t{0}), "channel").c_str(), rate,
-                number(MediaKey::kMediaFrameCount) / rate);
+                number(MediaKey::kMediaFrameCount) / rate,
+                isFragmented ? "; the rest is in fragments, which this system does not read" : "");
 }
 
 /// A file that was cut short still claims all of its frames: say how much of it is there.
@@ -172,11 +179,12 @@ void runInfo(const Application&, const MediaFile& file, const InfoOptions& optio
         std::puts(description.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
         return;
     }
-    printVideo(description["video"], description["file"].value(MediaKey::kVideoFragmented, 0) != 0);
+    const bool isFragmented = description["file"].value(MediaKey::kVideoFragmented, 0) != 0;
+    printVideo(description["video"], isFragmented);
     if (description["audio"].empty())
         std::puts("Audio:    none");
     for (int index = 0; const Json& audio : description["audio"])
-        printAudio(index++, audio);
+        printAudio(index++, audio, isFragmented);
     printCutShort(description);
 }
 

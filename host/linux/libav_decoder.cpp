@@ -2,7 +2,8 @@
 
 namespace Tollerwyn::Host {
 
-AvPtr<AVCodecContext> openLibavDecoder(AVCodecID id, uint32_t codecTag, int frameThreads)
+AvPtr<AVCodecContext> openLibavDecoder(AVCodecID id, uint32_t codecTag, int frameThreads,
+                                       std::span<const uint8_t> configuration)
 {
     const AVCodec* codec = avcodec_find_decoder(id);
     AvPtr<AVCodecContext> context(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -12,6 +13,14 @@ AvPtr<AVCodecContext> openLibavDecoder(AVCodecID id, uint32_t codecTag, int fram
     context->thread_count = frameThreads; // 0 lets the library choose.
     context->codec_tag = codecTag;
     context->log_level_offset = AV_LOG_DEBUG;
+    if (!configuration.empty() && configuration.size() < INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
+        // The context frees it; the decoders read the padding.
+        context->extradata = static_cast<uint8_t*>(av_mallocz(configuration.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata)
+            return nullptr;
+        std::ranges::copy(configuration, context->extradata);
+        context->extradata_size = static_cast<int>(configuration.size());
+    }
     return avcodec_open2(context.get(), codec, nullptr) == 0 ? std::move(context) : nullptr;
 }
 

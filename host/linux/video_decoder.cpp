@@ -40,7 +40,8 @@ AVPixelFormat withoutRange(AVPixelFormat format)
 }
 
 /// Turns the four-byte lengths in front of a sample's units into start codes, which need no configuration record.
-/// A sample that has start codes already does not add up, and is left alone.
+/// A sample that has start codes already does not add up, and is left alone. Only for a decoder without the record:
+/// one with it reads the lengths that the record gives.
 void useStartCodes(AVPacket& packet)
 {
     constexpr int64_t kLengthSize = 4, kUnitHeaderSize = 2;
@@ -113,7 +114,7 @@ public:
 private:
     Result send(AVPacket& packet, const PluginSampleRecord& record)
     {
-        if (context_->codec_id == AV_CODEC_ID_HEVC)
+        if (context_->codec_id == AV_CODEC_ID_HEVC && context_->extradata_size == 0)
             useStartCodes(packet);
         packet.pts = record.presentationTime;
         if (record.flags & PluginSampleRecord::kFrameNotWanted)
@@ -203,8 +204,18 @@ public:
     {
         // The other codecs have slices enough for all threads.
         const AVCodecID id = codecOf(*format);
-        auto context = openLibavDecoder(id, format->record()->code,
-                                        id == AV_CODEC_ID_HEVC ? Platform::StandIn::videoDecoderThreads() : 0);
+        const MemoryBlock* buffers = nullptr;
+        uint64_t count = 0;
+        if (format->lockBuffers(&buffers, &count) != Result::Ok)
+            return Result::Failed;
+        const std::span<const uint8_t> record =
+            id == AV_CODEC_ID_HEVC && count == 1 ? std::span(buffers->data, buffers->size) : std::span<uint8_t>();
+        const int threads = id == AV_CODEC_ID_HEVC ? Platform::StandIn::videoDecoderThreads() : 0;
+        auto context = openLibavDecoder(id, format->record()->code, threads, record);
+        format->unlockBuffers();
+        // A damaged record need not stop a stream whose samples carry their parameter sets.
+        if (!context && !record.empty())
+            context = openLibavDecoder(id, format->record()->code, threads);
         if (!context)
             return Result::Failed;
         return guarded(Result::OutOfMemory, [&] {

@@ -13,8 +13,9 @@ inline constexpr char kVideoTrackList[] = "VideoTrackList"; ///< IMediaTrackList
 inline constexpr char kAudioTrackList[] = "AudioTrackList"; ///< IMediaTrackList.
 /// 8-bit text: how each video track is coded, readable or not, in order and separated by commas. An entry is the
 /// four-character code of the track's sample description, or the one that a reader plug-in gives, and for 'mp4a' and
-/// 'mp4v' a dot and the object type in hexadecimal ("mp4a.40"); it is empty where neither says. Encrypted tracks are
-/// 'encv' and 'enca'.
+/// 'mp4v' a dot and the object type in hexadecimal ("mp4a.40"), and for MPEG-4 audio other than AAC another dot and
+/// the audio object type in decimal ("mp4a.40.42"); it is empty where neither says. Encrypted tracks are 'encv' and
+/// 'enca'.
 inline constexpr char kVideoTrackCodes[] = "VideoTrackCodes";
 inline constexpr char kAudioTrackCodes[] = "AudioTrackCodes"; ///< 8-bit text, as VideoTrackCodes.
 /// 1 if the file continues in movie fragments, which are not read; absent otherwise.

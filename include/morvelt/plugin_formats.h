@@ -20,8 +20,10 @@ struct IBufferList : IUnknown {
 
 /// A codec and the pictures that it codes. A size that is not known is zero.
 struct VideoFormatDescriptor {
-    Uid formatId;      ///< Of HostVideoFormat.
-    uint32_t code = 0; ///< A four-character code; from a reader of DNx, the compression id.
+    Uid formatId; ///< Of HostVideoFormat.
+    /// A four-character code; from a reader of DNx, the compression id. Without a format id, the file's own tag:
+    /// MPEG-4 Visual is known by its tags in AVI ("FMP4", "XVID", "DIVX", "DX50", "MP4V").
+    uint32_t code = 0;
     uint32_t reserved0 = 0;
     Size codedSize;
     Rect cleanAperture;
@@ -75,7 +77,8 @@ static_assert(sizeof(AudioFormatDescriptor) == 64 && offsetof(AudioFormatDescrip
 inline constexpr uint64_t kMaxPrivateDataSize = 0x20000;
 
 /// A format, made by the module. Its one buffer, which may be empty, is the codec's private data: the 'avcC' record of
-/// H.264, the decoder configuration of H.263, the start of a DNx frame.
+/// H.264, the 'hvcC' record of HEVC where the file has one (its samples then have the lengths that it gives), the
+/// decoder configuration of H.263, the start of a DNx frame.
 struct IVideoFormat : IBufferList {
     static constexpr InterfaceId<IVideoFormat, IBufferList> iid{"F2CF45DB-9BF3-412A-B11B-AB6B60E8F046"};
 

@@ -2,6 +2,7 @@
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
+#include "tests/support/mp4_builder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -89,6 +90,15 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
          "Audio 0:  AAC decoded to 32-bit float, 1 channel, 48000 Hz, 0.400 s", "audio"},
         {makeClip("float sound.mov", kPicture + kSound + kYuv + "-c:v libx264 -c:a pcm_f32le"),
          "Audio 0:  PCM, 32-bit float, 1 channel, 48000 Hz, 0.400 s", "audio"},
+        {makeClip("dts sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a dca -strict -2"),
+         "Audio 0:  DTS, which this system does not decode", "audio"},
+        {makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov"),
+         "Audio 0:  fragmented MP4, which this system does not read", "audio"},
+        // Audio object type 42, behind the escape of five ones.
+        {Mp4::save(
+             folder / "xhe.mp4",
+             Mp4::file({{.handler = "soun", .entry = Mp4::aacEntry("\xF9\x46"), .tables = Mp4::oneChunk(1, 4, 1024)}})),
+         "Audio 0:  xHE-AAC, which this system does not decode", "audio"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.clip.filename().string());

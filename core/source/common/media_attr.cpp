@@ -53,6 +53,18 @@ Result setImgSize(AttributeSetRef set, Size size)
     return writeFields(set, Field{kImgWidth, size.width}, Field{kImgHeight, size.height});
 }
 
+Result getVideoShownSamples(AttributeSetRef set, ShownSamples& shown)
+{
+    return readFields(set, Field{kVideoSampleCount, shown.sampleCount}, Field{kVideoShownFrom, shown.shownFrom},
+                      Field{kVideoShownUntil, shown.shownUntil}, Field{kVideoHeldFrames, shown.heldFrames});
+}
+
+Result setVideoShownSamples(AttributeSetRef set, const ShownSamples& shown)
+{
+    return writeFields(set, Field{kVideoSampleCount, shown.sampleCount}, Field{kVideoShownFrom, shown.shownFrom},
+                       Field{kVideoShownUntil, shown.shownUntil}, Field{kVideoHeldFrames, shown.heldFrames});
+}
+
 Result getImgDisplaySize(AttributeSetRef set, Size& size)
 {
     return readFields(set, Field{kImgDisplayWidth, size.width}, Field{kImgDisplayHeight, size.height});

@@ -16,8 +16,27 @@ namespace Tollerwyn::Video::MediaKey {
 /// Private to the module: set where a file states no colours, so that those beside it are only the usual ones for
 /// a picture of its size, and what a decoder learns from the stream may take their place.
 inline constexpr char kImgColorUnstated[] = "ImgColorUnstated";
+/// Private to the module: of a video stream whose container shows only some of its samples, or holds its first frame
+/// for a while before. The keys of a ShownSamples.
+inline constexpr char kVideoSampleCount[] = "VideoSampleCount";
+inline constexpr char kVideoShownFrom[] = "VideoShownFrom";
+inline constexpr char kVideoShownUntil[] = "VideoShownUntil";
+inline constexpr char kVideoHeldFrames[] = "VideoHeldFrames";
 
 } // namespace Tollerwyn::Video::MediaKey
+
+namespace Tollerwyn::Video {
+
+/// Which samples of a video stream are its frames, where not all of them are: those whose presentation times lie from
+/// `shownFrom` up to `shownUntil`, in display order. The first of them stands for `heldFrames` frames more before.
+struct ShownSamples {
+    int64_t sampleCount = 0; ///< All of them, in decode order. Those not shown may be needed to decode the others.
+    int64_t shownFrom = INT64_MIN;
+    int64_t shownUntil = INT64_MAX;
+    int64_t heldFrames = 0;
+};
+
+} // namespace Tollerwyn::Video
 
 /// Typed access to the keys of an attribute set:
 ///
@@ -196,6 +215,8 @@ Result setFrameRate(AttributeSetRef set, const FrameRate& rate);
 /// All or nothing; a missing origin is 0.
 Result getCleanAperture(AttributeSetRef set, Rect& aperture);
 Result setCleanAperture(AttributeSetRef set, const Rect& aperture);
+Result getVideoShownSamples(AttributeSetRef set, ShownSamples& shown);
+Result setVideoShownSamples(AttributeSetRef set, const ShownSamples& shown);
 
 Result setVideoStreamFile(AttributeSetRef set, IMediaSource* source);
 

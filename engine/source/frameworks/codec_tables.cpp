@@ -66,6 +66,11 @@ constexpr Family kFamilies[] = {
     {CodecType::DnxHr, kDnx, NotGiven, 0},
 };
 
+/// The tags of MPEG-4 Visual in AVI files, for which the host has no format id.
+constexpr uint32_t kMpeg4VisualTags[] = {hostFourCc("FMP4"), hostFourCc("fmp4"), hostFourCc("XVID"), hostFourCc("xvid"),
+                                         hostFourCc("DIVX"), hostFourCc("divx"), hostFourCc("DX50"), hostFourCc("dx50"),
+                                         hostFourCc("MP4V"), hostFourCc("mp4v")};
+
 CodecIdentity identifyDnx(uint32_t compressionId)
 {
     if (compressionId >= 1235 && compressionId <= 1260)
@@ -94,6 +99,8 @@ std::optional<CodecIdentity> codecTypeFromHostFormat(const Uid& formatId, uint32
 {
     if (formatId == kDnx)
         return identifyDnx(code);
+    if (formatId == Uid{} && std::ranges::find(kMpeg4VisualTags, code) != std::end(kMpeg4VisualTags))
+        return CodecIdentity{CodecType::Mpeg4, CodecId::Mp4v};
     const Family* family = std::ranges::find(kFamilies, formatId, &Family::formatId);
     if (family == std::end(kFamilies))
         return std::nullopt;

@@ -20,7 +20,8 @@ struct CodecIdentity {
 /// All zero for a type that the host has no id for.
 VideoCodecDescriptor decodeVideoCodecDescriptor(CodecType type, CodecId id);
 
-/// None for an unknown format id. DNx with an unknown compression id is known, but its type and id are Unknown.
+/// None for an unknown format id. DNx with an unknown compression id is known, but its type and id are Unknown. A
+/// format without an id whose code is a tag of MPEG-4 Visual is MPEG-4 Visual.
 std::optional<CodecIdentity> codecTypeFromHostFormat(const Uid& formatId, uint32_t code);
 
 } // namespace Tollerwyn::Video

@@ -25,7 +25,8 @@ struct IFrameCursor : IUnknown {
 struct ISyncFrameCursor : IFrameCursor {
     static constexpr InterfaceId<ISyncFrameCursor, IFrameCursor> iid{"8DC5678F-886A-4C1F-A43C-085846A3B6F0"};
 
-    virtual IMediaSample* sampleAt(int64_t decodeIndex) = 0;
+    /// The sample of that frame.
+    virtual IMediaSample* sampleAt(int64_t frameIndex) = 0;
 };
 
 /// For a stream of groups of pictures.
@@ -46,8 +47,11 @@ struct IVideoSampleAccess : IUnknown {
 
     virtual Result createCursor(IFrameCursor** cursor) = 0;
     virtual Result getDecoder(IVideoDecoder** decoder) = 0;
-    /// Of the frame with that number in display order; kUnknownTime when it is not known.
+    /// Of the picture of the frame with that number in display order, as the decoder gives it; kUnknownTime when it is
+    /// not known.
     virtual int64_t presentationTimeOf(int64_t frameIndex) = 0;
+    /// Of the frame itself. A frame that holds a later one's picture, before the stream's first, has a time of its own.
+    virtual int64_t shownTimeOf(int64_t frameIndex) = 0;
     /// Takes over the caller's reference.
     virtual void stashFrame(IMediaSample* frame, int64_t presentationTime) = 0;
     /// Also drops the stashed frames before that time.

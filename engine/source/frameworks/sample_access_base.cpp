@@ -33,7 +33,7 @@ class SampleAccessBase::SyncFrameCursor final : public Cursor<ISyncFrameCursor> 
 public:
     using Cursor::Cursor;
 
-    IMediaSample* sampleAt(int64_t decodeIndex) override { return read(decodeIndex); }
+    IMediaSample* sampleAt(int64_t frameIndex) override { return read(access_->decodeIndexOf(frameIndex)); }
 };
 
 class SampleAccessBase::GopFrameCursor final : public Cursor<IGopFrameCursor> {

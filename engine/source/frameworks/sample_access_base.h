@@ -32,6 +32,7 @@ struct DecodeRange {
 class SampleAccessBase : public Implements<IVideoSampleAccess> {
 public:
     Result createCursor(IFrameCursor** cursor) override;
+    int64_t shownTimeOf(int64_t frameIndex) override { return presentationTimeOf(frameIndex); }
     Result getDecoder(IVideoDecoder** decoder) override;
     void stashFrame(IMediaSample* frame, int64_t presentationTime) override;
     IMediaSample* takeFrame(int64_t presentationTime) override;

@@ -1,5 +1,6 @@
 #include "engine/source/playback/decode_task.h"
 
+#include "core/source/common/image_frame.h"
 #include "core/source/common/sample_timing.h"
 
 #include <algorithm>
@@ -30,6 +31,15 @@ int64_t presentationTimeOf(IMediaSample* sample)
     return timesOf(sample).presentationTime.value_or(kUnknownTime);
 }
 
+/// The same picture, shown at another time.
+IPtr<IMediaSample> retimed(IMediaSample& frame, int64_t presentationTime)
+{
+    SampleTimes times = timesOf(&frame);
+    times.presentationTime = presentationTime;
+    return makeObject<ImageFrame>(createSampleTiming(times).get(), adopt(frame.getImage()).get(),
+                                  adopt(frame.getBuffer()).get());
+}
+
 /// One execution of a decode task.
 class Decode : private DecodeParts {
 public:
@@ -45,8 +55,11 @@ public:
     std::vector<SamplePackage> takePackages()
     {
         std::vector<SamplePackage> packages;
-        for (WorkItem& item : items_)
-            packages.push_back({item.frameIndex, std::move(item.frame)});
+        for (WorkItem& item : items_) {
+            const int64_t time = item.frame ? access->shownTimeOf(item.frameIndex) : item.presentationTime;
+            packages.push_back(
+                {item.frameIndex, time == item.presentationTime ? std::move(item.frame) : retimed(*item.frame, time)});
+        }
         return packages;
     }
 
@@ -267,10 +280,17 @@ void Decode::place(IPtr<IMediaSample> frame)
         return;
     const auto first = std::ranges::find_if(
         items_, [&](const WorkItem& item) { return item.isPending() && item.presentationTime == time; });
-    if (first != items_.end())
-        deliver(first->frameIndex, frame);
-    else if (time > items_.back().presentationTime)
-        access->stashFrame(frame.take(), time);
+    if (first == items_.end()) {
+        if (time > items_.back().presentationTime)
+            access->stashFrame(frame.take(), time);
+        return;
+    }
+    deliver(first->frameIndex, frame);
+    // Frames that hold one picture share its time. Where times are unknown, each frame is another's.
+    for (WorkItem& item : items_) {
+        if (time != kUnknownTime && item.isPending() && item.presentationTime == time)
+            item.frame = frame;
+    }
 }
 
 /// A request may name a frame more than once.

@@ -14,27 +14,36 @@ IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttrib
     const ReaderLock lock(reader);
     if (FrameIndex* kept = MediaAttr::PointerGetter<FrameIndex*>{MediaKey::kVideoIndex}(&info))
         return IPtr(kept);
-    auto index = makeObject<FrameIndex>(reader, frameCount);
+    ShownSamples shown{.sampleCount = frameCount};
+    if (ShownSamples stated; MediaAttr::getVideoShownSamples(&info, stated) == Result::Ok && stated.heldFrames >= 0)
+        shown = stated;
+    auto index = makeObject<FrameIndex>(reader, shown);
     if (index->count() > 0)
         MediaAttr::write(&info, MediaKey::kVideoIndex, index->asUnknown(), AttributeFlags::kNone);
     return index;
 }
 
-FrameIndex::FrameIndex(IVideoStreamReader& reader, int64_t frameCount)
+FrameIndex::FrameIndex(IVideoStreamReader& reader, const ShownSamples& shown) : heldFrames_(shown.heldFrames)
 {
-    readSamples(reader, frameCount);
+    readSamples(reader, shown.sampleCount);
     displayOrder_.resize(samples_.size());
     std::iota(displayOrder_.begin(), displayOrder_.end(), int64_t{0});
-    if (timesKnown_)
-        std::ranges::stable_sort(displayOrder_, {}, [this](int64_t index) { return samples_[index].presentationTime; });
+    if (!timesKnown_)
+        return;
+    std::erase_if(displayOrder_, [&](int64_t index) {
+        const int64_t time = samples_[index].presentationTime;
+        return time < shown.shownFrom || time >= shown.shownUntil;
+    });
+    hidesSamples_ = displayOrder_.size() != samples_.size();
+    std::ranges::stable_sort(displayOrder_, {}, [this](int64_t index) { return samples_[index].presentationTime; });
 }
 
-void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t frameCount)
+void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t sampleCount)
 {
     int64_t latest = INT64_MIN;
     int64_t secondLatest = INT64_MIN;
     // The count comes from the file, so the tables grow only with samples that answer.
-    for (int64_t index = 0; index < frameCount; ++index) {
+    for (int64_t index = 0; index < sampleCount; ++index) {
         const SampleTimes times = timesOf(reader.getSampleInfo(index).sample.get());
         if (index == 0 ? !times.isKeyFrame.has_value() : !times.isComplete())
             return;
@@ -51,18 +60,36 @@ void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t frameCount)
     }
 }
 
+int64_t FrameIndex::shownSampleOf(int64_t frameIndex) const
+{
+    const int64_t shown = std::max<int64_t>(frameIndex - heldFrames_, 0);
+    return hasNonSync() || hidesSamples_ ? displayOrder_[shown] : shown;
+}
+
 int64_t FrameIndex::decodeIndexOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count())
         return kNoFrame;
-    return hasNonSync() ? displayOrder_[frameIndex] : frameIndex;
+    return shownSampleOf(frameIndex);
 }
 
 int64_t FrameIndex::presentationTimeOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count() || !timesKnown_)
         return kUnknownTime;
-    return samples_[displayOrder_[frameIndex]].presentationTime;
+    return samples_[displayOrder_[std::max<int64_t>(frameIndex - heldFrames_, 0)]].presentationTime;
+}
+
+int64_t FrameIndex::shownTimeOf(int64_t frameIndex) const
+{
+    const int64_t time = presentationTimeOf(frameIndex);
+    if (time == kUnknownTime || frameIndex >= heldFrames_)
+        return time;
+    // The wraps of a damaged stream's times are of no harm here.
+    const auto next =
+        static_cast<uint64_t>(displayOrder_.size() > 1 ? samples_[displayOrder_[1]].presentationTime : time);
+    const uint64_t step = std::max<uint64_t>(next - static_cast<uint64_t>(time), 1);
+    return static_cast<int64_t>(static_cast<uint64_t>(time) - static_cast<uint64_t>(heldFrames_ - frameIndex) * step);
 }
 
 DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
@@ -71,7 +98,7 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
         return {decodeIndex, decodeIndex + 1};
     const auto nextSync = std::ranges::upper_bound(syncSamples_, decodeIndex);
     const auto syncsBefore = nextSync - syncSamples_.begin();
-    DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : count()};
+    DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : sampleCount()};
     if (syncsBefore > 1 && leads(decodeIndex, range.first))
         range.first = nextSync[-2];
     return range;
@@ -79,7 +106,7 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
 
 bool FrameIndex::leads(int64_t decodeIndex, int64_t syncSample) const
 {
-    return timesKnown_ && syncSample < decodeIndex && decodeIndex < count() && !syncSamples_.empty() &&
+    return timesKnown_ && syncSample < decodeIndex && decodeIndex < sampleCount() && !syncSamples_.empty() &&
            syncSample > syncSamples_.front() &&
            samples_[decodeIndex].presentationTime < samples_[syncSample].presentationTime;
 }

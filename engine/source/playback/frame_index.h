@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/source/common/media_attr.h"
 #include "engine/source/frameworks/sample_access_base.h"
 
 #include <vector>
@@ -8,7 +9,9 @@ namespace Tollerwyn::Video {
 
 /// The order and the groups of a stream's samples. It never changes once it is built.
 ///
-/// A frame index counts in display order and a decode index in the reader's order; times are the stream's own.
+/// A frame index counts in display order and a decode index in the reader's order; times are the stream's own. Where
+/// the stream's media info says that only some samples are shown, the others are decoded only for the shown ones'
+/// sake, and the first shown sample also stands for the frames held before it.
 class FrameIndex final : public Implements<IUnknown> {
 public:
     static constexpr InterfaceId<FrameIndex> iid{"64676DF4-7B26-4932-8CC5-BD5FF963763D"};
@@ -17,14 +20,19 @@ public:
     /// the reader cannot describe; an empty one is not kept.
     static IPtr<FrameIndex> getOrBuild(IVideoStreamReader& reader, IMediaAttributes& info, int64_t frameCount);
 
-    FrameIndex(IVideoStreamReader& reader, int64_t frameCount);
+    FrameIndex(IVideoStreamReader& reader, const ShownSamples& shown);
 
-    int64_t count() const { return std::ssize(samples_); }
+    /// The frames, in display order.
+    int64_t count() const { return displayOrder_.empty() ? 0 : heldFrames_ + std::ssize(displayOrder_); }
+    /// The samples, in decode order.
+    int64_t sampleCount() const { return std::ssize(samples_); }
     bool hasNonSync() const { return syncSamples_.size() != samples_.size(); }
 
     /// They answer kNoFrame and kUnknownTime if there is no such frame; the time also if the stream has none.
     int64_t decodeIndexOf(int64_t frameIndex) const;
     int64_t presentationTimeOf(int64_t frameIndex) const;
+    /// A frame held before the first shown sample comes a frame's time before the next, which is the picture's.
+    int64_t shownTimeOf(int64_t frameIndex) const;
 
     /// What must be decoded to get a sample that exists: its group, and the one before if the sample leads it.
     DecodeRange decodeRange(int64_t decodeIndex) const;
@@ -41,11 +49,15 @@ private:
     };
 
     void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
-    void readSamples(IVideoStreamReader& reader, int64_t frameCount);
+    void readSamples(IVideoStreamReader& reader, int64_t sampleCount);
+    /// The decode index of a frame that exists.
+    int64_t shownSampleOf(int64_t frameIndex) const;
 
     std::vector<Sample> samples_;       ///< In decode order.
-    std::vector<int64_t> displayOrder_; ///< The decode index of each frame.
-    std::vector<int64_t> syncSamples_;  ///< Ascending.
+    std::vector<int64_t> displayOrder_; ///< The decode index of each shown sample.
+    int64_t heldFrames_ = 0;
+    bool hidesSamples_ = false;        ///< Not every sample is shown.
+    std::vector<int64_t> syncSamples_; ///< Ascending.
     bool timesKnown_ = false;
     /// Some sample is shown before two that are decoded earlier, as when B-pictures refer to one another.
     bool reordersDeeply_ = false;

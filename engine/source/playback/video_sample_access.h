@@ -15,11 +15,12 @@ public:
     {}
 
     int64_t presentationTimeOf(int64_t frameIndex) override { return index_->presentationTimeOf(frameIndex); }
+    int64_t shownTimeOf(int64_t frameIndex) override { return index_->shownTimeOf(frameIndex); }
     /// Waits for a task that holds the reader.
     Result setDecoder(IVideoDecoder* decoder) override;
 
 private:
-    int64_t sampleCount() const override { return index_->count(); }
+    int64_t sampleCount() const override { return index_->sampleCount(); }
     bool hasGroups() const override { return index_->hasNonSync(); }
     int64_t decodeIndexOf(int64_t frameIndex) const override { return index_->decodeIndexOf(frameIndex); }
     DecodeRange decodeRange(int64_t index, int64_t) const override { return index_->decodeRange(index); }

@@ -6,7 +6,8 @@
 namespace Tollerwyn::Host {
 namespace {
 
-constexpr int kFirstBytes = 80;
+/// Enough for the header of a DNx frame and the headers that lead an MPEG-4 Visual stream.
+constexpr int kFirstBytes = 1024;
 
 /// Works out the display order from the pictures' own headers, for containers that store no presentation times.
 class PictureOrder {

@@ -72,11 +72,30 @@ uint32_t codeOf(const IndexedStream& stream, bool isKnown)
     return stream.firstBytes.size() >= kCompressionIdOffset + 4 ? AV_RB32(&stream.firstBytes[kCompressionIdOffset]) : 0;
 }
 
+/// The headers of an MPEG-4 Visual stream, which its decoder is given before the first picture. AVI files keep them
+/// in the first picture, before its first start code of a picture.
+std::vector<uint8_t> mpeg4Headers(const IndexedStream& stream)
+{
+    constexpr uint8_t kPictureStart[] = {0, 0, 1, 0xB6};
+    if (!stream.extraData().empty())
+        return {stream.extraData().begin(), stream.extraData().end()};
+    const std::vector<uint8_t>& first = stream.firstBytes;
+    const auto picture = std::search(first.begin(), first.end(), std::begin(kPictureStart), std::end(kPictureStart));
+    return picture == first.end() ? std::vector<uint8_t>() : std::vector<uint8_t>(first.begin(), picture);
+}
+
 std::vector<uint8_t> privateDataOf(const IndexedStream& stream)
 {
     if (stream.codec->codec_id == AV_CODEC_ID_H264)
         return makeAvcC(stream.extraData());
-    return stream.codec->codec_id == AV_CODEC_ID_DNXHD ? stream.firstBytes : std::vector<uint8_t>();
+    if (stream.codec->codec_id == AV_CODEC_ID_MPEG4)
+        return mpeg4Headers(stream);
+    // As the module's own reader gives it: the frame's header.
+    constexpr size_t kDnxHeaderSize = 80;
+    const std::vector<uint8_t>& first = stream.firstBytes;
+    if (stream.codec->codec_id == AV_CODEC_ID_DNXHD)
+        return {first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), kDnxHeaderSize))};
+    return {};
 }
 
 Size displaySizeOf(const IndexedStream& stream)

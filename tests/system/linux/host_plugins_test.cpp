@@ -1,6 +1,7 @@
 #include "host/media_file.h"
 #include "tests/support/clips.h"
 #include "tests/support/host_program.h"
+#include "tests/support/mp4_builder.h"
 #include "tests/system/sound_checks.h"
 
 #include <algorithm>
@@ -62,6 +63,27 @@ TEST(HostPlugIns, PcmIsExactAndKeepsItsPlaceAgainstThePicture)
     }
 }
 
+/// The numbers that `still` shows in the frames of a file made as the NumberedClip, one for each that is asked for.
+std::vector<int> numbersShown(const std::filesystem::path& file, const NumberedClip& clip,
+                              const std::vector<int64_t>& frames, const std::filesystem::path& out)
+{
+    std::string list;
+    for (const int64_t frame : frames)
+        list += (list.empty() ? "" : ",") + std::to_string(frame);
+    const CommandResult result = runHost("still " + shellWord(file) + " --frame " + list + " --out " + shellWord(out));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    const size_t pictureSize = static_cast<size_t>(clip.width) * clip.height;
+    const std::string greys =
+        outputOf("ffmpeg -v error -i " + shellWord(out / "%04d.png") + " -f rawvideo -pix_fmt gray -");
+    std::vector<int> numbers;
+    for (size_t index = 0; index < greys.size() / pictureSize; ++index) {
+        numbers.push_back(readFrameNumber(clip.width, clip.height, [&](int x, int y) {
+            return static_cast<uint8_t>(greys[index * pictureSize + static_cast<size_t>(y) * clip.width + x]);
+        }));
+    }
+    return numbers;
+}
+
 TEST(HostPlugIns, EveryFrameIsTheRightOneForwardsBackwardsAndShuffled)
 {
     const std::string hevc = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -x265-params "
@@ -84,24 +106,122 @@ TEST(HostPlugIns, EveryFrameIsTheRightOneForwardsBackwardsAndShuffled)
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
         frames.insert(frames.end(), frames.rbegin(), frames.rend());
         frames.insert(frames.end(), shuffled.begin(), shuffled.end());
-        std::string list;
-        for (const int64_t frame : frames)
-            list += (list.empty() ? "" : ",") + std::to_string(frame);
-
         const auto out = folder / std::filesystem::path(clip.name).extension().string().substr(1);
-        const CommandResult result =
-            runHost("still " + shellWord(makeClip(clip)) + " --frame " + list + " --out " + shellWord(out));
-        ASSERT_EQ(result.exitCode, 0) << result.errors;
-        const size_t pictureSize = static_cast<size_t>(clip.width) * clip.height;
-        const std::string greys =
-            outputOf("ffmpeg -v error -i " + shellWord(out / "%04d.png") + " -f rawvideo -pix_fmt gray -");
-        ASSERT_EQ(greys.size(), frames.size() * pictureSize);
-        for (size_t index = 0; index < frames.size(); ++index) {
-            const int number = readFrameNumber(clip.width, clip.height, [&](int x, int y) {
-                return static_cast<uint8_t>(greys[index * pictureSize + static_cast<size_t>(y) * clip.width + x]);
-            });
-            EXPECT_EQ(number, frames[index]) << "picture " << index;
-        }
+        const std::vector<int> numbers = numbersShown(makeClip(clip), clip, frames, out);
+        ASSERT_EQ(numbers.size(), frames.size());
+        for (size_t index = 0; index < frames.size(); ++index)
+            EXPECT_EQ(numbers[index], frames[index]) << "picture " << index;
+    }
+}
+
+TEST(HostPlugIns, TheListedFormatsShowEveryFrameAndPlayToTheirEnd)
+{
+    const std::string mpeg4 = "-c:v mpeg4 -q:v 3 -bf 2 -g 8 -vtag ";
+    const std::string mpeg2 = "-c:v mpeg2video -q:v 3 -bf 2 -g 8 ";
+    const struct {
+        NumberedClip clip;
+        std::string coding; ///< As `info` names it.
+    } cases[] = {
+        // Its parameter sets only in its 'hvcC' record, as ffmpeg writes it.
+        {{.name = "hvcc.mp4",
+          .codec = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -x265-params log-level=0:keyint=8:bframes=3 "
+                   "-tag:v hvc1"},
+         "HEVC"},
+        {{.name = "fmp4.avi", .codec = mpeg4 + "FMP4"}, "MPEG-4 Video"},
+        {{.name = "xvid.avi", .codec = mpeg4 + "XVID"}, "MPEG-4 Video"},
+        {{.name = "divx.avi", .codec = mpeg4 + "DIVX"}, "MPEG-4 Video"},
+        {{.name = "dx50.avi", .codec = mpeg4 + "DX50"}, "MPEG-4 Video"},
+        {{.name = "mp4v.avi", .codec = mpeg4 + "MP4V"}, "MPEG-4 Video"},
+        {{.name = "mpeg2.mov", .codec = mpeg2}, "MPEG2"},
+        {{.name = "xdcam.mov", .codec = mpeg2 + "-pix_fmt yuv422p -vtag xd5c"}, "MPEG2 4:2:2"},
+        {{.name = "mpeg2.mp4", .codec = mpeg2}, "MPEG2"},
+        {{.name = "mpeg1.mp4", .codec = "-c:v mpeg1video -q:v 3 -bf 2 -g 8"}, "MPEG-1"},
+    };
+    const TemporaryDirectory folder;
+    for (const auto& [clip, coding] : cases) {
+        SCOPED_TRACE(clip.name);
+        const auto path = makeClip(clip);
+        const CommandResult info = runHost("info " + shellWord(path));
+        EXPECT_NE(info.output.find("Video:    " + coding + ", 320x180, 25 frames/s, 50 frames, 2.000 s\n"),
+                  std::string::npos)
+            << info.output << info.errors;
+
+        std::vector<int64_t> frames(clip.frames);
+        std::iota(frames.begin(), frames.end(), 0);
+        std::shuffle(frames.begin() + clip.frames / 2, frames.end(), std::mt19937(3));
+        const std::vector<int> numbers = numbersShown(path, clip, frames, folder / clip.name);
+        ASSERT_EQ(numbers.size(), frames.size());
+        for (size_t index = 0; index < frames.size(); ++index)
+            EXPECT_EQ(numbers[index], frames[index]) << "picture " << index;
+
+        // The last groups, to the end.
+        const CommandResult play = runHost("play --headless --from 1.6 " + shellWord(path));
+        EXPECT_EQ(play.exitCode, 0) << play.errors;
+        EXPECT_NE(play.output.find("Shown 10 of 10 frames"), std::string::npos) << play.output;
+    }
+}
+
+TEST(HostPlugIns, HevcWithADamagedRecordDecodesFromTheSetsInItsSamples)
+{
+    const NumberedClip intact{.name = "sets in samples.mp4",
+                              .codec = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -x265-params "
+                                       "log-level=0:keyint=8:repeat-headers=1 -tag:v hvc1",
+                              .frames = 12};
+    const std::vector<uint8_t> bytes = readFile(makeClip(intact));
+    std::string file(bytes.begin(), bytes.end());
+    const size_t record = file.find("hvcC");
+    ASSERT_NE(record, std::string::npos);
+    // The counts and lengths of its parameter sets.
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(record + 26), 18, '\xFF');
+    const TemporaryDirectory folder;
+    std::vector<int64_t> frames(intact.frames);
+    std::iota(frames.begin(), frames.end(), 0);
+    const auto numbers = numbersShown(Mp4::save(folder / "damaged record.mp4", file), intact, frames, folder / "out");
+    EXPECT_EQ(numbers, std::vector<int>(frames.begin(), frames.end()));
+}
+
+/// ffmpeg's sound-only QuickTime file with its one chunk of PCM cut into samples of 4,800 frames.
+std::string inSamplesOfManyFrames(const std::filesystem::path& clip, int frameBytes)
+{
+    const std::vector<uint8_t> bytes = readFile(clip);
+    const std::string file(bytes.begin(), bytes.end());
+    const size_t offsets = file.find("stco");
+    const size_t sizes = file.find("stsz");
+    EXPECT_TRUE(offsets != std::string::npos && sizes != std::string::npos);
+    const auto word = [&](size_t at) {
+        return int64_t{static_cast<uint8_t>(file[at])} << 24 | static_cast<uint8_t>(file[at + 1]) << 16 |
+               static_cast<uint8_t>(file[at + 2]) << 8 | static_cast<uint8_t>(file[at + 3]);
+    };
+    constexpr int64_t kFrames = 4800;
+    const int64_t count = word(sizes + 12) / kFrames;
+    EXPECT_EQ(word(sizes + 8), frameBytes) << "ffmpeg writes a sample for each frame";
+    return Mp4::replaceBoxes(file, {{"stsz", Mp4::numbers(4, {0, kFrames * frameBytes, count})},
+                                    {"stts", Mp4::numbers(4, {0, 1, count, kFrames})},
+                                    {"stsc", Mp4::numbers(4, {0, 1, 1, count, 1})},
+                                    {"stco", Mp4::numbers(4, {0, 1, word(offsets + 12)})}});
+}
+
+TEST(HostPlugIns, PcmInSamplesOfManyFramesIsReadWhole)
+{
+    const TemporaryDirectory folder;
+    const struct {
+        const char* coding;
+        int frameBytes;
+        const char* line;
+    } cases[] = {
+        {"pcm_s16be", 4, "Audio 0:  PCM, 16-bit integer, 2 channels, 48000 Hz, 1.000 s\n"},
+        {"pcm_s16le", 4, "Audio 0:  PCM, 16-bit integer, 2 channels, 48000 Hz, 1.000 s\n"},
+        {"pcm_s24be", 6, "Audio 0:  PCM, 24-bit integer, 2 channels, 48000 Hz, 1.000 s\n"},
+    };
+    for (const auto& [coding, frameBytes, line] : cases) {
+        SCOPED_TRACE(coding);
+        const auto clip = makeClip(std::string(coding) + ".mov", tones(2) + "-c:a " + coding);
+        const auto path = Mp4::save(folder / "many.mov", inSamplesOfManyFrames(clip, frameBytes));
+        const CommandResult info = runHost("info " + shellWord(path));
+        EXPECT_NE(info.output.find(line), std::string::npos) << info.output;
+        const CommandResult audio = runHost("audio " + shellWord(path) + " --out " + shellWord(folder / "out.wav"));
+        ASSERT_EQ(audio.exitCode, 0) << audio.errors;
+        expectNear(decode(folder / "out.wav"), decode(clip), 0);
     }
 }
 

@@ -82,16 +82,52 @@ constexpr uint8_t kNonIdrSlice = 1;
 constexpr uint8_t kIdrSlice = 5;
 constexpr uint8_t kAccessUnitDelimiter = 9;
 
-/// None if a unit runs past the end.
+/// Adds the units that one length holds. Some cameras put a prefix unit there, and behind it the picture's own
+/// units, each after a start code. No unit holds a start code, so each one found begins another unit; the zeros
+/// before it end the one before.
+void appendUnitsWithin(Pieces& units, Bytes unit)
+{
+    const Bytes shortStartCode = Bytes(kStartCode).subspan(1);
+    const size_t before = units.size();
+    size_t begin = 0;
+    for (size_t at = 0; at + shortStartCode.size() <= unit.size(); ++at) {
+        if (!std::ranges::equal(unit.subspan(at, shortStartCode.size()), shortStartCode))
+            continue;
+        size_t end = at;
+        while (end > begin && unit[end - 1] == 0)
+            --end;
+        if (end > begin)
+            units.push_back(unit.subspan(begin, end - begin));
+        begin = at + shortStartCode.size();
+        at = begin - 1;
+    }
+    // Each length gives one unit at least, if only an empty one.
+    if (begin < unit.size() || units.size() == before)
+        units.push_back(unit.subspan(begin));
+}
+
+/// Every NAL unit of a length-prefixed sample; none if a unit runs past the end.
 std::optional<Pieces> splitUnits(Bytes sample, size_t lengthSize)
 {
     Pieces units;
     ByteReader reader(sample);
     while (!reader.rest().empty())
-        units.push_back(reader.bytes(reader.number(lengthSize)));
+        appendUnitsWithin(units, reader.bytes(reader.number(lengthSize)));
     if (!reader.ok())
         return std::nullopt;
     return units;
+}
+
+/// The units, each behind a length of that many bytes. Each fits, since none is longer than the length that held it.
+std::vector<uint8_t> withLengths(const Pieces& units, size_t lengthSize)
+{
+    std::vector<uint8_t> sample;
+    for (const Bytes unit : units) {
+        for (size_t byte = lengthSize; byte-- > 0;)
+            sample.push_back(static_cast<uint8_t>(unit.size() >> 8 * byte));
+        sample.insert(sample.end(), unit.begin(), unit.end());
+    }
+    return sample;
 }
 
 /// Reads the Exp-Golomb numbers at the start of a slice header, past the emulation-prevention bytes.
@@ -220,8 +256,10 @@ public:
                 return nullptr;
         }
         // A decoder of length-prefixed samples has the parameter sets from the record.
-        if (to == LengthPrefixed)
-            return conversion.write({input}, nullptr);
+        if (to == LengthPrefixed) {
+            const std::vector<uint8_t> lengths = withLengths(*units, config->nalLengthSize);
+            return conversion.write({Bytes(lengths)}, nullptr);
+        }
         return conversion.write(
             from == StartCodes ? Pieces{parameterSets, input} : withStartCodes(*units, parameterSets), nullptr);
     }

@@ -19,7 +19,8 @@ enum class ConverterKind : uint32_t {
     /// Into new memory, aligned as the target's "VideoBufferAlignment" says.
     Copy = 2,
     /// To the target's "VideoByteStreamFormat", with the parameter sets of its "VideoAvcCAtom" before each key frame.
-    /// A sample that is marked as a key frame but is no IDR picture loses the mark.
+    /// A sample that is marked as a key frame but is no IDR picture loses the mark. Units that one length holds
+    /// behind start codes come out as units of their own.
     H264 = 3,
 };
 

@@ -4,11 +4,22 @@
 #include "engine/source/codecs/mp4/mp4_video_track_reader.h"
 #include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
+#include "engine/source/frameworks/mpeg4/audio_specific_config.h"
 #include "engine/source/frameworks/reader_media_info.h"
 
 namespace Tollerwyn::Video {
 
 namespace {
+
+/// MPEG-4 audio that is not AAC names its codec by the audio object type of its configuration: "mp4a.40.42".
+std::string withAudioObjectType(std::string entry, const std::optional<EsDescriptor>& esds)
+{
+    const bool isOther = esds && esds->objectType == EsDescriptor::kMpeg4Audio && entry.starts_with("mp4a.") &&
+                         !AudioSpecificConfig::parse(esds->decoderSpecificInfo);
+    const std::optional<uint32_t> type =
+        isOther ? AudioSpecificConfig::firstObjectType(esds->decoderSpecificInfo) : std::nullopt;
+    return type ? entry + "." + std::to_string(*type) : entry;
+}
 
 /// How each track is coded, as "VideoTrackCodes" and "AudioTrackCodes" list it.
 template <class Tracks>
@@ -19,8 +30,10 @@ std::vector<std::string> codesOf(const Tracks& tracks)
         const auto& description = track.description;
         const bool hasObjectType = description && description->esds &&
                                    (description->code == fourCc("mp4a") || description->code == fourCc("mp4v"));
-        codes.push_back(trackCodeEntry(description ? description->code : 0,
-                                       hasObjectType ? std::optional(description->esds->objectType) : std::nullopt));
+        const std::string entry =
+            trackCodeEntry(description ? description->code : 0,
+                           hasObjectType ? std::optional(description->esds->objectType) : std::nullopt);
+        codes.push_back(hasObjectType ? withAudioObjectType(entry, description->esds) : entry);
     }
     return codes;
 }

@@ -157,6 +157,8 @@ std::optional<VideoDescription> VideoDescription::parse(const Box& entry)
     description.esds = readEsDescriptor(boxes, "esds");
     const Bytes avcC = findBox(boxes, "avcC");
     description.avcC.assign(avcC.begin(), avcC.end());
+    const Bytes hvcC = findBox(boxes, "hvcC");
+    description.hvcC.assign(hvcC.begin(), hvcC.end());
     return description;
 }
 

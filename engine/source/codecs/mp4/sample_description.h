@@ -47,6 +47,7 @@ struct VideoDescription {
     std::optional<double> gamma;
     std::optional<EsDescriptor> esds;
     std::vector<uint8_t> avcC;
+    std::vector<uint8_t> hvcC;
 
     static std::optional<VideoDescription> parse(const Box& entry);
 };

@@ -1,5 +1,6 @@
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/edit_list.h"
 #include "engine/source/codecs/mp4/track_format.h"
 #include "engine/source/frameworks/mpeg4/audio_specific_config.h"
 
@@ -18,25 +19,20 @@ struct Presentation {
     uint64_t frameCount = 0;
 };
 
-/// Only the first real edit counts, after the empty ones that delay it. None if their times make no sense.
+/// Only the first edit that shows media counts, after the empty ones that delay it. None if their times make no sense.
 std::optional<Presentation> applyEdits(const Movie& movie, const Track& track, uint64_t decodedFrames)
 {
-    const auto toFrames = [&](double duration) { return duration / movie.timeScale * track.timeScale; };
-    double emptyDuration = 0;
-    for (const Edit& edit : track.edits) {
-        if (edit.mediaTime < 0) {
-            emptyDuration += static_cast<double>(edit.duration);
-            continue;
-        }
-        const uint64_t priming = static_cast<uint64_t>(edit.mediaTime) <= decodedFrames ? edit.mediaTime : 0;
-        if (movie.timeScale == 0 || priming > UINT32_MAX || toFrames(emptyDuration) > UINT32_MAX)
-            return std::nullopt;
-        const auto silence = static_cast<uint32_t>(toFrames(emptyDuration));
-        const double length =
-            std::min(toFrames(static_cast<double>(edit.duration)), static_cast<double>(decodedFrames - priming));
-        return Presentation{static_cast<uint32_t>(priming), silence, static_cast<uint64_t>(length) + silence};
-    }
-    return Presentation{.frameCount = decodedFrames};
+    const std::optional<ShownEdit> edit = firstShownEdit(track);
+    if (!edit)
+        return Presentation{.frameCount = decodedFrames};
+    const auto toFrames = [&](double duration) { return inTrackUnits(movie, track, duration); };
+    const uint64_t priming = static_cast<uint64_t>(edit->mediaTime) <= decodedFrames ? edit->mediaTime : 0;
+    if (movie.timeScale == 0 || priming > UINT32_MAX || toFrames(edit->delay) > UINT32_MAX)
+        return std::nullopt;
+    const auto silence = static_cast<uint32_t>(toFrames(edit->delay));
+    const double length =
+        std::min(toFrames(static_cast<double>(edit->duration)), static_cast<double>(decodedFrames - priming));
+    return Presentation{static_cast<uint32_t>(priming), silence, static_cast<uint64_t>(length) + silence};
 }
 
 bool writeAacFormat(AttributeSetRef format, const Movie& movie, const SoundTrack& track)

@@ -13,10 +13,14 @@ IPtr<IMediaAttributes> buildVideoFormat(const Movie& movie, const VideoTrack& tr
 IPtr<IMediaAttributes> buildSoundFormat(const Movie& movie, const SoundTrack& track);
 
 /// Whether the samples of a PCM track hold as many frames as their sizes say. A table that gives every sample the
-/// size 1 is of the older convention, whatever the entry.
+/// size 1 is of the older convention, whatever the entry. Older entries count packets, unless the sizes say that a
+/// sample holds more than one frame.
 inline bool isSizedByTable(const SampleTable& samples, const PcmLayout& pcm)
 {
-    return pcm.isSizedByTable && (samples.commonSize() != 1 || pcm.bytesPerFrame == 1);
+    const uint32_t size = samples.commonSize(); // 0 where each sample has its own.
+    if (pcm.isSizedByTable)
+        return size != 1 || pcm.bytesPerFrame == 1;
+    return size != 1 && (size == 0 || size > pcm.bytesPerFrame);
 }
 
 /// The frames of a PCM track; a frame cut short at the end does not count.

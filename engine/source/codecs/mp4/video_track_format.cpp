@@ -2,6 +2,7 @@
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/mp4/edit_list.h"
 #include "engine/source/codecs/mp4/track_format.h"
 
 #include <algorithm>
@@ -46,7 +47,70 @@ constexpr Codec kCodecs[] = {
     {fourCc("jpeg"), CodecId::Jpeg, CodecType::MotionJpeg},
     {fourCc("mjpa"), CodecId::Mjpa, CodecType::MotionJpeg},
     {fourCc("mp4v"), CodecId::Mp4v, CodecType::Mpeg4},
+    // MPEG-2 under QuickTime's codes: HDV, XDCAM and IMX. The 4:2:2 ones go to a decoder of that profile.
+    {fourCc("m2v1"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("mp2v"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv1"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv2"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv3"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv4"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv5"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv6"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv7"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv8"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdv9"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("hdva"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv1"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv2"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv3"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv4"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv5"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv6"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv7"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv8"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdv9"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdva"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdvb"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdvc"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdvd"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdve"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdvf"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdhd"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xdh2"), CodecId::Mpeg2, CodecType::Mpeg2},
+    {fourCc("xd51"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd54"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd55"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd59"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd5a"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd5b"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd5c"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd5d"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd5e"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("xd5f"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("mx3n"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("mx3p"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("mx4n"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("mx4p"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("mx5n"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("mx5p"), CodecId::M22h, CodecType::Mpeg2Hd422},
+    {fourCc("AVmp"), CodecId::M22h, CodecType::Mpeg2Hd422},
 };
+
+/// 'mp4v' carries other MPEG video too; its object type tells which. An MPEG-2 decoder decodes MPEG-1 as well.
+Codec withObjectType(const Codec& codec, const VideoDescription& description)
+{
+    constexpr uint8_t kMpeg2Simple = 0x60, kMpeg2Main = 0x64, kMpeg2Studio = 0x65, kMpeg1 = 0x6A;
+    const uint8_t type = description.esds ? description.esds->objectType : 0;
+    if (codec.type != CodecType::Mpeg4)
+        return codec;
+    if (type == kMpeg2Studio)
+        return {codec.code, CodecId::M22h, CodecType::Mpeg2Hd422};
+    if (type >= kMpeg2Simple && type <= kMpeg2Main)
+        return {codec.code, CodecId::Mpeg2, CodecType::Mpeg2};
+    if (type == kMpeg1)
+        return {codec.code, CodecId::Mpeg1, CodecType::Mpeg2};
+    return codec;
+}
 
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
@@ -56,8 +120,15 @@ bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
     if (end == 0 || track.timeScale == 0 || movie.timeScale == 0)
         return false;
     const FrameRate rate = frameRateToFraction(count / (static_cast<double>(end) / track.timeScale));
-    return rate.numerator != 0 && rate.denominator != 0 &&
-           allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
+    if (rate.numerator == 0 || rate.denominator == 0)
+        return false;
+    // What the edit list shows is what plays, and so is all that the count and the duration tell.
+    if (const auto shown = shownFrames(movie, track, rate.rate)) {
+        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, rate),
+                          setMediaDuration(format, static_cast<double>(shown->frameCount) / rate.rate),
+                          setVideoShownSamples(format, shown->samples)});
+    }
+    return allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
                       setMediaDuration(format, static_cast<double>(track.duration) / movie.timeScale)});
 }
 
@@ -182,6 +253,9 @@ bool writeCodecRecords(AttributeSetRef format, CodecType type, const Movie& movi
         return description.esds && writeMpegRecords(format, *description.esds);
     case CodecType::H264:
         return !description.avcC.empty() && writeBlob(format, setVideoAvcCAtom, description.avcC);
+    case CodecType::Hevc:
+        // Optional: a stream may carry its parameter sets in its samples.
+        return description.hvcC.empty() || writeBlob(format, setVideoDataBuffer, description.hvcC);
     case CodecType::DnxHd: {
         // Only a frame's own header tells the variant.
         std::array<uint8_t, 80> header{};
@@ -195,15 +269,17 @@ bool writeCodecRecords(AttributeSetRef format, CodecType type, const Movie& movi
 
 bool writeCodec(AttributeSetRef format, const Movie& movie, const VideoTrack& track)
 {
-    const Codec* codec = std::ranges::find(kCodecs, track.description->code, &Codec::code);
-    if (codec == std::end(kCodecs))
+    const Codec* entry = std::ranges::find(kCodecs, track.description->code, &Codec::code);
+    if (entry == std::end(kCodecs))
         return false;
+    const Codec codec = withObjectType(*entry, *track.description);
     // In spite of its name, the key is set for the codecs that predict between frames.
-    const bool independent = codec->type == CodecType::H263 || codec->type == CodecType::H264 ||
-                             codec->type == CodecType::Hevc || codec->type == CodecType::Mpeg4;
-    return allStored({setVideoCodecID(format, codec->type), setVideoCodecFourCC(format, codec->id),
+    const bool independent = codec.type == CodecType::H263 || codec.type == CodecType::H264 ||
+                             codec.type == CodecType::Hevc || codec.type == CodecType::Mpeg4 ||
+                             codec.type == CodecType::Mpeg2 || codec.type == CodecType::Mpeg2Hd422;
+    return allStored({setVideoCodecID(format, codec.type), setVideoCodecFourCC(format, codec.id),
                       setVideoSampleIndependent(format, independent)}) &&
-           writeCodecRecords(format, codec->type, movie, track);
+           writeCodecRecords(format, codec.type, movie, track);
 }
 
 } // namespace

@@ -110,6 +110,16 @@ std::optional<AudioSpecificConfig> AudioSpecificConfig::parse(std::span<const ui
     return config;
 }
 
+std::optional<uint32_t> AudioSpecificConfig::firstObjectType(std::span<const uint8_t> bytes)
+{
+    constexpr uint32_t kEscape = 31;
+    BitReader bits(bytes);
+    uint32_t type = bits.read(5);
+    if (type == kEscape)
+        type = 32 + bits.read(6);
+    return bits.ok() ? std::optional(type) : std::nullopt;
+}
+
 std::array<uint8_t, 2> AudioSpecificConfig::serialize() const
 {
     const uint32_t bits = static_cast<uint32_t>(objectType) << 11 | (rate.index & 0xF) << 7 |

@@ -41,6 +41,9 @@ struct AudioSpecificConfig {
 
     /// None unless the core codec is AAC-LC.
     static std::optional<AudioSpecificConfig> parse(std::span<const uint8_t> bytes);
+    /// The object type with which the configuration begins, of any codec, such as 42 for xHE-AAC. None if it is cut
+    /// short.
+    static std::optional<uint32_t> firstObjectType(std::span<const uint8_t> bytes);
     /// Without the extension.
     std::array<uint8_t, 2> serialize() const;
 };

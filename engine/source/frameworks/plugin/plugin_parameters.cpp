@@ -105,7 +105,9 @@ const char* privateDataKey(const Uid& formatId)
         return MediaKey::kVideoAvcCAtom;
     if (formatId == HostVideoFormat::kH263)
         return MediaKey::kVideoEsdsAtom;
-    return formatId == HostVideoFormat::kDnx ? MediaKey::kVideoDataBuffer : nullptr;
+    // HEVC's record is there only where a stream keeps its parameter sets out of its samples.
+    return formatId == HostVideoFormat::kDnx || formatId == HostVideoFormat::kHevc ? MediaKey::kVideoDataBuffer
+                                                                                   : nullptr;
 }
 
 IPtr<IVideoFormat> makeFormatDescriptor(AttributeSetRef format)
@@ -127,7 +129,7 @@ IPtr<IVideoFormat> makeFormatDescriptor(AttributeSetRef format)
 
     const char* key = privateDataKey(codec.formatId);
     IDataBlob* blob = key ? PointerGetter<IDataBlob*>{key}(format) : nullptr;
-    if (key && !blob)
+    if (key && !blob && codec.formatId != HostVideoFormat::kHevc)
         return nullptr;
     const std::span<const uint8_t> privateData = bytesOf(blob);
     return VideoPluginFormat::create(record, privateData.data(), privateData.size());

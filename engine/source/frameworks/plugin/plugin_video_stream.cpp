@@ -129,7 +129,8 @@ IPtr<IMediaAttributes> readPluginVideoFormat(IVideoTrackParams& params)
     using namespace MediaAttr;
     AspectRatio aspect;
     calcDisplayAspectRatio(aspect, track.displaySize);
-    const char* dataKey = privateDataKey(picture.formatId);
+    // MPEG-4 Visual has no host format id; its decoder takes the stream's headers.
+    const char* dataKey = codec->type == CodecType::Mpeg4 ? MediaKey::kVideoEsdsAtom : privateDataKey(picture.formatId);
     const auto privateData = dataKey ? blobFromBuffers(*format) : nullptr;
     const auto info = createComponentInfoAttributes(kPluginReaderInfo);
     const bool stored = allStored(

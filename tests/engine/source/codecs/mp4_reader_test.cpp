@@ -272,6 +272,44 @@ TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
     }
 }
 
+TEST_F(Mp4BuiltFile, CountsTheFramesThatTheEditListShows)
+{
+    // Ten pictures at 25 a second, one every 1,920 ticks; the movie counts 600 to the second, 24 to the frame, and
+    // its track lasts two seconds.
+    const struct {
+        std::string edits;
+        int64_t frames;
+        std::optional<ShownSamples> shown;
+    } cases[] = {
+        {"", 10, {}},
+        {words("elst", {0, 1, 240, 0, 0x10000}), 10, {}},
+        {words("elst", {0, 1, 120, 2 * 1920, 0x10000}), 5, ShownSamples{10, 2 * 1920, 7 * 1920, 0}},
+        {words("elst", {0, 1, 0, 2 * 1920, 0x10000}), 8, ShownSamples{10, 2 * 1920, INT64_MAX, 0}},
+        {words("elst", {0, 2, 240, -1, 0x10000, 240, 0, 0x10000}), 20, ShownSamples{10, 0, 10 * 1920, 10}},
+        // A later edit that shows media is not read, nor is a delay longer than the track, nor an edit of nothing.
+        {words("elst", {0, 2, 120, 0, 0x10000, 120, 1920, 0x10000}), 10, {}},
+        {words("elst", {0, 2, 1300, -1, 0x10000, 240, 0, 0x10000}), 10, {}},
+        {words("elst", {0, 1, 240, 20 * 1920, 0x10000}), 10, {}},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        const auto format = videoFormat(
+            {.entry = videoEntry("jpeg", 720, 576), .tables = oneChunk(10, 4, 1920), .edits = expected.edits},
+            std::string(40, 'x'));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(getMediaFrameCount(format), expected.frames);
+        ShownSamples shown;
+        const bool isStated = getVideoShownSamples(format, shown) == Result::Ok;
+        EXPECT_EQ(isStated, expected.shown.has_value());
+        if (isStated && expected.shown) {
+            EXPECT_EQ(std::tuple(shown.sampleCount, shown.shownFrom, shown.shownUntil, shown.heldFrames),
+                      std::tuple(expected.shown->sampleCount, expected.shown->shownFrom, expected.shown->shownUntil,
+                                 expected.shown->heldFrames));
+            EXPECT_DOUBLE_EQ(*getMediaDuration(format), expected.frames / 25.0);
+        }
+    }
+}
+
 TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
 {
     const struct {
@@ -345,6 +383,34 @@ TEST_F(Mp4BuiltFile, DerivesColourCodes)
     }
 }
 
+TEST_F(Mp4BuiltFile, NamesMpegVideoByItsCodeOrObjectType)
+{
+    const auto withObjectType = [](uint8_t type) {
+        std::string esds = aacEntry("info").substr(36);
+        esds[19] = static_cast<char>(type);
+        return videoEntry("mp4v", 16, 16, esds);
+    };
+    const struct {
+        std::string entry;
+        CodecType type;
+        CodecId id;
+    } cases[] = {
+        {withObjectType(0x20), CodecType::Mpeg4, CodecId::Mp4v},
+        {withObjectType(0x61), CodecType::Mpeg2, CodecId::Mpeg2},
+        {withObjectType(0x65), CodecType::Mpeg2Hd422, CodecId::M22h},
+        {withObjectType(0x6A), CodecType::Mpeg2, CodecId::Mpeg1},
+        {videoEntry("m2v1", 16, 16), CodecType::Mpeg2, CodecId::Mpeg2},
+        {videoEntry("xdvc", 16, 16), CodecType::Mpeg2, CodecId::Mpeg2},
+        {videoEntry("xd5c", 16, 16), CodecType::Mpeg2Hd422, CodecId::M22h},
+    };
+    for (const auto& [entry, type, id] : cases) {
+        SCOPED_TRACE(entry.substr(4, 4));
+        const auto format = videoFormat({.entry = entry});
+        ASSERT_TRUE(format);
+        EXPECT_EQ(std::pair(getVideoCodecID(format).value(), getVideoCodecFourCC(format).value()), std::pair(type, id));
+    }
+}
+
 TEST_F(Mp4BuiltFile, PublishesCodecRecords)
 {
     EXPECT_EQ(
@@ -354,6 +420,10 @@ TEST_F(Mp4BuiltFile, PublishesCodecRecords)
     const auto mpeg = videoFormat({.entry = videoEntry("mp4v", 16, 16, esds)});
     EXPECT_EQ(textOf(bytesOf(getVideoEsdsAtom(mpeg))), "info");
     EXPECT_EQ(getVideoMp4ObjTypeId(mpeg), 0x40);
+    EXPECT_EQ(
+        textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("hvc1", 16, 16, box("hvcC", "record"))})))),
+        "record");
+    EXPECT_EQ(getVideoDataBuffer(videoFormat({.entry = videoEntry("hvc1", 16, 16)})), nullptr);
     const std::string frame = "head" + std::string(76, '-');
     EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("AVdn", 16, 16)}, frame + "more")))),
               frame);
@@ -476,6 +546,42 @@ TEST_F(Mp4BuiltFile, ReadsIsoPcmSamplesByTheirSizes)
                               std::string(9600, 0));
     ASSERT_TRUE(common);
     EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 2400);
+}
+
+TEST_F(Mp4BuiltFile, ReadsEveryPcmCodingInSamplesOfManyFrames)
+{
+    // Stereo frames, in three samples of five frames and one of two, in one chunk.
+    const auto version1 = [](int bytes) { return numbers(4, {1, bytes, 2 * bytes, 2}); };
+    const auto lpcm = soundEntry("lpcm", 2, 3, 16,
+                                 numbers(4, {72}) + numbers(8, {std::bit_cast<int64_t>(48000.0)}) +
+                                     numbers(4, {2, 0x7F000000, 24, 0x0C, 6, 1}));
+    const std::pair<std::string, int> cases[] = {
+        {soundEntry("twos", 0, 2, 16), 4},
+        {soundEntry("sowt", 0, 2, 16), 4},
+        {soundEntry("in24", 0, 2, 24), 6},
+        {soundEntry("in24", 1, 2, 16, version1(3)), 6},
+        {soundEntry("in32", 1, 2, 16, version1(4)), 8},
+        {lpcm, 6},
+    };
+    for (const auto& [entry, frame] : cases) {
+        SCOPED_TRACE(entry.substr(4, 4));
+        std::string data(17 * frame, 0);
+        std::generate(data.begin(), data.end(), [n = 0]() mutable { return ++n; });
+        const std::string sizes = words("stsz", {0, 0, 4, 5 * frame, 5 * frame, 5 * frame, 2 * frame});
+        const std::string tables = sizes + words("stts", {0, 2, 3, 5, 1, 2}) + words("stsc", {0, 1, 1, 4, 1}) +
+                                   words("stco", {0, 1, kDataOffset});
+        const auto stream = sound({.entry = entry, .tables = tables}, data);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(getMediaFrameCount(adopt(stream->getMediaInfo())), 17);
+        EXPECT_EQ(readPackets(*stream), std::vector{data});
+        EXPECT_EQ(stream->setPosition(6), 6);
+        EXPECT_EQ(readPackets(*stream), std::vector{data.substr(6 * frame)});
+
+        // Every sample the same size.
+        const auto common = sound({.entry = entry, .tables = oneChunk(3, 5 * frame, 5)}, data);
+        ASSERT_TRUE(common);
+        EXPECT_EQ(getMediaFrameCount(adopt(common->getMediaInfo())), 15);
+    }
 }
 
 TEST_F(Mp4BuiltFile, DescribesAacByItsConfiguration)

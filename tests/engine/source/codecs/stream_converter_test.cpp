@@ -83,6 +83,14 @@ TEST(StreamConverter, RewritesH264OrRefusesIt)
         {"start codes already", 4, "00000001 65AA", true, StartCodes, sets + "00000001 65AA", true},
         {"lengths already", 4, "00000002 65AA", true, LengthPrefixed, "00000002 65AA", true},
         {"to lengths", 4, "00000001 65AA", true, LengthPrefixed, "", true},
+        // As slow-motion phone cameras write it: one length holds a prefix unit, then start codes and units.
+        {"units behind one length", 4, "0000000F 6EC0800F 00000001 0605 000001 65AA", true, StartCodes,
+         sets + "00000001 6EC0800F 00000001 0605 00000001 65AA", true},
+        {"units behind one length, to lengths", 4, "00000010 6EC0800F 00000001 0605 00000001 65AA", true,
+         LengthPrefixed, "00000004 6EC0800F 00000002 0605 00000002 65AA", true},
+        {"a prefix unit before a P slice", 4, "0000000A 6EC0800F 00000001 41C0", true, StartCodes,
+         "00000001 6EC0800F 00000001 41C0", false},
+        {"nothing behind a start code", 4, "00000004 00000001", false, StartCodes, "00000001", false},
         {"unit past the end", 4, "00000002 65AA FFFFFFFF 41", true, StartCodes, "", true},
         {"length cut off", 4, "000002", true, StartCodes, "", true},
     };

@@ -35,6 +35,11 @@ TEST(CodecTables, MapBetweenTheModulesNumbersAndTheHosts)
     }
     EXPECT_EQ(decodeVideoCodecDescriptor(CodecType::Mpeg4, CodecId::Mp4v).formatId, Uid());
     EXPECT_EQ(codecTypeFromHostFormat(Uid(), 0), std::nullopt);
+    // MPEG-4 Visual in AVI has no format id, only its tags.
+    for (const uint32_t tag :
+         {hostFourCc("FMP4"), hostFourCc("XVID"), hostFourCc("DIVX"), hostFourCc("DX50"), hostFourCc("MP4V")})
+        EXPECT_EQ(codecTypeFromHostFormat(Uid(), tag), (CodecIdentity{CodecType::Mpeg4, CodecId::Mp4v})) << tag;
+    EXPECT_EQ(codecTypeFromHostFormat(Uid(), hostFourCc("DIV3")), std::nullopt);
     EXPECT_EQ(codecTypeFromHostFormat(kDnx, 1260), (CodecIdentity{CodecType::DnxHd, CodecId::DnxHd}));
     EXPECT_EQ(codecTypeFromHostFormat(kDnx, 1270), (CodecIdentity{CodecType::DnxHr, CodecId::DnxHr}));
     EXPECT_EQ(codecTypeFromHostFormat(kDnx, 1265), CodecIdentity());

@@ -1,3 +1,4 @@
+#include "core/source/common/sample_timing.h"
 #include "engine/source/playback/decode_task.h"
 #include "engine/source/playback/video_sample_access.h"
 #include "tests/support/decoding.h"
@@ -333,6 +334,42 @@ TEST(SampleAccess, StashesTheTenNewestFramesAndDropsThosePassed)
     EXPECT_TRUE(take(5));
     EXPECT_FALSE(take(4));
     EXPECT_TRUE(take(6));
+}
+
+TEST(FrameIndex, GivesOnlyTheShownSamplesAndHoldsTheFirstForTheFramesBefore)
+{
+    // Frames 3 to 50 of the pictures are shown, after four frames that hold the first of them; the others are needed
+    // only to decode those, as an edit list of a trimmed file says.
+    constexpr int64_t kHeld = 4;
+    Frames expected(kHeld, 3);
+    for (const int64_t frame : range(3, 51))
+        expected.push_back(frame);
+    for (const auto& types : {kAllKeyFrames + kAllKeyFrames, kClosedGroups, kOpenGroups, kOpenPyramids}) {
+        SCOPED_TRACE(types);
+        Rig rig(types, false);
+        MediaAttr::setVideoShownSamples(
+            rig.stream->info, {std::ssize(types), ScriptedStream::timeOf(3), ScriptedStream::timeOf(51), kHeld});
+        rig.stream->info->remove(MediaKey::kVideoIndex);
+        rig.access = VideoSampleAccess::create(rig.stream.get(), rig.decoder.get());
+
+        const Frames all = range(0, std::ssize(expected));
+        EXPECT_EQ(rig.decodeOneByOne(all), expected);
+        EXPECT_EQ(rig.decode(all), expected);
+        Frames backwards = all;
+        std::ranges::reverse(backwards);
+        std::ranges::reverse(expected);
+        EXPECT_EQ(rig.decodeOneByOne(backwards), expected);
+        std::ranges::reverse(expected);
+        EXPECT_EQ(rig.decode({std::ssize(expected)}), Frames{kNoFrame});
+
+        // Each frame has a time of its own, a frame apart, so that a host tells the held ones apart.
+        FrameList list(range(0, kHeld + 2));
+        createDecodeTask(rig.access.get(), list, false)->execute(&rig.control);
+        for (const SamplePackage& package : list.packages) {
+            EXPECT_EQ(timesOf(package.frame.get()).presentationTime,
+                      ScriptedStream::timeOf(3) + 10 * (package.frameIndex - kHeld));
+        }
+    }
 }
 
 TEST(FrameIndex, IsBuiltOnceFromTheSamplesThatExist)

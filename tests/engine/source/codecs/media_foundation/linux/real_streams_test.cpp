@@ -1,10 +1,13 @@
+#include "base/log.h"
 #include "core/source/common/memory_buffers.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
 #include "tests/engine/source/codecs/media_foundation/track_decoder.h"
+#include "tests/support/decoder_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 
 namespace Tollerwyn::Video {
@@ -219,6 +222,95 @@ TEST(MediaFoundationRecords, SlicesMayUseAnyParameterSet)
     ASSERT_TRUE(rig.decode(0, 3) && rig.drain());
     ASSERT_EQ(rig.frames.size(), 3u);
     EXPECT_TRUE(pixelsOf(rig.frames[2].get()) == ReferenceFrames(clipWithSets("1"), "nv12", 3)[2]);
+}
+
+/// A sample as slow-motion phone cameras write it: one length that holds a prefix unit, then each of the picture's own
+/// units behind a start code.
+std::vector<uint8_t> behindOneLength(std::span<const uint8_t> sample)
+{
+    std::vector<uint8_t> units{0x6E, 0xC0, 0x80, 0x0F};
+    ByteReader reader(sample);
+    while (!reader.rest().empty()) {
+        units.insert(units.end(), std::begin(kStartCode), std::end(kStartCode));
+        const ByteReader::Bytes unit = reader.bytes(reader.u32());
+        units.insert(units.end(), unit.begin(), unit.end());
+    }
+    EXPECT_TRUE(reader.ok());
+    std::vector<uint8_t> reframed;
+    for (const int shift : {24, 16, 8, 0})
+        reframed.push_back(static_cast<uint8_t>(units.size() >> shift));
+    reframed.insert(reframed.end(), units.begin(), units.end());
+    return reframed;
+}
+
+TEST(MediaFoundationRecords, UnitsBehindOneLengthDecode)
+{
+    constexpr int kCount = 8;
+    const auto clip = Tollerwyn::Test::makeClip({.codec = "-c:v libx264 -preset veryfast -bf 0 -g 4 -pix_fmt yuv420p",
+                                                 .width = 160,
+                                                 .height = 96,
+                                                 .frames = kCount});
+    TrackDecoder rig(clip);
+    ASSERT_TRUE(rig.open());
+    rig.startRun();
+    for (int i = 0; i < kCount; ++i) {
+        const IPtr<IMediaSample> sample = rig.track->readSample(i).sample;
+        const std::vector<uint8_t> reframed =
+            behindOneLength(LockedBufferView(adopt(sample->getBuffer()).get()).bytes());
+        const SampleTimes times = rig.timesOfSample(i);
+        ASSERT_EQ(
+            rig.input->processSample(
+                Tollerwyn::Test::makeCompressedSample(reframed, *times.presentationTime, *times.isKeyFrame).take()),
+            DecoderStatus::Ok)
+            << i;
+        ASSERT_EQ(rig.collect(), DecoderStatus::NeedsInput);
+    }
+    ASSERT_TRUE(rig.drain());
+    ASSERT_EQ(rig.frames.size(), size_t{kCount});
+    const ReferenceFrames reference(clip, "nv12", kCount);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_TRUE(pixelsOf(rig.frames[i].get()) == reference[i]) << "frame " << i;
+}
+
+TEST(MediaFoundationRecords, WhatTheCodecsLogGoesToTheModulesLog)
+{
+    struct Journal final : Implements<ILogTarget> {
+        bool attach(ILogSink* attached) override
+        {
+            sink = attached;
+            return true;
+        }
+        bool detach(ILogSink*) override { return true; }
+        void log(LogLevel, const SourceLocation*, const LogMessage* message) override
+        {
+            const std::lock_guard lock(mutex);
+            lines += message->text;
+        }
+
+        ILogSink* sink = nullptr;
+        std::mutex mutex;
+        std::string lines;
+    };
+    const auto journal = makeObject<Journal>();
+    LogSink::setLogger(journal);
+    journal->sink->setMinLevel(LogLevel::Trace);
+    testing::internal::CaptureStderr();
+    {
+        TrackDecoder rig(pyramidClip());
+        ASSERT_TRUE(rig.open());
+        rig.startRun();
+        const IPtr<IMediaSample> sample = rig.track->readSample(0).sample;
+        const ByteReader::Bytes bytes = LockedBufferView(adopt(sample->getBuffer()).get()).bytes();
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
+        for (size_t at = damaged.size() / 2; at < damaged.size(); at += 7)
+            damaged[at] ^= 0x5A;
+        rig.input->processSample(Tollerwyn::Test::makeCompressedSample(damaged).take());
+        rig.drain();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    LogSink::setLogger(nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_NE(journal->lines.find("[h264 @ "), std::string::npos) << journal->lines;
 }
 
 } // namespace
