@@ -91,7 +91,7 @@ std::string nearestTwo(std::vector<std::string> labels, std::string_view asked)
     });
     labels.resize(std::min<size_t>(labels.size(), 2));
     for (std::string& label : labels)
-        label = '"' + label + '"';
+        label.insert(0, 1, '"').push_back('"');
     return joined(labels);
 }
 

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ranges>
 
 namespace Tollerwyn::Host {
 namespace {
@@ -155,11 +154,13 @@ void addStill(CLI::App& app, Request& request, const char* name)
         for (const std::string& list : lists) {
             if (list.empty())
                 throw CLI::ValidationError("--frame", "must not be empty");
-            for (const auto part : std::views::split(list, ',')) {
-                std::string number(part.begin(), part.end());
+            for (size_t start = 0; start <= list.size();) {
+                const size_t end = std::min(list.find(',', start), list.size());
+                std::string number = list.substr(start, end - start);
                 if (const std::string wrong = kFrameNumber(number); !wrong.empty())
                     throw CLI::ValidationError("--frame", wrong);
                 frames.push_back(std::stoll(number));
+                start = end + 1;
             }
         }
     };

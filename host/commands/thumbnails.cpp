@@ -69,7 +69,7 @@ constexpr std::string_view kRecordSignature = "kleP";
 /// Answers where the record is, with links followed.
 std::filesystem::path checkIsRecord(const std::string& name)
 {
-    const std::filesystem::path path = followLinks(pathFromUtf8(name));
+    std::filesystem::path path = followLinks(pathFromUtf8(name));
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(path, error).type();
     if (type == std::filesystem::file_type::not_found)
