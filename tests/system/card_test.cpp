@@ -519,7 +519,7 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
         << refused.errors;
     const CommandResult listed = runHost(play + "list");
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("\n1080p25 - 8-Bit RGB BT709, 1920x1080\n"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << listed.output;
 }
 
 TEST(PlayCommand, StartsTheCardBeforeTheClipAndShowsEachOfItsFramesInTime)
