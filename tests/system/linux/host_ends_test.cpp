@@ -67,6 +67,30 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     }
 }
 
+TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
+{
+    const TemporaryDirectory folder;
+    // One frame, whose time-to-sample entry says that it lasts 512 s: a rate of 1/512 frames a second.
+    std::vector<uint8_t> bytes =
+        readFile(makeClip("one.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.04 -pix_fmt yuv420p -c:v libx264"));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t table = text.find("stts");
+    ASSERT_NE(table, std::string_view::npos);
+    const uint32_t timeScale = 12800;
+    const uint32_t delta = 512 * timeScale;
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[table + 16 + byte] = static_cast<uint8_t>(delta >> (24 - 8 * byte));
+    writeFile(folder / "slow.mp4", bytes);
+    // Whatever rate the module makes of it, playing ends with the 0.04 s that the file states.
+
+    for (const char* output : {"", " --output simulated-card"}) {
+        const auto began = std::chrono::steady_clock::now();
+        const CommandResult result = runHost("play --headless " + shellWord(folder / "slow.mp4") + output);
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 60s) << output;
+    }
+}
+
 /// Runs the host in the background of a shell, sends it the signal once `ready` (a shell condition) holds, and waits.
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
