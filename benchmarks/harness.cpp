@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace Tollerwyn::Bench {
@@ -21,13 +22,6 @@ struct Running {
     std::vector<double> ourSeconds, yardstickSeconds;
     Report report;
 } running;
-
-double median(std::vector<double> values)
-{
-    const auto middle = values.begin() + std::ssize(values) / 2;
-    std::ranges::nth_element(values, middle);
-    return *middle;
-}
 
 template <class Body>
 benchmark::internal::Benchmark* add(const std::string& name, Body body)
@@ -127,6 +121,19 @@ void measure(const std::string& name, std::function<void(Report&)> run)
             run(running.report);
     };
     add(name, runOnce)->Iterations(1);
+}
+
+double median(std::vector<double> values)
+{
+    const auto middle = values.begin() + std::ssize(values) / 2;
+    std::ranges::nth_element(values, middle);
+    return *middle;
+}
+
+void require(bool condition, const std::string& what)
+{
+    if (!condition)
+        throw std::runtime_error(what);
 }
 
 double secondsFor(const std::function<void()>& work)

@@ -77,6 +77,11 @@ struct Report {
 /// Runs `run` once. Its figures are listed as `name/figure`.
 void measure(const std::string& name, std::function<void(Report&)> run);
 
+/// Of values that are not empty.
+double median(std::vector<double> values);
+/// Throws, with the text, if the condition does not hold.
+void require(bool condition, const std::string& what);
+
 /// The wall-clock time that the work takes.
 double secondsFor(const std::function<void()>& work);
 /// Of this process, with all its threads.

@@ -22,18 +22,6 @@ using namespace Host;
 
 constexpr int kPlaces = 48;
 
-void require(bool condition, const std::string& what)
-{
-    if (!condition)
-        throw std::runtime_error(what);
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 AVRational rateOf(const Test::NumberedClip& clip)
 {
     AVRational rate{};
@@ -50,10 +38,9 @@ public:
         view_.emplace(*rig_.player, window_, [this](const Presented& presented) {
             if (!presented.frameTime || std::abs(presented.transport.position - wanted_ / rate_) > 1e-5)
                 return;
-            if (presentedAt_ == 0) {
-                number_ = Test::frameNumberOf(presented.picture);
+            // The frame of a place before may stand in while the frame decodes.
+            if (presentedAt_ == 0 && Test::frameNumberOf(presented.picture) == wanted_)
                 presentedAt_ = Platform::millisecondTimerSeconds();
-            }
         });
     }
 
@@ -64,8 +51,7 @@ public:
         wanted_ = frame;
         const double askedAt = Platform::millisecondTimerSeconds();
         rig_.transport().locate(frame / rate_);
-        require(Test::waitUntil([&] { return presentedAt_ != 0; }), "nothing comes for frame " + std::to_string(frame));
-        require(number_ == frame, "frame " + std::to_string(number_) + " shown for " + std::to_string(frame));
+        require(Test::waitUntil([&] { return presentedAt_ != 0; }), "frame " + std::to_string(frame) + " never comes");
         return presentedAt_ - askedAt;
     }
 
@@ -75,7 +61,6 @@ private:
     Window window_{{960, 540}};
     std::optional<PlayerView> view_;
     std::atomic<int> wanted_ = -1;
-    std::atomic<int> number_ = -1;
     std::atomic<double> presentedAt_ = 0;
 };
 
@@ -118,6 +103,14 @@ void againstLibav(Report& report, const Test::NumberedClip& clip)
                "libavformat seek, libavcodec");
 }
 
+/// Places in the last tenth, where a jump that went back to the first intra picture would cost the most.
+void nearTheEnd(Report& report, const Test::NumberedClip& clip)
+{
+    const Times times = locateAt(clip, placesBetween(clip.frames - clip.frames / 10, clip.frames, 5));
+    report.add("", atMost(1.5), 1000 * median(times.ours), 1000 * median(times.yardstick), "ms",
+               "libavformat seek, libavcodec");
+}
+
 /// Near the start and near the end in turns, so that both see the same machine.
 void farAgainstNear(Report& report)
 {
@@ -140,6 +133,7 @@ const bool registered = [] {
     measure("play/locate/open-gop-1080p", [](Report& report) { againstLibav(report, Test::openGroupsClip()); });
     measure("play/locate/closed-gop-2160p", [](Report& report) { againstLibav(report, Test::longGroups2160pClip()); });
     measure("play/locate/far-vs-near", farAgainstNear);
+    measure("play/locate/intra-refresh-far", [](Report& report) { nearTheEnd(report, Test::intraRefreshClip()); });
     return true;
 }();
 

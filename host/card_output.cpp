@@ -28,7 +28,9 @@ private:
     const CardOutput::Observer observer_;
 };
 
-/// Of those the video fits best, the first; a tie goes to the card's own choice, or else to the one listed first.
+/// Of those the video fits best, the first: a mode of its size and rate, else of its rate at the nearest size, else of
+/// its size at the nearest rate at or above its own, so that no frame need be left out; progressive before interlaced.
+/// A tie goes to the card's own choice, or else to the one listed first; a mode of neither its size nor its rate, too.
 int32_t bestModeFor(IVideoOutputSettings& output, Size size, double frameRate)
 {
     struct Fit {
@@ -36,6 +38,8 @@ int32_t bestModeFor(IVideoOutputSettings& output, Size size, double frameRate)
         bool size;
         bool rate;
         bool progressive;
+        bool slower;
+        double rateDistance;
         double sizeDistance;
     };
     std::vector<Fit> fits;
@@ -43,17 +47,18 @@ int32_t bestModeFor(IVideoOutputSettings& output, Size size, double frameRate)
         auto& [found, wanted, wantedRate] = *static_cast<std::tuple<std::vector<Fit>&, Size, double>*>(context);
         const double rate = mode->frameDuration != 0 ? static_cast<double>(mode->timeScale) / mode->frameDuration : 0;
         const double area = static_cast<double>(mode->size.width) * mode->size.height;
-        found.push_back({static_cast<int32_t>(found.size()), mode->size == wanted,
-                         std::abs(rate - wantedRate) <= wantedRate * 1e-4,
-                         mode->fieldDominance == FieldDominance::Progressive,
+        const bool sameRate = std::abs(rate - wantedRate) <= wantedRate * 1e-4;
+        found.push_back({static_cast<int32_t>(found.size()), mode->size == wanted, sameRate,
+                         mode->fieldDominance == FieldDominance::Progressive, !sameRate && rate < wantedRate,
+                         std::abs(rate - wantedRate),
                          std::abs(area - static_cast<double>(wanted.width) * wanted.height)});
         return true;
     };
     std::tuple<std::vector<Fit>&, Size, double> context{fits, size, frameRate};
     query<IVideoOutputProperties>(&output)->forEachMode(&context, collect);
     const auto rank = [&](const Fit& fit) {
-        return std::tuple(!fit.size, !fit.rate, !fit.progressive, fit.sizeDistance,
-                          fit.index != output.getCurrentModeIndex(), fit.index);
+        return std::tuple(!(fit.size && fit.rate), !fit.rate, !fit.size, !fit.progressive, fit.slower, fit.rateDistance,
+                          fit.sizeDistance, fit.index != output.getCurrentModeIndex(), fit.index);
     };
     const auto best = std::ranges::min_element(fits, {}, rank);
     return best == fits.end() || (!best->size && !best->rate) ? output.getCurrentModeIndex() : best->index;

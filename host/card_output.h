@@ -18,7 +18,8 @@ public:
     using Observer = std::function<void(std::optional<int64_t> frameTime, bool running)>;
 
     /// What to show: the first mode whose label begins with `label`; else, for video of that size and rate, a mode of
-    /// its size, then of its rate; else the one that the card prefers.
+    /// both, then of its rate, then of its size at the nearest rate at or above its own; else the one that the card
+    /// prefers.
     struct Wish {
         std::string label;
         Size size;

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdio>
 
 namespace Tollerwyn::Host {
@@ -153,19 +152,28 @@ void printAudio(int index, const Json& audio, bool isFragmented)
                 isFragmented ? "; the rest is in fragments, which this system does not read" : "");
 }
 
-/// A file that was cut short still claims all of its frames: say how much of it is there.
+/// A file that was cut short still claims all of its frames: say how much of each track is there. The tracks end
+/// apart, since a file need not hold each second of its picture next to that second's sound.
 void printCutShort(const Json& description)
 {
     const Json& file = description["file"];
     if (!file.contains(MediaKey::kMediaReadableDuration))
         return;
-    const double seconds = file.value(MediaKey::kMediaReadableDuration, 0.0);
     const Json& video = description["video"];
-    std::printf("Cut short: only the first %.3f s can be read", seconds);
-    if (!video.is_null() && !video.contains("reason")) {
-        const double rate = video.value(MediaKey::kMediaFrameRate, 0.0);
-        std::printf(" (%.0f of %.0f frames)", std::floor(seconds * rate + 1e-4),
-                    video.value(MediaKey::kMediaFrameCount, 0.0));
+    const bool hasFrames = video.is_object() && video.contains(MediaKey::kMediaReadableFrameCount);
+    const bool hasSound = file.contains(MediaKey::kAudioReadableDuration);
+    const auto soundSeconds = [&] { return file.value(MediaKey::kAudioReadableDuration, 0.0); };
+    std::printf("Cut short: only the first ");
+    if (hasFrames) {
+        std::printf("%lld of %s can be read",
+                    static_cast<long long>(video.value(MediaKey::kMediaReadableFrameCount, int64_t{0})),
+                    counted(video.value(MediaKey::kMediaFrameCount, int64_t{0}), "frame").c_str());
+        if (hasSound)
+            std::printf(", and the first %.3f s of the sound", soundSeconds());
+    } else if (hasSound) {
+        std::printf("%.3f s of the sound can be read", soundSeconds());
+    } else {
+        std::printf("%.3f s can be read", file.value(MediaKey::kMediaReadableDuration, 0.0));
     }
     std::puts("");
 }

@@ -251,8 +251,8 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     const Outcome outcome = options.output == kSimulatedCardOutput
                                 ? playOnCard(application, player, video, range, options)
                                 : playInWindow(player, video, range, options);
-    if (outcome.shown == 0 && !wasInterrupted())
-        throw std::runtime_error("its video cannot be decoded");
+    // A video that cannot be decoded was refused when the file was opened. Frames that did not show in time are the
+    // report's business: a slow machine shows fewer of them, and that is no failure of the file.
     report(outcome, range, options.json);
 }
 

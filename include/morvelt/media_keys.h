@@ -31,6 +31,11 @@ inline constexpr char kMediaFrameCount[] = "MediaFrameCount";
 inline constexpr char kMediaDuration[] = "MediaDuration"; ///< Double, in seconds.
 /// Double, in seconds: of a file that ends before its tracks do, how far they can be read. Absent for a whole file.
 inline constexpr char kMediaReadableDuration[] = "MediaReadableDuration";
+/// Of a video stream that ends early, the frames from the first on, in the order they are shown, that can be read.
+/// Absent for a whole stream.
+inline constexpr char kMediaReadableFrameCount[] = "MediaReadableFrameCount";
+/// Double, in seconds: of a file whose sound ends early, how far all of its sound can be read. Absent for whole sound.
+inline constexpr char kAudioReadableDuration[] = "AudioReadableDuration";
 inline constexpr char kMediaFrameRate[] = "MediaFrameRate"; ///< Double, in frames per second.
 inline constexpr char kMediaFrameRateNumerator[] = "MediaFrameRateNumerator";
 inline constexpr char kMediaFrameRateDenumerator[] = "MediaFrameRateDenumerator";

@@ -23,7 +23,7 @@ struct SimulatedMode {
     std::vector<BMDPixelFormat> pixelFormats{bmdFormat8BitYUV, bmdFormat8BitBGRA, bmdFormat10BitYUV};
 };
 
-/// From NTSC to 2160p.
+/// From NTSC to 2160p: both standard definitions, every progressive HD rate that such a card has, 1080i60 and 2160p25.
 std::vector<SimulatedMode> broadcastModes();
 
 /// What kind of card to simulate.

@@ -88,6 +88,15 @@ NumberedClip filmRateOpenGroupsClip()
             .rate = "24000/1001"};
 }
 
+NumberedClip intraRefreshClip()
+{
+    return {.codec = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v 1M -x264-params "
+                     "scenecut=0:intra-refresh=1:keyint=50:bframes=0",
+            .width = 1920,
+            .height = 1080,
+            .frames = 2 * 60 * 25};
+}
+
 int readFrameNumber(int width, int height, const std::function<int(int x, int y)>& brightness)
 {
     int number = 0;

@@ -42,6 +42,9 @@ NumberedClip longGroups2160pClip();
 /// 720p at 23.976 frames a second, in open groups of 48.
 NumberedClip filmRateOpenGroupsClip();
 
+/// Two minutes of 1080p25 in intra refresh: its sync samples after the first are P-pictures, whole 49 frames on.
+NumberedClip intraRefreshClip();
+
 /// Those of them that the system's decoder can locate in; none under Wine, whose H.264 decoder neither flushes nor
 /// drains.
 std::vector<NumberedClip> locatableLongGroupClips();

@@ -24,11 +24,12 @@ std::string trackBox(const Track& track)
     const int timeWidth = track.headerVersion == 1 ? 8 : 4;
     const std::string start = numbers(1, {track.headerVersion, 0, 0, 0}) + numbers(timeWidth, {11, 22});
     const std::string header =
-        start + numbers(4, {1, 0}) + numbers(timeWidth, {2 * kMovieTimeScale}) + zeros(52) +
+        start + numbers(4, {1, 0}) + numbers(timeWidth, {track.headerDuration}) + zeros(52) +
         numbers(4, {(int64_t{track.displayWidth} << 16) - 0x8000, int64_t{track.displayHeight} << 16});
     const std::string tables = box("stsd", numbers(4, {0, 1}) + track.entry) + track.tables;
-    const std::string media = box("mdhd", start + numbers(4, {track.timeScale}) + zeros(timeWidth + 4)) +
-                              box("hdlr", zeros(8) + track.handler + zeros(13)) + box("minf", box("stbl", tables));
+    const std::string media =
+        box("mdhd", start + numbers(4, {track.timeScale}) + numbers(timeWidth, {track.mediaDuration}) + zeros(4)) +
+        box("hdlr", zeros(8) + track.handler + zeros(13)) + box("minf", box("stbl", tables));
     return box("trak", box("tkhd", header) + box("edts", track.edits) + box("mdia", media));
 }
 

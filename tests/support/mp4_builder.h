@@ -36,8 +36,10 @@ struct Track {
     std::string tables = oneChunk(1, 4, 1920);
     std::string edits; ///< An 'elst' box, or nothing.
     int64_t timeScale = 48000;
-    int headerVersion = 0;  ///< Of 'tkhd' and 'mdhd', which say two seconds.
-    int displayWidth = 768; ///< What 'tkhd' says, in whole pixels.
+    int headerVersion = 0;                        ///< Of 'tkhd' and 'mdhd'.
+    int64_t headerDuration = 2 * kMovieTimeScale; ///< What 'tkhd' says, in the movie's units.
+    int64_t mediaDuration = 0;                    ///< What 'mdhd' says, in the track's units.
+    int displayWidth = 768;                       ///< What 'tkhd' says, in whole pixels.
     int displayHeight = 576;
 };
 

@@ -37,14 +37,14 @@ ScriptedStream::ScriptedStream(std::string_view types, bool plansItself) : plans
 {
     const auto add = [&](size_t frame) {
         Picture picture{static_cast<int64_t>(frame), types[frame]};
-        const char* referable = picture.type == 'b' ? "IPB" : "IP";
+        const char* referable = picture.type == 'b' ? "IPRB" : "IPR";
         if (picture.type != 'I')
             picture.references.push_back(frame == 0 ? -1 : types.find_last_of(referable, frame - 1));
         if (picture.type == 'B' || picture.type == 'b')
             picture.references.push_back(types.find_first_of(referable, frame + 1));
         pictures.push_back(picture);
     };
-    for (size_t first = 0, anchor; (anchor = types.find_first_of("IP", first)) != types.npos; first = anchor + 1) {
+    for (size_t first = 0, anchor; (anchor = types.find_first_of("IPR", first)) != types.npos; first = anchor + 1) {
         add(anchor);
         for (const char type : {'B', 'b'}) {
             for (size_t frame = first; frame < anchor; ++frame) {
@@ -65,7 +65,8 @@ StreamSampleResult ScriptedStream::getSampleInfo(int64_t index)
     ++descriptions;
     if (index < 0 || index >= sampleCount())
         return {};
-    const auto timing = createSampleTiming(timeOf(pictures[index].frame), index, 10, pictures[index].type == 'I');
+    const char type = pictures[index].type;
+    const auto timing = createSampleTiming(timeOf(pictures[index].frame), index, 10, type == 'I' || type == 'R');
     return {makeImageFrame(timing.get(), nullptr), StreamStatus::Ok};
 }
 
@@ -125,6 +126,11 @@ std::unique_ptr<SampleFetcher> ScriptedStream::openFetcher()
     return std::make_unique<Fetcher>(*this);
 }
 
+uint32_t ScriptedStream::recoveryFrames(int64_t index)
+{
+    return pictures.at(index).type == 'R' ? kScriptedRecovery : 0;
+}
+
 void* ScriptedStream::findInterface(const Uid& id)
 {
     return id == ISampleAccessProvider::iid && !plansItself_ ? nullptr : Implements::findInterface(id);
@@ -155,12 +161,18 @@ DecoderStatus ScriptedStreamDecoder::processSample(IMediaSample* sample)
     const ScriptedStream::Picture& picture = stream_->pictures.at(*timesOf(adopt(sample).get()).decodeTime);
     if (const Status status = onSample ? onSample(picture.frame) : Status::Ok; status != Status::Ok)
         return status;
-    if (!isStarted_ && picture.type != 'I')
+    if (!isStarted_ && picture.type != 'I' && picture.type != 'R')
         return Status::NeedsKeyFrame;
 
-    isStarted_ = true;
+    if (!std::exchange(isStarted_, true)) {
+        start_ = picture.frame;
+        anchorsToRecovery_ = picture.type == 'R' ? kScriptedRecovery + 1 : 0;
+    }
     fedFrames.push_back(picture.frame);
-    if (std::ranges::all_of(picture.references, [&](int64_t frame) { return soundFrames_.contains(frame); }))
+    const bool isRecovered =
+        picture.type != 'B' && picture.type != 'b' && anchorsToRecovery_ > 0 && --anchorsToRecovery_ == 0;
+    if (isRecovered ||
+        std::ranges::all_of(picture.references, [&](int64_t frame) { return soundFrames_.contains(frame); }))
         soundFrames_.insert(picture.frame);
     heldFrames_[picture.frame] = !discards_;
     return Status::Ok;
@@ -171,7 +183,7 @@ IMediaSample* ScriptedStreamDecoder::fetchFrame(Status* status)
     *status = fetchStatus.value_or(Status::NeedsInput);
     while (!fetchStatus && heldFrames_.size() > (isDraining_ ? 0 : delay_)) {
         const auto held = heldFrames_.extract(heldFrames_.begin());
-        if (!held.mapped())
+        if (!held.mapped() || (isDraining_ && dropsOnDrain && dropsOnDrain(held.key(), start_)))
             continue;
         FrameRequest request({.pixelFormat = PixelFormat::Bgra, .codedSize = kScriptedSize});
         const auto timing = createSampleTiming({ScriptedStream::timeOf(held.key())});

@@ -13,10 +13,14 @@
 namespace Tollerwyn::Test {
 
 inline constexpr Video::Size kScriptedSize{16, 16};
+/// How many pictures on, not counting B-pictures, a decoder that starts at an R shows whole ones.
+inline constexpr uint32_t kScriptedRecovery = 3;
 
-/// A stream whose pictures are spelled in display order: I is a key frame; P refers to the I or P before it; B to those
-/// on both sides; b to its nearest capitals. A b or B before an I makes an open group.
-class ScriptedStream final : public Implements<Video::ISampleAccessProvider, Video::IPlannedTrack> {
+/// A stream whose pictures are spelled in display order: I is a key frame; P refers to the I, P or R before it; B to
+/// those on both sides; b to its nearest capitals. A b or B before an I makes an open group. R is a P that is a key
+/// frame too, as where an intra refresh starts; only the stream's own planning knows that its recovery takes time.
+class ScriptedStream final
+    : public Implements<Video::ISampleAccessProvider, Video::IPlannedTrack, Video::IRecoveryPoints> {
 public:
     struct Picture {
         int64_t frame;
@@ -47,6 +51,7 @@ public:
     Video::PlannedSample plannedSample(int64_t decodeIndex) override;
     int64_t decodeIndexOf(int64_t frameIndex) override;
     std::unique_ptr<Video::SampleFetcher> openFetcher() override;
+    uint32_t recoveryFrames(int64_t index) override;
 
 private:
     void* findInterface(const Uid& id) override;
@@ -72,6 +77,8 @@ public:
     std::function<Status(int64_t frame)> onSample;
     /// What every fetch answers, without a frame.
     std::optional<Status> fetchStatus;
+    /// Sees each frame that a drain gives out, with the key frame that the decoder was started at; true drops it.
+    std::function<bool(int64_t frame, int64_t start)> dropsOnDrain;
     std::vector<int64_t> fedFrames;
 
     Video::IMediaAttributes* getMediaInfo() override { return retained(info); }
@@ -89,6 +96,8 @@ private:
     const IPtr<ScriptedStream> stream_;
     const size_t delay_;
     bool isStarted_ = false;
+    int64_t start_ = 0;
+    uint32_t anchorsToRecovery_ = 0;
     bool isDraining_ = false;
     bool discards_ = true;
     std::set<int64_t> soundFrames_;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <future>
+#include <numeric>
 
 namespace Tollerwyn::Test {
 namespace {
@@ -105,7 +106,6 @@ protected:
         layer = makeObject<PatientLayer>(*player->device().getPlaybackModel(), *output);
     }
 
-    /// Enables the card and plays from frame 10, with the first tick after the preroll.
     /// The index of the mode whose label begins so, or -1.
     int modeAt(std::string_view label) const
     {
@@ -116,7 +116,9 @@ protected:
         return -1;
     }
 
-    void play(std::string_view label = kYuv25)
+    /// Enables the card and plays from frame 10, with the first tick after the preroll; or, as a host's transport
+    /// does, with the start if `ticksAtOnce`.
+    void play(std::string_view label = kYuv25, bool ticksAtOnce = false)
     {
         const int mode = modeAt(label);
         output->selectModeAt(mode);
@@ -124,6 +126,21 @@ protected:
         ASSERT_EQ(output->setEnabled(true), Result::Ok);
         locate(10);
         ASSERT_TRUE(comesToShowStill(10));
+        transport.start();
+        if (!ticksAtOnce) {
+            ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+        }
+        tick(0);
+        ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    }
+
+    /// Plays the enabled card from a place before the clip, where it shows black, with the first tick after the
+    /// preroll.
+    void playBeforeTheClip(double position)
+    {
+        origin = position;
+        transport.locate(position);
+        ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
         transport.start();
         ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
         tick(0);
@@ -180,10 +197,10 @@ protected:
         return numbers;
     }
 
-    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration)
+    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration, bool ticksAtOnce = false)
     {
         plugIn();
-        ASSERT_NO_FATAL_FAILURE(play(mode));
+        ASSERT_NO_FATAL_FAILURE(play(mode, ticksAtOnce));
         runPeriods(1, 39, duration);
         std::vector<int> numbers;
         std::vector<BMDTimeValue> times;
@@ -215,7 +232,10 @@ protected:
     std::atomic<double> origin = 0;
     const Platform::ComPtr<Platform::SimulatedCard> card = Platform::makeSimulatedCard({
         .modes = {{bmdModeHD1080p25, L"25", kSize.width, kSize.height, 1000, 25000},
-                  {bmdModeHD1080p2398, L"23.98", kSize.width, kSize.height, 1001, 24000}},
+                  {bmdModeHD1080p2398, L"23.98", kSize.width, kSize.height, 1001, 24000},
+                  {bmdModeHD1080p2997, L"29.97", kSize.width, kSize.height, 1001, 30000},
+                  {bmdModeHD1080p50, L"50", kSize.width, kSize.height, 1000, 50000},
+                  {bmdModeHD1080p5994, L"59.94", kSize.width, kSize.height, 1001, 60000}},
         .keepsPictures = true,
         .manualClock = true,
         .onClockRead = [this](double seconds) { tick(seconds); },
@@ -254,6 +274,57 @@ TEST_F(Card, ShowsEveryFrameWhenItIsDueAtAFractionalRate)
     expectSteadyPlay(kYuv24, bmdFormat8BitYUV, 1001);
 }
 
+/// A clip's rate, and the card's mode of that rate with its frame duration in the mode's time scale.
+struct RateAndMode {
+    std::string rate;
+    std::string_view mode;
+    BMDTimeValue duration;
+};
+
+void PrintTo(const RateAndMode& rate, std::ostream* out)
+{
+    *out << rate.rate << " frames a second";
+}
+
+class CardAtEachRate : public Card, public testing::WithParamInterface<RateAndMode> {};
+
+// The start and its first tick come as soon as the still has, while the frames after it may still be decoding; the
+// preroll is drawn after both.
+TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsFromAStop)
+{
+    startPlayer(GetParam().rate);
+    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromAStop, CardAtEachRate,
+                         testing::Values(RateAndMode{"25", kYuv25, 1000},
+                                         RateAndMode{"30000/1001", "29.97 - 8-Bit Y'CbCr", 1001},
+                                         RateAndMode{"50", "50 - 8-Bit Y'CbCr", 1000},
+                                         RateAndMode{"60000/1001", "59.94 - 8-Bit Y'CbCr", 1001}));
+
+TEST_F(Card, StartsBeforeTheClipAndShowsEachOfItsFramesInTime)
+{
+    startPlayer();
+    plugIn();
+    output->selectModeAt(modeAt(kYuv25));
+    ASSERT_EQ(output->getCurrentModeIndex(), modeAt(kYuv25));
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    // A second before the clip, which starts at the card's period 25.
+    ASSERT_NO_FATAL_FAILURE(playBeforeTheClip(-1));
+    runPeriods(1, 74);
+
+    std::vector<int> numbers = numbersShown();
+    ASSERT_EQ(numbers.size(), 75U);
+    numbers.erase(numbers.begin(), numbers.begin() + 25);
+    std::vector<int> frames(50);
+    std::iota(frames.begin(), frames.end(), 0);
+    EXPECT_EQ(numbers, frames);
+    const Platform::SimulatedCardStatus status = card->status();
+    EXPECT_EQ(status.late, 0U);
+    EXPECT_EQ(status.dropped, 0U);
+    EXPECT_EQ(status.starved, 0U);
+}
+
 TEST_F(Card, StartsWhenTheTransportStartsBeforeZeroAndDrawsWithTheModulesOwnLayer)
 {
     startPlayer();
@@ -261,13 +332,7 @@ TEST_F(Card, StartsWhenTheTransportStartsBeforeZeroAndDrawsWithTheModulesOwnLaye
     driver.waitUntilReported();
     output = cardOutputsOf(*player).at(0);
     ASSERT_EQ(output->setEnabled(true), Result::Ok);
-    origin = -0.08;
-    transport.locate(origin);
-    ASSERT_TRUE(waitUntil([&] { return !card->displayed().empty(); }));
-    transport.start();
-    ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
-    tick(0);
-    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    ASSERT_NO_FATAL_FAILURE(playBeforeTheClip(-0.08));
 
     // Nothing here waits for the decoder, so a frame may come a period late; but each comes in its turn.
     int period = 0;
@@ -504,7 +569,7 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     EXPECT_GT(report.at("shown"), 0);
     EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
 
-    // Without a mode it takes one of the video's size, else of its rate, and progressive before interlaced.
+    // Without a mode it takes one of the video's rate, and progressive before interlaced.
     NumberedClip clip2997 = seekableClip();
     clip2997.rate = "30000/1001";
     const CommandResult chosen =
@@ -522,7 +587,9 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     EXPECT_NE(listed.output.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << listed.output;
 }
 
-TEST(PlayCommand, StartsTheCardBeforeTheClipAndShowsEachOfItsFramesInTime)
+// How many frames come in time is load's business here; Card.StartsBeforeTheClipAndShowsEachOfItsFramesInTime counts
+// them on the card's own clock.
+TEST(PlayCommand, StartsTheCardBeforeTheClipAndAccountsForEachFrameOfTheRange)
 {
     const std::string clip = shellWord(makeClip(seekableClip()));
     const CommandResult result =
@@ -531,10 +598,39 @@ TEST(PlayCommand, StartsTheCardBeforeTheClipAndShowsEachOfItsFramesInTime)
     const auto report = nlohmann::json::parse(result.output);
     EXPECT_EQ(report.at("expected"), 50);
     EXPECT_EQ(report.at("shown").get<int>() + report.at("missed").get<int>(), 50) << report;
-    // Each of them, as a rule; under a sanitizer the decoder may fall behind once, and the picture before stays on.
-    EXPECT_GE(report.at("shown"), 45) << report;
-    EXPECT_EQ(report.at("late"), 0);
-    EXPECT_EQ(report.at("dropped"), 0);
+    EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
+}
+
+TEST(CardModes, TheDefaultIsOfTheVideosSizeAndRateElseOfItsRateElseOfItsSizeAtTheNextRate)
+{
+    const Application application;
+    const Player player(application, 25);
+    const struct {
+        Size size;
+        double rate;
+        std::string mode;
+    } cases[] = {
+        {{1920, 1080}, 25, "1080p25"},
+        {{1920, 1080}, 50, "1080p50"},
+        {{1920, 1080}, 60000.0 / 1001, "1080p59.94"},
+        {{1920, 1080}, 60, "1080p60"},
+        // Of its rate, at the nearest size, and progressive before interlaced.
+        {{640, 360}, 60000.0 / 1001, "720p59.94"},
+        {{320, 180}, 30000.0 / 1001, "1080p29.97"},
+        {{1280, 720}, 24, "1080p24"},
+        // Of its size, at the nearest rate that leaves out no frame, else at the nearest.
+        {{1920, 1080}, 12, "1080p23.98"},
+        {{1920, 1080}, 48, "1080p50"},
+        {{1920, 1080}, 120, "1080p60"},
+        // Of neither: the card's own.
+        {{1000, 1000}, 17, "1080p25"},
+    };
+    for (const auto& expected : cases) {
+        const CardOutput output(application, player, {"", expected.size, expected.rate});
+        EXPECT_EQ(output.mode(), expected.mode + " - 8-Bit Y'CbCr" +
+                                     (expected.mode.starts_with("720") ? " BT709, 1280x720" : " BT709, 1920x1080"))
+            << expected.size.width << "x" << expected.size.height << " at " << expected.rate;
+    }
 }
 
 } // namespace

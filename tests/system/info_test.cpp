@@ -53,13 +53,18 @@ TEST(InfoCommand, SaysHowMuchOfAFileThatWasCutShortCanBeRead)
     ASSERT_EQ(cutInfo.exitCode, 0) << cutInfo.errors;
     EXPECT_NE(cutInfo.output.find("100 frames, 4.000 s"), std::string::npos) << "what the file claims";
     EXPECT_NE(cutInfo.output.find("Cut short: only the first "), std::string::npos) << cutInfo.output;
-    EXPECT_NE(cutInfo.output.find(" of 100 frames)"), std::string::npos) << cutInfo.output;
+    EXPECT_NE(cutInfo.output.find(" of 100 frames can be read, and the first "), std::string::npos) << cutInfo.output;
+    EXPECT_NE(cutInfo.output.find(" s of the sound\n"), std::string::npos) << cutInfo.output;
 
-    // Every track is whole up to that time; ffprobe counts the picture that the cut goes through too.
+    // Each track is whole up to its extent; ffprobe counts the picture that the cut goes through too.
     const auto json = nlohmann::json::parse(runHost("info --json " + shellWord(cut)).output);
+    const int64_t frames = json["video"].value("MediaReadableFrameCount", int64_t{0});
+    EXPECT_GE(frames, readPackets - 3);
+    EXPECT_LE(frames, readPackets);
     const double seconds = json["file"].value("MediaReadableDuration", 0.0);
     EXPECT_GT(seconds, (readPackets - 3) / 25.0);
-    EXPECT_LE(seconds, readPackets / 25.0);
+    EXPECT_LE(seconds, json["file"].value("AudioReadableDuration", 0.0));
+    EXPECT_LT(json["file"].value("AudioReadableDuration", 0.0), 4.0);
 
     // Reading the sound says where it stops in seconds, as the rest of the host speaks.
     const CommandResult sound = runHost("audio " + shellWord(cut) + " --out " + shellWord(folder / "cut.wav"));

@@ -108,6 +108,7 @@ Result buildVideoMediaInfo(AttributeSetRef source, AttributeSetRef target)
     MediaAttr::write(target, kMediaType, kVideoMediaType);
     copyAttribute(kVideoStreamFile, source, target);
     copyAttribute(kMediaReadableDuration, source, target);
+    copyAttribute(kAudioReadableDuration, source, target);
     const int32_t videoStreams = copyIntegerAttribute(kVideoStreamCount, source, target);
     const int32_t audioStreams = copyIntegerAttribute(kAudioStreamCount, source, target);
     // What a reader says of the tracks that it cannot read.

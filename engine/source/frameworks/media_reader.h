@@ -38,6 +38,16 @@ struct IVideoStreamReader : IUnknown {
     virtual void lockReader(bool lock) = 0;
 };
 
+/// A video stream that can tell how far decoding must go from a sync sample before what it shows is whole, as in a
+/// stream whose intra coding is spread over many pictures.
+struct IRecoveryPoints : IUnknown {
+    static constexpr InterfaceId<IRecoveryPoints> iid{"3F0B2D6E-8C41-4E7A-9B55-61D0C2A7E913"};
+
+    /// For a sync sample: how many frame numbers later the pictures are whole; 0 for one that is whole itself, or
+    /// whose stream does not say. Reads part of the sample, under the reader's lock.
+    virtual uint32_t recoveryFrames(int64_t index) = 0;
+};
+
 /// The packets of a sound track, read in order from a position.
 struct IAudioPacketStream : IUnknown {
     static constexpr InterfaceId<IAudioPacketStream> iid{"00F122C9-5E8A-DD4F-AD16-AB48B6B4C718"};

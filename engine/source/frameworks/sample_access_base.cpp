@@ -46,6 +46,7 @@ public:
     }
     bool stepBack() override { return access_->stepBack(); }
     IMediaSample* next() override { return read(access_->advance()); }
+    int64_t firstWholeTime() override { return access_->firstWholeTime(); }
 };
 
 Result SampleAccessBase::createCursor(IFrameCursor** cursor)
@@ -135,6 +136,12 @@ bool SampleAccessBase::stepBack()
         return false;
     run_.start = run_.position = run_.origin = decodeRange(run_.start - 1, run_.end).first;
     return true;
+}
+
+int64_t SampleAccessBase::firstWholeTime()
+{
+    std::lock_guard lock(mutex_);
+    return run_.isActive() ? firstWholeTime(run_) : kUnknownTime;
 }
 
 int64_t SampleAccessBase::advance()

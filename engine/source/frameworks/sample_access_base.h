@@ -75,6 +75,8 @@ protected:
         std::optional<DecodeRange> newRun; ///< Empty if the current run leads there.
     };
     virtual Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const = 0;
+    /// As IGopFrameCursor::firstWholeTime.
+    virtual int64_t firstWholeTime(const Run&) const { return kUnknownTime; }
 
 private:
     template <class Interface>
@@ -89,6 +91,7 @@ private:
 
     int64_t prepare(int64_t frameIndex, int64_t followingFrameIndex);
     bool stepBack();
+    int64_t firstWholeTime();
     /// The index of the sample to feed next, or kNoFrame.
     int64_t advance();
 

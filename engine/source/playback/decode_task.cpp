@@ -70,7 +70,10 @@ private:
     bool decodeSyncSamples(ISyncFrameCursor& cursor);
     bool decodeRuns(IGopFrameCursor& cursor);
     bool decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex);
+    bool decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex);
+    std::optional<FeedEnd> feedToTheEnd(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
     FeedEnd feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun);
+    void noteRunStart(IGopFrameCursor& cursor, int64_t firstTime, const WorkItem& item);
     int64_t frameAfter(size_t position) const;
 
     IPtr<IMediaSample> afterRead(IFrameCursor& cursor, IMediaSample* ownedSample) const;
@@ -84,7 +87,8 @@ private:
     ITaskControl& control_;
     std::vector<WorkItem> items_;
     uint64_t framesFetched_ = 0;
-    /// Frames before this time refer to samples from before the start of the run, so they come out damaged.
+    /// Frames before this time come out damaged: they refer to samples from before the start of the run, or the run's
+    /// recovery is not complete.
     int64_t firstSoundTime_ = INT64_MIN;
 };
 
@@ -178,19 +182,57 @@ bool Decode::decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t 
             decoder->control(DecoderControl::StartRun);
         }
 
-        const FeedEnd end = feed(cursor, item, isNewRun);
-        if (end == FeedEnd::Settled)
+        const std::optional<FeedEnd> end = feedToTheEnd(cursor, item, isNewRun);
+        if (!end)
+            return false;
+        if (*end == FeedEnd::Settled)
             break;
-        cursor.prepare(kNoFrame, kNoFrame);
-        if (end == FeedEnd::OutOfSamples) {
-            decoder->control(DecoderControl::Drain);
-            if (!collectFrames(control_))
-                return false;
-        }
+        if (*end == FeedEnd::OutOfSamples && isNewRun && item.isPending() && !control_.isStopped())
+            return decodeFromGroupBefore(cursor, item, followingFrameIndex);
         if (isNewRun || control_.isStopped())
             break;
     }
     return true;
+}
+
+/// A decoder that starts at an intra picture which is not IDR may hold back pictures that it cannot vouch for, and
+/// drop them when it is drained, as at the end of the stream. From a group earlier they come out whole.
+bool Decode::decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex)
+{
+    if (cursor.prepare(item.frameIndex, followingFrameIndex) == kNoFrame || !cursor.stepBack()) {
+        cursor.prepare(kNoFrame, kNoFrame);
+        return true;
+    }
+    access->clearStash();
+    decoder->control(DecoderControl::StartRun);
+    firstSoundTime_ = INT64_MIN;
+    return feedToTheEnd(cursor, item, true).has_value();
+}
+
+/// Feeds until the frame comes; a run that ends otherwise is closed, and the decoder drained if the samples ran out.
+/// None if the drain fails.
+std::optional<Decode::FeedEnd> Decode::feedToTheEnd(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)
+{
+    const FeedEnd end = feed(cursor, item, isNewRun);
+    if (end == FeedEnd::Settled)
+        return end;
+    cursor.prepare(kNoFrame, kNoFrame);
+    if (end == FeedEnd::OutOfSamples) {
+        decoder->control(DecoderControl::Drain);
+        if (!collectFrames(control_))
+            return std::nullopt;
+    }
+    return end;
+}
+
+/// Frames that are shown before a run's first sample, or before its recovery is complete, come out damaged. If the
+/// target itself leads the first sample, the stream has nothing better to offer.
+void Decode::noteRunStart(IGopFrameCursor& cursor, int64_t firstTime, const WorkItem& item)
+{
+    if (firstTime <= item.presentationTime)
+        firstSoundTime_ = firstTime;
+    if (const int64_t wholeFrom = cursor.firstWholeTime(); wholeFrom != kUnknownTime)
+        firstSoundTime_ = std::max(firstSoundTime_, wholeFrom);
 }
 
 Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)
@@ -202,9 +244,8 @@ Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool
         if (!sample)
             return FeedEnd::OutOfSamples;
         const int64_t time = presentationTimeOf(sample.get());
-        // If the target itself leads the run's first sample, the stream has nothing better to offer.
-        if (std::exchange(isNewRun, false) && time <= item.presentationTime)
-            firstSoundTime_ = time;
+        if (std::exchange(isNewRun, false))
+            noteRunStart(cursor, time, item);
         decoder->control(isWanted(time) ? DecoderControl::DeliverFrames : DecoderControl::DiscardFrames);
 
         const DecoderStatus status = sendSample(sample.get(), uninterrupted);

@@ -26,6 +26,8 @@ IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttrib
 FrameIndex::FrameIndex(IVideoStreamReader& reader, const ShownSamples& shown) : heldFrames_(shown.heldFrames)
 {
     readSamples(reader, shown.sampleCount);
+    if (hasNonSync() && timesKnown_)
+        readRecoveryPoints(reader);
     displayOrder_.resize(samples_.size());
     std::iota(displayOrder_.begin(), displayOrder_.end(), int64_t{0});
     if (!timesKnown_)
@@ -58,6 +60,29 @@ void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t sampleCount)
         secondLatest = std::max(secondLatest, std::min(time, latest));
         latest = std::max(latest, time);
     }
+}
+
+/// A recovery point counts frame numbers, which only reference pictures take. Counting only the pictures that are not
+/// shown before an earlier one is exact without B-pictures, and otherwise errs towards later.
+void FrameIndex::readRecoveryPoints(IVideoStreamReader& reader)
+{
+    const auto points = query<IRecoveryPoints>(&reader);
+    if (!points)
+        return;
+    std::vector<int64_t> recoveredFrom(syncSamples_.size(), kNoFrame);
+    bool hasRecovery = false;
+    for (size_t sync = 0; sync < syncSamples_.size(); ++sync) {
+        int64_t frames = points->recoveryFrames(syncSamples_[sync]);
+        if (frames == 0)
+            continue;
+        hasRecovery = true;
+        int64_t index = syncSamples_[sync];
+        while (frames > 0 && ++index < sampleCount())
+            frames -= !samples_[index].isReordered;
+        recoveredFrom[sync] = index;
+    }
+    if (hasRecovery)
+        recoveredFrom_ = std::move(recoveredFrom);
 }
 
 int64_t FrameIndex::shownSampleOf(int64_t frameIndex) const
@@ -101,7 +126,28 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
     DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : sampleCount()};
     if (syncsBefore > 1 && leads(decodeIndex, range.first))
         range.first = nextSync[-2];
+    // A recovery point whose pictures are not yet whole here needs the one before, which may be another.
+    for (auto sync = std::ranges::lower_bound(syncSamples_, range.first);
+         sync != syncSamples_.begin() && sync != syncSamples_.end() && !isRecoveredAt(decodeIndex, *sync); --sync)
+        range.first = sync[-1];
     return range;
+}
+
+int64_t FrameIndex::recoveryTimeOf(int64_t syncSample) const
+{
+    const auto sync = std::ranges::lower_bound(syncSamples_, syncSample);
+    if (recoveredFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
+        return kUnknownTime;
+    const int64_t from = recoveredFrom_[sync - syncSamples_.begin()];
+    if (from == kNoFrame)
+        return kUnknownTime;
+    return from < sampleCount() ? samples_[from].presentationTime : INT64_MAX;
+}
+
+bool FrameIndex::isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const
+{
+    const int64_t time = recoveryTimeOf(syncSample);
+    return time == kUnknownTime || (decodeIndex < sampleCount() && samples_[decodeIndex].presentationTime >= time);
 }
 
 bool FrameIndex::leads(int64_t decodeIndex, int64_t syncSample) const

@@ -39,6 +39,11 @@ public:
     /// Whether the sample follows that sync sample in the stream, is shown before it, and so refers to the group
     /// before; a decode that starts at the sync sample cannot have it. The first group's have nothing better.
     bool leads(int64_t decodeIndex, int64_t syncSample) const;
+    /// The presentation time from which a decode that starts at that sample shows whole pictures, if the sample is a
+    /// recovery point; INT64_MAX if its recovery does not complete in the stream; kUnknownTime otherwise.
+    int64_t recoveryTimeOf(int64_t syncSample) const;
+    /// Whether the picture of a sample after that sync sample is whole in a decode that starts there.
+    bool isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const;
     /// Whether the frame at `targetTime` is sure to decode without that sample.
     bool canSkip(int64_t decodeIndex, int64_t targetTime) const;
 
@@ -50,6 +55,7 @@ private:
 
     void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
     void readSamples(IVideoStreamReader& reader, int64_t sampleCount);
+    void readRecoveryPoints(IVideoStreamReader& reader);
     /// The decode index of a frame that exists.
     int64_t shownSampleOf(int64_t frameIndex) const;
 
@@ -58,6 +64,9 @@ private:
     int64_t heldFrames_ = 0;
     bool hidesSamples_ = false;        ///< Not every sample is shown.
     std::vector<int64_t> syncSamples_; ///< Ascending.
+    /// For each sync sample, the first sample from which a decode that starts there shows whole pictures; empty if
+    /// every sync sample is whole itself.
+    std::vector<int64_t> recoveredFrom_;
     bool timesKnown_ = false;
     /// Some sample is shown before two that are decoded earlier, as when B-pictures refer to one another.
     bool reordersDeeply_ = false;

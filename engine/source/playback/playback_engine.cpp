@@ -19,7 +19,10 @@ class StaticSampleSource final : public IFrameSource {
 public:
     explicit StaticSampleSource(bool found) : found_(found) {}
 
-    SourceFrame read(const FrameRef&, uint32_t) override { return {found_, nullptr, kTimingOfNoTime}; }
+    SourceFrame read(const FrameRef&, uint32_t, std::span<const double>) override
+    {
+        return {found_, nullptr, kTimingOfNoTime};
+    }
 
 private:
     const bool found_;

@@ -29,6 +29,11 @@ void PlaybackPreload::onTimeEvent(const TimeEvent& event)
     if (event.state.tag != reference_.tag)
         return;
     reference_ = event.state;
+    // A start stays at the place of the stop, whose frames are still coming: often it follows the locate at once.
+    if (event.type == TimeEventType::Start) {
+        strategies_.setReference(reference_);
+        return;
+    }
     const bool isTick = event.type == TimeEventType::FirstTick || event.type == TimeEventType::Tick;
     if (isTick && selected(state_) == State::Locating)
         moveTo(State::Starting);
@@ -109,7 +114,9 @@ void PlaybackPreload::moveTo(State target)
     const State was = state_;
     if (selected(was) == target)
         return;
-    if (selected(was) == was && !isScrubbing(was)) {
+    // Play's first requests bring what the stop has asked for, and replace it in one step, so that no output that
+    // waits for one of those frames sees it given up meanwhile.
+    if (selected(was) == was && !isScrubbing(was) && !(was == State::Locating && target == State::Starting)) {
         // The running task brings frames around the playhead, which the next strategy probably wants.
         worker_.cancel(Running::Leave);
         if (was != State::Locating)
@@ -144,7 +151,7 @@ void PlaybackPreload::tick()
 void PlaybackPreload::cancel()
 {
     // The task may be in the middle of a long decode. It is stopped, and what it still commits is refused by the ring.
-    worker_.cancel(Running::Stop);
+    worker_.cancel(Running::Drop);
     state_ = isScrubbing(state_) ? State::IdleScrubbing : State::Idle;
 }
 
@@ -174,10 +181,13 @@ void PlaybackPreload::resume()
 
 void PlaybackPreload::submitForReference()
 {
-    // A task that brings the frame is left to finish; any other was asked for another place, and would only keep the
-    // new one waiting. What is queued was asked for another place too, and would push the frame out of the window
-    // before the outputs read it; the new plan finds the frame in the ring instead.
-    worker_.cancel(worker_.covers(reference_.secondPosition) ? Running::Leave : Running::Stop);
+    // A task that brings the frame is left to finish. So is the frame of a place before: while locates come faster
+    // than decodes, as in a drag, stopping it would leave the picture frozen until the drag ends. Any other was asked
+    // for another place, and would only keep the new one waiting. What is queued was asked for another place too, and
+    // would push the frame out of the window before the outputs read it; the new plan finds the frame in the ring.
+    if (worker_.covers(reference_.secondPosition))
+        worker_.protectRunning();
+    worker_.cancel(Running::Stop);
     worker_.submit(strategies_.plan(strategyOf(state_)).requests, Repeat::Never);
 }
 

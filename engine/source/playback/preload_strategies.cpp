@@ -39,9 +39,14 @@ FrameRef shifted(FrameRef reference, double seconds)
     return reference;
 }
 
+/// A drag passes places faster than their frames decode. The decode under way is left to finish, so that the picture
+/// follows the drag, one decode at a time.
 SampleRequest currentFrame(const FrameRef& reference, double frameDuration)
 {
-    return {.reference = [reference] { return reference; }, .includeCurrent = true, .frameDuration = frameDuration};
+    return {.reference = [reference] { return reference; },
+            .includeCurrent = true,
+            .interruptible = false,
+            .frameDuration = frameDuration};
 }
 
 SampleRequest followingFrames(const FrameRef& reference, uint32_t count, double frameDuration)
@@ -107,7 +112,12 @@ PreloadPlan PreloadStrategySet::planScrubbing(const TimeState& state)
 PreloadPlan PreloadStrategySet::planPlayback(const TimeState& state) const
 {
     const auto live = [this, lead = state.delays.smallest] { return shifted(timeState().reference, lead); };
+    // Play begins with the frames that a stop asks for: the first pictures of each output, and a card's preroll, lie
+    // behind those of the outputs' delays. The window keeps them until the playhead has passed them. A render on
+    // request asks for each frame itself.
     PreloadPlan plan;
+    if (!state.reference.tag)
+        plan.requests = planLocating(state).requests;
     for (const uint32_t ahead : {kStep, 2 * kStep, 3 * kStep}) {
         plan.requests.push_back({.reference = live,
                                  .includeCurrent = true,
@@ -117,7 +127,8 @@ PreloadPlan PreloadStrategySet::planPlayback(const TimeState& state) const
     }
     // A render on request may be waiting for a frame that only the last request brings.
     plan.requests.back().noWait = !state.reference.tag;
-    plan.windowSize = 1 + plan.requests.back().count;
+    const uint32_t behind = framesIn(std::abs(state.delays.smallest), 1.0 / state.frameDuration, kLargestSpread);
+    plan.windowSize = 1 + behind + plan.requests.back().count;
     return plan;
 }
 

@@ -6,7 +6,8 @@
 
 namespace Tollerwyn::Video {
 
-PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock) : noWait(request.noWait)
+PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock)
+    : interruptible(request.interruptible), noWait(request.noWait)
 {
     const FrameRef reference = request.reference();
     serial = reference.serial;

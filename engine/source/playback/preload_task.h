@@ -13,6 +13,8 @@ struct SampleRequest {
     bool includeCurrent = false;
     /// The number of frames after the current one.
     uint32_t count = 0;
+    /// Whether a locate to another place may stop it while it runs.
+    bool interruptible = true;
     /// Dropped unless the outputs have read what was committed before, so that they pace a repeating request.
     bool noWait = false;
     double frameDuration = 0;
@@ -29,6 +31,7 @@ struct PreloadTask {
 
     std::vector<FrameTiming> frames;
     uint64_t serial = 0;
+    const bool interruptible;
     bool noWait;
     /// An atomic flag: any thread may stop the task, also one that only reads it.
     mutable TaskControl control;

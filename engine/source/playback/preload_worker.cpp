@@ -27,9 +27,14 @@ PreloadWorker::~PreloadWorker()
 void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat)
 {
     const std::lock_guard guard(mutex_);
-    dropQueue();
+    // The new tasks are announced before the old ones are dropped, so that a reader that waits for a frame which both
+    // bring goes on waiting.
+    const std::deque<std::unique_ptr<PreloadTask>> replaced = std::exchange(queue_, {});
+    repeatRequest_.reset();
     for (const SampleRequest& request : requests)
         enqueue(request);
+    for (const auto& task : replaced)
+        observer_.requestDropped(*task);
     if (repeat == Repeat::LastRequest && !requests.empty())
         repeatRequest_ = requests.back();
     wake_.notify_one();
@@ -39,7 +44,9 @@ void PreloadWorker::cancel(Running running)
 {
     const std::lock_guard guard(mutex_);
     dropQueue();
-    if (running == Running::Stop && running_) {
+    const bool stops = running == Running::Drop ||
+                       (running == Running::Stop && running_ && running_->interruptible && !runningProtected_);
+    if (stops && running_) {
         running_->control.setState(TaskState::Stop);
         if (!std::exchange(runningReported_, true))
             observer_.requestDropped(*running_);
@@ -50,6 +57,12 @@ bool PreloadWorker::covers(double time)
 {
     const std::lock_guard guard(mutex_);
     return running_ && !runningReported_ && running_->covers(time);
+}
+
+void PreloadWorker::protectRunning()
+{
+    const std::lock_guard guard(mutex_);
+    runningProtected_ = true;
 }
 
 uint32_t PreloadWorker::run()
@@ -85,7 +98,7 @@ bool PreloadWorker::takeTask(std::unique_lock<std::mutex>& guard)
         return false;
     running_ = std::move(queue_.front());
     queue_.pop_front();
-    runningReported_ = false;
+    runningReported_ = runningProtected_ = false;
     return true;
 }
 

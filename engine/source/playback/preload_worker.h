@@ -16,8 +16,10 @@ public:
     using Runner = std::function<bool(PreloadTask& task)>;
 
     /// What a cancel does about the task that is running. A stopped task ends at its next step, and is reported dropped
-    /// at once, so that no reader waits for it.
-    enum class Running { Leave, Stop };
+    /// at once, so that no reader waits for it. `Stop` leaves a task that is not interruptible, as the frame under a
+    /// stopped playhead is: each such decode ends with a picture, however fast the locates come. `Drop` stops any task,
+    /// for work whose frames the ring refuses, or that nobody shows.
+    enum class Running { Leave, Stop, Drop };
     enum class Repeat { Never, LastRequest };
 
     /// Throws if the system refuses the thread.
@@ -30,6 +32,8 @@ public:
     void cancel(Running running);
     /// Whether the running task is going to bring the frame of that time.
     bool covers(double time);
+    /// Makes the running task not interruptible, so that a following cancel leaves it to finish.
+    void protectRunning();
 
 private:
     uint32_t run() override;
@@ -46,6 +50,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::unique_ptr<PreloadTask>> queue_;
     std::unique_ptr<PreloadTask> running_;
+    bool runningProtected_ = false;
     /// Whether the observer has heard that the running task ended.
     bool runningReported_ = false;
     std::optional<SampleRequest> repeatRequest_;

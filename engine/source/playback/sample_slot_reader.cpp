@@ -5,14 +5,22 @@
 
 namespace Tollerwyn::Video {
 
-SourceFrame SampleSlotReader::read(const FrameRef& request, uint32_t timeoutMs)
+SourceFrame SampleSlotReader::read(const FrameRef& request, uint32_t timeoutMs, std::span<const double> held)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // A task commits before it ends, and cannot end while we hold the lock: a frame is either there or still coming.
     std::unique_lock guard(mutex_);
     for (bool timedOut = false; !outputsStopped_;) {
         SourceFrame frame = ring_.read(request.secondPosition);
-        if (frame.found || !isComing(request))
+        if (frame.found) {
+            stillShown_ = stillShown_ || (!request.running && !request.tag);
+            return frame;
+        }
+        if (SourceFrame standIn = takeStandIn(request, held); standIn.found) {
+            noteLate(request);
+            return standIn;
+        }
+        if (!isComing(request))
             return frame;
         if (timedOut) {
             noteLate(request);
@@ -32,6 +40,8 @@ void SampleSlotReader::setOutputsStopped(bool stopped)
     outputsStopped_ = stopped;
     if (stopped) {
         lateStills_.clear();
+        standIn_.reset();
+        stillShown_ = false;
         changed_.notify_all();
     }
 }
@@ -48,7 +58,9 @@ void SampleSlotReader::requestFinished(const PreloadTask& task)
     {
         const std::lock_guard guard(mutex_);
         std::erase(pending_, &task);
-        bringsLateStill = std::erase_if(lateStills_, [&](const LateStill& late) {
+        if (!task.interruptible && !task.frames.empty())
+            standIn_ = Still{task.frames.front().start, task.serial};
+        bringsLateStill = std::erase_if(lateStills_, [&](const Still& late) {
                               return std::ranges::any_of(
                                   task.frames, [&](const FrameTiming& frame) { return frame.holds(late.time); });
                           }) != 0;
@@ -65,10 +77,13 @@ void SampleSlotReader::requestDropped(const PreloadTask& task)
     changed_.notify_all();
 }
 
+/// A task that is not interruptible brings the frame under a stopped playhead. One of a place before that is still
+/// pending has not been dropped by the locates since, so it is running: its frame is coming too.
 bool SampleSlotReader::isComing(const FrameRef& request) const
 {
+    const bool isStill = !request.running && !request.tag;
     for (const PreloadTask* task : pending_) {
-        if (task->covers(request.secondPosition))
+        if (task->covers(request.secondPosition) || (isStill && !task->interruptible && task->serial < request.serial))
             return true;
         // The transport has moved on, and the caller will be asked to draw again.
         if (task->serial > request.serial)
@@ -77,13 +92,24 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
     return false;
 }
 
+/// Before any still has been shown there is no picture that a stand-in would follow on from, and a host that only then
+/// locates wants the frame that it asked for. A render on request must have its own frames.
+SourceFrame SampleSlotReader::takeStandIn(const FrameRef& request, std::span<const double> held) const
+{
+    if (request.running || request.tag || !stillShown_ || !standIn_ || standIn_->serial >= request.serial ||
+        std::ranges::find(held, standIn_->time) != held.end())
+        return {};
+    SourceFrame frame = ring_.read(standIn_->time);
+    return frame.found && frame.frame ? frame : SourceFrame{};
+}
+
 /// A running transport moves on by itself, and soon asks for other frames.
 void SampleSlotReader::noteLate(const FrameRef& request)
 {
     if (request.running)
         return;
     // Those of a place that the transport has left are of no use.
-    std::erase_if(lateStills_, [&](const LateStill& late) { return late.serial < request.serial; });
+    std::erase_if(lateStills_, [&](const Still& late) { return late.serial < request.serial; });
     lateStills_.push_back({request.secondPosition, request.serial});
 }
 

@@ -4,6 +4,7 @@
 #include "engine/source/playback/sample_slot_ring.h"
 
 #include <condition_variable>
+#include <optional>
 
 namespace Tollerwyn::Video {
 
@@ -19,7 +20,11 @@ public:
     {}
 
     /// Waits for no longer than the time-out in all, however many tasks end meanwhile.
-    SourceFrame read(const FrameRef& request, uint32_t timeoutMs) override;
+    ///
+    /// A still whose frame is not there yet may be answered with the frame of a place before, which the transport
+    /// passed while it was decoded, as in a drag: the picture follows the drag. Its own frame is then drawn when it
+    /// comes.
+    SourceFrame read(const FrameRef& request, uint32_t timeoutMs, std::span<const double> held = {}) override;
     /// While they are stopped nothing is found, and a read that is waiting returns.
     void setOutputsStopped(bool stopped);
 
@@ -28,13 +33,15 @@ public:
     void requestDropped(const PreloadTask& task) override;
 
 private:
-    /// A still whose read timed out while its frame was still coming.
-    struct LateStill {
+    /// A place of a stopped playhead, and the serial of its locate.
+    struct Still {
         double time;
         uint64_t serial;
     };
 
     bool isComing(const FrameRef& request) const;
+    /// Not found if there is none for it.
+    SourceFrame takeStandIn(const FrameRef& request, std::span<const double> held) const;
     void noteLate(const FrameRef& request);
 
     SampleSlotRing& ring_;
@@ -42,7 +49,12 @@ private:
     std::mutex mutex_; ///< Taken before the ring's.
     std::condition_variable changed_;
     std::vector<const PreloadTask*> pending_; ///< In the order in which they were queued.
-    std::vector<LateStill> lateStills_;
+    /// Those whose read timed out, or was answered with another frame, while their own was still coming.
+    std::vector<Still> lateStills_;
+    /// The frame of a place before that came last.
+    std::optional<Still> standIn_;
+    /// Whether a still has been given its own frame since the outputs started.
+    bool stillShown_ = false;
     bool outputsStopped_ = false;
 };
 

@@ -31,6 +31,7 @@ private:
     }
     std::unique_ptr<SampleFetcher> openFetcher() override;
     Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const override;
+    int64_t firstWholeTime(const Run& run) const override { return index_->recoveryTimeOf(run.origin); }
 
     const IPtr<IVideoStreamReader> reader_;
     const IPtr<FrameIndex> index_;

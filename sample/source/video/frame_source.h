@@ -4,6 +4,8 @@
 #include "morvelt/draw_handler.h"
 #include "morvelt/iptr.h"
 
+#include <span>
+
 namespace Tollerwyn::Video {
 
 /// When a frame is shown. It serves every timeline time t with start <= t < end.
@@ -31,8 +33,10 @@ struct IFrameSource {
     static constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
 
     virtual ~IFrameSource() = default;
-    /// The frame at the request's second position, waiting while a preload of the same serial covers it.
-    virtual SourceFrame read(const FrameRef& request, uint32_t timeoutMs) = 0;
+    /// The frame at the request's second position, waiting while a preload of the same serial covers it. A still may be
+    /// answered with the frame of a place that the transport passed, but not with one that starts at a time in `held`:
+    /// the caller has those already.
+    virtual SourceFrame read(const FrameRef& request, uint32_t timeoutMs, std::span<const double> held) = 0;
 };
 
 } // namespace Tollerwyn::Video

@@ -84,8 +84,11 @@ TextureSampleRef TextureSource::query(const FrameRef& request, uint64_t key, ITe
     IFrameSource* source = source_;
     const uint64_t flushes = flushes_;
     const uint32_t timeout = timeoutFor(request);
+    std::vector<double> held;
+    for (const CacheEntry& entry : found->second.entries())
+        held.push_back(entry.timing.start);
     guard.unlock();
-    const SourceFrame read = source->read(request, timeout);
+    const SourceFrame read = source->read(request, timeout, held);
     guard.lock();
     MORVELT_LOG(LogLevel::Trace, "Query Sample %d %5.3f %d \n", static_cast<int>(key), time, read.found);
     // A frame from before a change of source or a flush may be of a picture that is no more.
@@ -121,7 +124,9 @@ uint32_t TextureSource::timeoutFor(const FrameRef& request) const
 {
     if (request.tag)
         return IFrameSource::kNoTimeout;
-    if (!request.running || !(rate_ > 0))
+    // A frame looked up by its place rather than by the time of a blank is a still, or one of a card's preroll, which
+    // is drawn before the card plays and so is not late yet.
+    if (!request.running || request.referenceTime == 0 || !(rate_ > 0))
         return kStillTimeoutMs;
     const double halfFrameMs = 500.0 / rate_;
     return static_cast<uint32_t>(std::min<double>(halfFrameMs, IFrameSource::kNoTimeout - 1));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <regex>
 
 namespace Tollerwyn::Test {
 namespace {
@@ -18,6 +19,7 @@ struct Mutation {
     const char* name;
     std::function<void(std::string&)> change;
     bool keepsVideo;
+    const char* infoSays = ""; ///< Part of what `info` prints.
 };
 
 /// Writes a big-endian number over the bytes that follow the first `type` after `from`.
@@ -59,6 +61,16 @@ std::pair<CommandResult, int64_t> runMeasured(const std::string& arguments)
     return {result, line == std::string::npos ? -1 : std::stoll(result.errors.substr(line + 5))};
 }
 
+/// The frames over the rate are the duration, to a frame, wherever `info` gives all three.
+void expectTimesAgree(const std::string& info)
+{
+    std::smatch found;
+    if (!std::regex_search(info, found, std::regex(R"(, ([0-9.]+) frames/s, ([0-9]+) frames?, ([0-9.]+) s)")))
+        return;
+    const double rate = std::stod(found[1]);
+    EXPECT_NEAR(std::stod(found[2]) / rate, std::stod(found[3]), 1 / rate) << info;
+}
+
 /// A clip that ffmpeg makes, and a picture that the tests build a file around.
 class DamagedSizes : public testing::Test {
 protected:
@@ -82,7 +94,8 @@ protected:
     }
 
     /// Each command answers or refuses the file, at once and in little memory.
-    void expectAnswered(const std::string& name, const std::string& bytes, bool keepsVideo)
+    void expectAnswered(const std::string& name, const std::string& bytes, bool keepsVideo,
+                        const std::string& infoSays = "")
     {
         SCOPED_TRACE(name);
         const std::string file = shellWord(Mp4::save(folder_ / (name + ".mov"), bytes));
@@ -98,6 +111,8 @@ protected:
             EXPECT_TRUE(peak > 0 && peak < 1024 * 1024) << peak << " KiB";
             if (command.starts_with("info")) {
                 EXPECT_EQ(result.output.find(" frames/s") != std::string::npos, keepsVideo) << result.output;
+                EXPECT_NE(result.output.find(infoSays), std::string::npos) << result.output;
+                expectTimesAgree(result.output);
             }
         }
     }
@@ -107,13 +122,23 @@ protected:
 
 TEST_F(DamagedSizes, H264TracksAreAnsweredOrRefused)
 {
+    // Ten frames of 64 x 48 at 10 frames a second, whose pixels are twice as wide as high.
+    const char* const whole = "64x48 shown as 128x48, 10 frames/s, 10 frames, 1.000 s";
+    const char* const timed = "10 frames/s, 10 frames, 1.000 s";
+    const auto set = [](const char* type, size_t offset, int64_t value) {
+        return [=](std::string& file) { patch(file, type, offset, 4, value, movieStart(file)); };
+    };
     const Mutation cases[] = {
-        {"intact", [](std::string&) {}, true},
-        {"entry_65520", [](std::string& file) { setEntrySize(file, "avc1", 65520, 65520); }, false},
-        {"entry_16385", [](std::string& file) { setEntrySize(file, "avc1", 16385, 48); }, false},
+        {"intact", [](std::string&) {}, true, whole},
+        // The stream's own size wins over the sample entry's, whatever that says.
+        {"entry_65520", [](std::string& file) { setEntrySize(file, "avc1", 65520, 65520); }, true, whole},
+        {"entry_16385", [](std::string& file) { setEntrySize(file, "avc1", 16385, 48); }, true, whole},
+        {"entry_64x56", [](std::string& file) { setEntrySize(file, "avc1", 64, 56); }, true, whole},
+        {"entry_64x1", [](std::string& file) { setEntrySize(file, "avc1", 64, 1); }, true, whole},
         {"header_65535", [](std::string& file) { setHeaderSize(file, 65535, 65535); }, false},
         {"header_1280", [](std::string& file) { setHeaderSize(file, 1280, 720); }, true},
-        {"pasp_16385", [](std::string& file) { patch(file, "pasp", 0, 4, 16385, movieStart(file)); }, false},
+        {"pasp_16385", set("pasp", 0, 16385), false},
+        {"pasp_10", set("pasp", 0, 10), true, "64x48 shown as 640x48"},
         {"pasp_zero", [](std::string& file) { patch(file, "pasp", 0, 8, 0, movieStart(file)); }, true},
         {"sample_sizes",
          [](std::string& file) {
@@ -121,12 +146,24 @@ TEST_F(DamagedSizes, H264TracksAreAnsweredOrRefused)
                  patch(file, "stsz", 12 + 4 * sample, 4, 0x7FFFFFF0, movieStart(file));
          },
          true},
+        // Each timing box in turn, made to say far too much or too little.
+        {"sample_duration", set("stts", 12, 0x7FFFFFF0), true, timed},
+        {"sample_duration_tick", set("stts", 12, 1), true},
+        {"presentation_offset", set("ctts", 12, 0x7FFFFFF0), true, timed},
+        {"media_time_scale_1", set("mdhd", 12, 1), true, timed},
+        {"media_time_scale_huge", set("mdhd", 12, 0x7FFFFFF0), true, timed},
+        {"media_duration", set("mdhd", 16, 0x7FFFFFF0), true, timed},
+        {"track_duration", set("tkhd", 20, 0x7FFFFFF0), true, timed},
+        {"movie_time_scale", set("mvhd", 12, 1), true, timed},
+        // The pictures lie past the end of the file, as in one cut short.
+        {"chunk_at_end", [](std::string& file) { patch(file, "stco", 8, 4, std::ssize(file) - 200, movieStart(file)); },
+         true, "Cut short: only the first "},
     };
     const std::string movie = h264Movie();
-    for (const auto& [name, change, keepsVideo] : cases) {
+    for (const auto& [name, change, keepsVideo, infoSays] : cases) {
         std::string bytes = movie;
         change(bytes);
-        expectAnswered(std::string("h264_") + name, bytes, keepsVideo);
+        expectAnswered(std::string("h264_") + name, bytes, keepsVideo, infoSays);
     }
 }
 

@@ -68,6 +68,36 @@ void expectToPresent(Screen& screen, double rate, int frame, int frameBefore)
     EXPECT_TRUE(screen.comesToShow(frame)) << frame;
 }
 
+TEST(Playback, TheLastFramesOfAnOpenGroupArePresentedInEveryOrder)
+{
+    PlayerRig rig(25);
+    rig.addClip(makeClip({.codec = "-c:v libx264 -x264-params "
+                                   "open-gop=1:bframes=3:scenecut=0:keyint=27:min-keyint=27:b-pyramid=normal",
+                          .frames = 600}));
+    Screen screen(*rig.player);
+    std::vector<int> order{596, 597, 598, 599};
+    int previous = -1;
+    do {
+        for (const int frame : order) {
+            if (frame != previous) {
+                ASSERT_NO_FATAL_FAILURE(expectToPresent(screen, 25, frame, std::exchange(previous, frame)));
+            }
+        }
+    } while (std::ranges::next_permutation(order).found);
+}
+
+TEST(Playback, AnIntraRefreshClipIsLocatedNearItsEnd)
+{
+    NumberedClip clip = intraRefreshClip();
+    clip.frames = 400;
+    PlayerRig rig(25);
+    rig.addClip(makeClip(clip));
+    Screen screen(*rig.player);
+    int previous = -1;
+    for (const int frame : {399, 360, 398, 348, 349, 351, 0})
+        ASSERT_NO_FATAL_FAILURE(expectToPresent(screen, 25, frame, std::exchange(previous, frame)));
+}
+
 TEST_P(LocatingIn, EveryPlacePresentsItsFrameInAnyOrder)
 {
     const auto& [name, description, rate] = GetParam();

@@ -5,6 +5,7 @@
 #include "core/source/common/sample_timing.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/nal_bit_reader.h"
 
 #include <algorithm>
 
@@ -81,6 +82,7 @@ constexpr uint8_t kNalReferenceBits = 0x60;
 constexpr uint8_t kNonIdrSlice = 1;
 constexpr uint8_t kIdrSlice = 5;
 constexpr uint8_t kAccessUnitDelimiter = 9;
+constexpr uint8_t kSupplementalInfo = 6;
 
 /// Adds the units that one length holds. Some cameras put a prefix unit there, and behind it the picture's own
 /// units, each after a start code. No unit holds a start code, so each one found begins another unit; the zeros
@@ -130,66 +132,13 @@ std::vector<uint8_t> withLengths(const Pieces& units, size_t lengthSize)
     return sample;
 }
 
-/// Reads the Exp-Golomb numbers at the start of a slice header, past the emulation-prevention bytes.
-class SliceHeaderReader {
-public:
-    explicit SliceHeaderReader(Bytes unit) : rest_(unit.empty() ? unit : unit.subspan(1)) {}
-
-    /// None if the unit ends first, or the code is longer than any field that is read here.
-    std::optional<uint32_t> number()
-    {
-        int zeros = 0;
-        for (std::optional<bool> bit = next(); bit != true; bit = next()) {
-            if (!bit || ++zeros > kLongestCode)
-                return std::nullopt;
-        }
-        uint32_t suffix = 0;
-        for (int i = 0; i < zeros; ++i) {
-            const std::optional<bool> bit = next();
-            if (!bit)
-                return std::nullopt;
-            suffix = suffix << 1 | *bit;
-        }
-        return (uint32_t{1} << zeros) - 1 + suffix;
-    }
-
-private:
-    static constexpr int kLongestCode = 31;
-    static constexpr uint8_t kEmulationPrevention = 3;
-
-    std::optional<bool> next()
-    {
-        if (bitsLeft_ == 0) {
-            if (rest_.empty())
-                return std::nullopt;
-            if (zeros_ >= 2 && rest_.front() == kEmulationPrevention) {
-                zeros_ = 0;
-                rest_ = rest_.subspan(1);
-                if (rest_.empty())
-                    return std::nullopt;
-            }
-            byte_ = rest_.front();
-            rest_ = rest_.subspan(1);
-            zeros_ = byte_ == 0 ? zeros_ + 1 : 0;
-            bitsLeft_ = 8;
-        }
-        --bitsLeft_;
-        return (byte_ >> bitsLeft_ & 1) != 0;
-    }
-
-    Bytes rest_;
-    uint8_t byte_ = 0;
-    int bitsLeft_ = 0;
-    int zeros_ = 0;
-};
-
 /// An I or SI slice: its macroblocks refer to no other picture.
 bool isIntraSlice(Bytes unit)
 {
     constexpr uint32_t kSliceKinds = 5;
     constexpr uint32_t kIntra = 2;
     constexpr uint32_t kSwitchingIntra = 4;
-    SliceHeaderReader header(unit);
+    NalBitReader header(unit);
     const std::optional<uint32_t> firstMacroblock = header.number();
     const std::optional<uint32_t> sliceType = header.number();
     return firstMacroblock && sliceType &&
@@ -212,6 +161,40 @@ bool canStartDecoding(const Pieces& units)
         }
     }
     return hasSlices;
+}
+
+constexpr int kByte = 8;
+
+/// A message's type or size: a run of 255s, then the rest. None if the unit ends first.
+std::optional<uint32_t> messageNumber(NalBitReader& reader)
+{
+    constexpr uint32_t kMore = 0xFF;
+    uint32_t value = 0;
+    for (std::optional<uint32_t> byte = reader.bits(kByte); byte; byte = reader.bits(kByte)) {
+        value += *byte;
+        if (*byte != kMore)
+            return value;
+    }
+    return std::nullopt;
+}
+
+/// The recovery point that an SEI unit states, if it does.
+std::optional<uint32_t> recoveryPointOf(Bytes unit)
+{
+    constexpr uint32_t kRecoveryPoint = 6;
+    NalBitReader reader(unit);
+    for (;;) {
+        const std::optional<uint32_t> type = messageNumber(reader);
+        const std::optional<uint32_t> size = messageNumber(reader);
+        if (!type || !size)
+            return std::nullopt;
+        if (*type == kRecoveryPoint)
+            return reader.number();
+        for (uint32_t i = 0; i < *size; ++i) {
+            if (!reader.bits(kByte))
+                return std::nullopt;
+        }
+    }
 }
 
 /// An access unit delimiter has to stay in front of the parameter sets.
@@ -244,7 +227,7 @@ public:
         const std::optional<Pieces> units = from == StartCodes ? Pieces() : splitUnits(input, config->nalLengthSize);
         if (!units)
             return nullptr;
-        if (*isKeyFrame && from == LengthPrefixed && !canStartDecoding(*units)) {
+        if (*isKeyFrame && from == LengthPrefixed && !canStartDecoding(*units) && !recoveryFrameCount(*units)) {
             isKeyFrame = false;
             conversion.timing()->setKeyFrame(false);
         }
@@ -266,6 +249,20 @@ public:
 };
 
 } // namespace
+
+std::optional<uint32_t> recoveryFrameCount(std::span<const ByteReader::Bytes> units)
+{
+    for (const Bytes unit : units) {
+        const uint8_t header = unit.empty() ? 0 : unit.front();
+        if ((header & kNalTypeBits) == kIdrSlice || (header & kNalTypeBits) == kNonIdrSlice)
+            return std::nullopt;
+        if ((header & kNalTypeBits) == kSupplementalInfo) {
+            if (const std::optional<uint32_t> count = recoveryPointOf(unit))
+                return count;
+        }
+    }
+    return std::nullopt;
+}
 
 IElementaryStreamConverter* ElementaryStreamConverterFactory::create(ConverterKind kind)
 {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/byte_reader.h"
 #include "core/source/common/allocator_interfaces.h"
 #include "morvelt/implements.h"
+
+#include <optional>
+#include <span>
 
 namespace Tollerwyn::Video {
 
@@ -19,10 +23,14 @@ enum class ConverterKind : uint32_t {
     /// Into new memory, aligned as the target's "VideoBufferAlignment" says.
     Copy = 2,
     /// To the target's "VideoByteStreamFormat", with the parameter sets of its "VideoAvcCAtom" before each key frame.
-    /// A sample that is marked as a key frame but is no IDR picture loses the mark. Units that one length holds
-    /// behind start codes come out as units of their own.
+    /// A sample that is marked as a key frame loses the mark unless it is an IDR picture, intra-coded throughout, or a
+    /// recovery point. Units that one length holds behind start codes come out as units of their own.
     H264 = 3,
 };
+
+/// The units of an H.264 access unit, up to its first slice, state a recovery point: decoding may start there, and
+/// what is shown is whole from the picture that many frame numbers later on. None if they state none.
+std::optional<uint32_t> recoveryFrameCount(std::span<const ByteReader::Bytes> units);
 
 /// What a framework's context answers for making converters.
 struct IElementaryStreamConverterFactory : IUnknown {

@@ -4,6 +4,8 @@
 #include "engine/source/codecs/media_foundation/media_type_readers.h"
 #include "engine/source/codecs/media_foundation/transforms.h"
 
+#include <cmath>
+
 namespace Tollerwyn::Video {
 
 using namespace MediaAttr;
@@ -16,6 +18,21 @@ bool isPadded(Size frame, Size picture)
     const auto within = [](int64_t padding, int64_t block) { return padding >= 0 && padding < block; };
     return frame.width % 16 == 0 && frame.height % 16 == 0 && within(int64_t{frame.width} - picture.width, 16) &&
            within(int64_t{frame.height} - picture.height, 32);
+}
+
+/// The picture shown with the pixels of the container's display, or as it is where that would make it wider than any
+/// stream's picture.
+Size followAspect(Size display, Size stated, Size picture)
+{
+    constexpr double kWidest = 16384;
+    if (stated.isEmpty() || display.isEmpty())
+        return picture;
+    const double pixelAspect = static_cast<double>(display.width) / stated.width * stated.height / display.height;
+    const double width = std::floor(picture.width * pixelAspect);
+    if (!(width >= 1 && width < kWidest))
+        return picture;
+    const auto whole = static_cast<int32_t>(width);
+    return {whole + whole % 2, picture.height};
 }
 
 } // namespace
@@ -51,7 +68,8 @@ bool MediaFoundationVideoStreamInfo::updateOutputFormat(IMFMediaType& type)
     // Not every transform owns up to its padding.
     const Size picture = isPadded(codedSize, statedSize) ? statedSize : codedSize;
     cleanAperture = readMinimumDisplayAperture(type).value_or(Rect::of(picture));
-    displaySize = readGeometricApertureSize(type).value_or(displaySize);
+    const Size shown = picture == statedSize ? displaySize : followAspect(statedDisplaySize, statedSize, picture);
+    displaySize = readGeometricApertureSize(type).value_or(shown);
     // The stream may know what the file does not say.
     if (!colorsStated)
         colorCodes = readStatedColorCodes(type, colorCodes);
@@ -69,6 +87,7 @@ std::optional<MediaFoundationVideoStreamInfo> readVideoDecoderSettings(Attribute
         return std::nullopt;
 
     info.statedSize = info.codedSize;
+    info.statedDisplaySize = info.displaySize;
     info.codecId = *codecId;
     info.codecType = getVideoCodecID(format).value_or(CodecType::Unknown);
     info.pixelFormat = MfAttr::mfSubtypeToPixelFormat(*outputSubtype).value_or(PixelFormat::None);

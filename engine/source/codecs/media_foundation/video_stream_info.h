@@ -8,7 +8,8 @@ namespace Tollerwyn::Video {
 
 /// What the Media Foundation video decoder knows of its stream.
 struct MediaFoundationVideoStreamInfo : CodecStreamInfo {
-    Size statedSize; ///< The container's coded size, whatever the transform makes of it.
+    Size statedSize;        ///< The container's coded size, whatever the transform makes of it.
+    Size statedDisplaySize; ///< What the container shows that picture as.
     GUID inputSubtype{};
     GUID outputSubtype{};
     MfRatio frameRate;
@@ -27,8 +28,10 @@ struct MediaFoundationVideoStreamInfo : CodecStreamInfo {
         return {codedSize, displaySize, cleanAperture, colorCodes, outputSubtype};
     }
 
-    /// Takes the geometry and the subtype of a transform's new output type. The colours stay those of the container
-    /// where it states them; elsewhere those that the type states take the place of the usual ones.
+    /// Takes the geometry and the subtype of a transform's new output type. A picture that is not of the container's
+    /// size, nor that size padded, is the stream's: it is shown with the container's pixel aspect, unless the type
+    /// says how. The colours stay those of the container where it states them; elsewhere those that the type states
+    /// take the place of the usual ones.
     /// False, with nothing changed, for a type without a subtype or a frame size.
     bool updateOutputFormat(IMFMediaType& type);
 };

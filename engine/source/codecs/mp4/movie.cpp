@@ -32,12 +32,15 @@ size_t readTimeWidth(ByteReader& reader)
     return readVersion(reader) == 1 ? 8 : 4;
 }
 
-/// 'mvhd' and 'mdhd' begin alike.
-uint32_t parseTimeScale(Bytes payload)
+/// 'mvhd' and 'mdhd' begin alike: the time scale, then the duration in its units.
+std::pair<uint32_t, uint64_t> parseTimeScale(Bytes payload)
 {
     ByteReader reader(payload);
-    reader.skip(2 * readTimeWidth(reader)); // Created and modified.
-    return reader.u32();
+    const size_t timeWidth = readTimeWidth(reader);
+    reader.skip(2 * timeWidth); // Created and modified.
+    const uint32_t timeScale = reader.u32();
+    const uint64_t duration = reader.number(timeWidth);
+    return {timeScale, reader.ok() ? duration : 0};
 }
 
 void parseTrackHeader(Bytes payload, Track& track)
@@ -74,7 +77,9 @@ void addTrack(Bytes boxes, Movie& movie)
         return;
 
     const Bytes tables = findBox(boxes, "mdia/minf/stbl");
-    Track track{.timeScale = parseTimeScale(findBox(boxes, "mdia/mdhd")),
+    const auto [timeScale, mediaDuration] = parseTimeScale(findBox(boxes, "mdia/mdhd"));
+    Track track{.timeScale = timeScale,
+                .mediaDuration = mediaDuration,
                 .edits = parseEdits(findBox(boxes, "edts/elst")),
                 .samples = SampleTable::parse(tables, movie.file->size())};
     parseTrackHeader(findBox(boxes, "tkhd"), track);
@@ -100,7 +105,7 @@ std::shared_ptr<const Movie> Movie::open(const std::u16string& path)
         return nullptr;
 
     Bytes boxes = *payload;
-    movie->timeScale = parseTimeScale(findBox(boxes, "mvhd"));
+    movie->timeScale = parseTimeScale(findBox(boxes, "mvhd")).first;
     movie->isFragmented = !findBox(boxes, "mvex").empty();
     while (const auto box = takeBox(boxes)) {
         if (box->type == fourCc("trak"))

@@ -16,6 +16,7 @@ struct Edit {
 struct Track {
     uint64_t duration = 0; ///< In units of the movie's time scale.
     uint32_t timeScale = 0;
+    uint64_t mediaDuration = 0; ///< What 'mdhd' says, in units of the track's time scale.
     uint32_t displayWidth = 0;
     uint32_t displayHeight = 0;
     std::vector<Edit> edits;

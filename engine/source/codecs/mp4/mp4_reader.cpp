@@ -93,7 +93,9 @@ bool Mp4Reader::buildMediaInfo(IMediaSource& source)
     if (info_)
         writeTrackCodes(info_, *movie_);
     const auto readable = Mp4::readableSeconds(*movie_);
-    return info_ && (!readable || MediaAttr::setMediaReadableDuration(info_, *readable) == Result::Ok);
+    const auto sound = Mp4::readableSoundSeconds(*movie_);
+    return info_ && (!readable || MediaAttr::setMediaReadableDuration(info_, *readable) == Result::Ok) &&
+           (!sound || MediaAttr::setAudioReadableDuration(info_, *sound) == Result::Ok);
 }
 
 } // namespace Tollerwyn::Video

@@ -1,9 +1,15 @@
 #include "engine/source/codecs/mp4/mp4_video_track_reader.h"
 
 #include "core/source/common/image_frame.h"
+#include "core/source/common/media_attr.h"
 #include "core/source/common/sample_timing.h"
+#include "core/source/common/value_objects.h"
+#include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/stream_converter.h"
 #include "engine/source/codecs/mp4/media_data.h"
 #include "engine/source/codecs/mp4/track_format.h"
+
+#include <array>
 
 namespace Tollerwyn::Video {
 
@@ -21,6 +27,8 @@ Mp4VideoTrackReader::Mp4VideoTrackReader(std::shared_ptr<const Mp4::Movie> movie
     : movie_(std::move(movie)), samples_(*track.samples), format_(Mp4::buildVideoFormat(*movie_, track))
 {
     allocator_.ensureSamplePool();
+    if (const std::optional<AvcConfig> config = parseAvcC(bytesOf(MediaAttr::getVideoAvcCAtom(format_))))
+        nalLengthSize_ = config->nalLengthSize;
 }
 
 StreamSampleResult Mp4VideoTrackReader::getSampleInfo(int64_t index)
@@ -40,6 +48,44 @@ StreamSampleResult Mp4VideoTrackReader::readSample(int64_t index)
     if (!buffer)
         return {};
     return {makeImageFrame(timingOf(*sample).get(), buffer.get()), StreamStatus::Ok};
+}
+
+uint32_t Mp4VideoTrackReader::recoveryFrames(int64_t index)
+{
+    // Enough of an SEI unit for the messages before a recovery point; the units after it are not read.
+    constexpr uint64_t kHeadBytes = 256;
+    constexpr size_t kMostUnits = 16;
+    constexpr uint8_t kNalTypeBits = 0x1F;
+    constexpr uint8_t kSupplementalInfo = 6;
+    const FGuard guard(lock_);
+    const auto sample = samples_.sample(index);
+    if (!sample || nalLengthSize_ == 0)
+        return 0;
+    std::vector<std::vector<uint8_t>> heads;
+    const Platform::InputFile& file = *movie_->file;
+    const uint64_t end = sample->offset + sample->size;
+    for (uint64_t at = sample->offset; heads.size() < kMostUnits && end - at > nalLengthSize_;) {
+        std::array<uint8_t, 4> length{};
+        if (!file.read(at, std::span(length).first(nalLengthSize_)))
+            break;
+        const uint64_t size = ByteReader(std::span(length).first(nalLengthSize_)).number(nalLengthSize_);
+        at += nalLengthSize_;
+        if (size == 0 || size > end - at)
+            break;
+        std::vector<uint8_t>& head = heads.emplace_back(1);
+        if (!file.read(at, head))
+            break;
+        if ((head.front() & kNalTypeBits) == kSupplementalInfo) {
+            head.resize(std::min(size, kHeadBytes));
+            if (!file.read(at, head))
+                break;
+        }
+        if (const uint8_t type = head.front() & kNalTypeBits; type >= 1 && type <= 5)
+            break;
+        at += size;
+    }
+    const std::vector<ByteReader::Bytes> units(heads.begin(), heads.end());
+    return recoveryFrameCount(units).value_or(0);
 }
 
 void Mp4VideoTrackReader::lockReader(bool lock)

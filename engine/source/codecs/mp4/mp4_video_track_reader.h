@@ -8,7 +8,7 @@
 namespace Tollerwyn::Video {
 
 /// Reads the samples of one video track. It shares the movie, so it may outlive the Mp4Reader that made it.
-class Mp4VideoTrackReader final : public Implements<IVideoStreamReader> {
+class Mp4VideoTrackReader final : public Implements<IVideoStreamReader, IRecoveryPoints> {
 public:
     /// `track` is one of the movie's, and has a sample table.
     Mp4VideoTrackReader(std::shared_ptr<const Mp4::Movie> movie, const Mp4::VideoTrack& track);
@@ -17,6 +17,8 @@ public:
     StreamSampleResult getSampleInfo(int64_t index) override;
     StreamSampleResult readSample(int64_t index) override;
     void lockReader(bool lock) override;
+    /// Reads the units before the sample's first slice, a few bytes of each, as H.264 states its recovery points there.
+    uint32_t recoveryFrames(int64_t index) override;
 
 private:
     FLock lock_;
@@ -24,6 +26,7 @@ private:
     const Mp4::SampleTable& samples_;
     const IPtr<IMediaAttributes> format_; ///< Null for a track that cannot be described.
     MemoryBlockAllocator allocator_;
+    uint8_t nalLengthSize_ = 0; ///< 0 for a track that is not H.264.
 };
 
 } // namespace Tollerwyn::Video

@@ -158,6 +158,25 @@ std::optional<ChunkPosition> SampleTable::chunkPosition(uint64_t index) const
                          std::min(run->samplesPerChunk - before, static_cast<uint32_t>(count_ - index))};
 }
 
+std::optional<std::pair<double, double>> SampleTable::presentationRange() const
+{
+    std::optional<std::pair<double, double>> range;
+    auto composition = compositionRuns_.begin();
+    for (const TimeRun& time : timeRuns_) {
+        for (uint64_t index = time.firstSample; index < std::min<uint64_t>(time.endSample, count_); ++index) {
+            while (composition != compositionRuns_.end() && composition->endSample <= index)
+                ++composition;
+            const bool hasOffset = composition != compositionRuns_.end() && composition->firstSample <= index;
+            const double presented = static_cast<double>(time.decodeTime) +
+                                     static_cast<double>(index - time.firstSample) * time.duration +
+                                     (hasOffset ? composition->offset : 0);
+            range = range ? std::pair(std::min(range->first, presented), std::max(range->second, presented))
+                          : std::pair(presented, presented);
+        }
+    }
+    return range;
+}
+
 std::optional<Sample> SampleTable::sample(uint64_t index) const
 {
     const auto position = chunkPosition(index);

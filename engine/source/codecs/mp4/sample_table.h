@@ -2,6 +2,8 @@
 
 #include "engine/source/codecs/mp4/box.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Tollerwyn::Video::Mp4 {
@@ -39,6 +41,9 @@ public:
     /// Both answer none beyond count(), and for a sample that one of the tables leaves out.
     std::optional<Sample> sample(uint64_t index) const;
     std::optional<ChunkPosition> chunkPosition(uint64_t index) const;
+
+    /// The earliest and the latest presentation time of any sample, in the track's units. None without samples.
+    std::optional<std::pair<double, double>> presentationRange() const;
 
     /// The summed size of the samples before `index`, which is at most count().
     uint64_t bytesBefore(uint64_t index) const;

@@ -2,8 +2,12 @@
 #include "core/source/common/color_matrix.h"
 #include "core/source/common/media_attr.h"
 #include "core/source/common/value_objects.h"
+#include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/sequence_parameter_set.h"
 #include "engine/source/codecs/mp4/edit_list.h"
+#include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
+#include "engine/source/codecs/mp4/video_timing.h"
 
 #include <algorithm>
 #include <array>
@@ -114,22 +118,21 @@ Codec withObjectType(const Codec& codec, const VideoDescription& description)
 
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
-    const uint32_t count = track.samples->count();
-    const auto last = track.samples->sample(uint64_t{count} - 1);
-    const uint64_t end = last ? last->decodeTime + last->duration : 0;
-    if (end == 0 || track.timeScale == 0 || movie.timeScale == 0)
-        return false;
-    const FrameRate rate = frameRateToFraction(count / (static_cast<double>(end) / track.timeScale));
-    if (rate.numerator == 0 || rate.denominator == 0)
+    const std::optional<VideoTiming> timing = videoTiming(movie, track);
+    if (!timing)
         return false;
     // What the edit list shows is what plays, and so is all that the count and the duration tell.
-    if (const auto shown = shownFrames(movie, track, rate.rate)) {
-        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, rate),
-                          setMediaDuration(format, static_cast<double>(shown->frameCount) / rate.rate),
-                          setVideoShownSamples(format, shown->samples)});
+    const std::optional<ShownFrames> shown =
+        timing->isDamaged ? std::nullopt : shownFrames(movie, track, timing->rate.rate);
+    const std::optional<int64_t> readable = readableFrames(movie, track, shown ? shown->samples : ShownSamples{});
+    const Result readableStored = readable ? setMediaReadableFrameCount(format, *readable) : Result::Ok;
+    if (shown) {
+        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, timing->rate),
+                          setMediaDuration(format, static_cast<double>(shown->frameCount) / timing->rate.rate),
+                          setVideoShownSamples(format, shown->samples), readableStored});
     }
-    return allStored({setMediaFrameCount(format, count), setFrameRate(format, rate),
-                      setMediaDuration(format, static_cast<double>(track.duration) / movie.timeScale)});
+    return allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
+                      setMediaDuration(format, timing->duration), readableStored});
 }
 
 /// The whole picture, unless 'clap' names a part of it.
@@ -144,21 +147,52 @@ Rect cleanAperture(const std::optional<ClapAtom>& clap, Size coded)
     return aperture.isInside(coded) ? aperture : Rect::of(coded);
 }
 
-Size displaySize(const VideoTrack& track, const Rect& aperture)
+/// `stated` is the sample entry's size, where the stream's differs from it.
+Size displaySize(const VideoTrack& track, const Rect& aperture, std::optional<Size> stated)
 {
     const std::optional<PaspAtom>& pasp = track.description->pasp;
-    if (!pasp)
-        return {static_cast<int32_t>(track.displayWidth), static_cast<int32_t>(track.displayHeight)};
+    if (!pasp) {
+        const Size header{static_cast<int32_t>(track.displayWidth), static_cast<int32_t>(track.displayHeight)};
+        // A header that shows the entry's size as it is shows the stream's so too.
+        return stated == header ? aperture.size() : header;
+    }
     auto width = static_cast<uint32_t>(aperture.width);
     scaleByRatioEven(width, {pasp->hSpacing, pasp->vSpacing}); // A useless spacing leaves the pixels square.
     return {static_cast<int32_t>(width), aperture.height};
 }
 
-ColorCodes colorCodes(const VideoDescription& description, Size coded)
+/// What the stream's first sequence parameter set says, for H.264 whose record holds one that can be read.
+std::optional<SequenceParameterSet> streamHeader(const VideoDescription& description)
 {
+    if (description.code != fourCc("avc1"))
+        return std::nullopt;
+    const std::optional<AvcConfig> config = parseAvcC(description.avcC);
+    if (!config || config->sequenceParameterSets.empty())
+        return std::nullopt;
+    return parseSequenceParameterSet(config->sequenceParameterSets.front());
+}
+
+/// Without 'colr', the codes are those that the decoder takes from the stream, or the usual ones for the picture.
+ColorCodes colorCodes(const VideoDescription& description, Size coded,
+                      const std::optional<SequenceParameterSet>& stream)
+{
+    constexpr uint8_t kUnspecified = 2;
     const std::optional<ColrAtom>& colr = description.colr;
-    if (!colr)
-        return defaultColorCodes(coded);
+    if (!colr) {
+        const Codec* codec = std::ranges::find(kCodecs, description.code, &Codec::code);
+        if (codec != std::end(kCodecs) && codec->type == CodecType::MotionJpeg)
+            return jpegColorCodes();
+        ColorCodes codes = defaultColorCodes(coded);
+        if (stream && stream->fullRange)
+            codes.range = *stream->fullRange ? ColorRange::Full : ColorRange::Limited;
+        if (stream && stream->colorDescription) {
+            const auto [primaries, transfer, matrix] = *stream->colorDescription;
+            codes.primaries = primaries != kUnspecified ? static_cast<ColorPrimaries>(primaries) : codes.primaries;
+            codes.transfer = transfer != kUnspecified ? static_cast<ColorTransfer>(transfer) : codes.transfer;
+            codes.matrix = matrix != kUnspecified ? static_cast<ColorMatrixCode>(matrix) : codes.matrix;
+        }
+        return codes;
+    }
     const ColorCodes codes{static_cast<ColorPrimaries>(colr->primaries), static_cast<ColorTransfer>(colr->transfer),
                            static_cast<ColorMatrixCode>(colr->matrix),
                            colr->fullRange ? ColorRange::Full : ColorRange::Limited};
@@ -177,23 +211,16 @@ bool isPlausible(Size size)
            int64_t{size.width} * size.height <= kLargestArea;
 }
 
-/// Anamorphic pictures are stretched by 2 at most; a spacing far beyond that is damage.
-bool isPlausible(const std::optional<PaspAtom>& pasp)
-{
-    constexpr uint64_t kMostStretch = 8;
-    return !pasp || pasp->hSpacing == 0 || pasp->vSpacing == 0 ||
-           (pasp->hSpacing <= kMostStretch * pasp->vSpacing && pasp->vSpacing <= kMostStretch * pasp->hSpacing);
-}
-
-/// False, with a line in the log, for a track whose sizes no real stream has.
+/// False, with a line in the log, for a track whose sizes no real stream has. However stretched its pixels, a picture
+/// is only refused for the size at which it is shown.
 bool checkSizes(const VideoDescription& description, Size coded, Size display)
 {
-    if (isPlausible(coded) && isPlausible(display) && isPlausible(description.pasp))
+    if (isPlausible(coded) && isPlausible(display))
         return true;
     const PaspAtom pasp = description.pasp.value_or(PaspAtom{1, 1});
     MORVELT_LOG(LogLevel::Warning,
                 "A video track is left out: its picture of %d x %d pixels, shown as %d x %d with pixels of %u:%u, is "
-                "larger or more stretched than any stream's\n",
+                "larger than any stream's\n",
                 coded.width, coded.height, display.width, display.height, pasp.hSpacing, pasp.vSpacing);
     return false;
 }
@@ -201,14 +228,17 @@ bool checkSizes(const VideoDescription& description, Size coded, Size display)
 bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
 {
     const VideoDescription& description = *track.description;
-    const Size coded{description.width, description.height};
+    const Size stated{description.width, description.height};
+    // The stream's own size wins over the entry's, which may be damaged or stretch the picture.
+    const std::optional<SequenceParameterSet> stream = streamHeader(description);
+    const Size coded = stream ? stream->picture : stated;
     const Rect aperture = cleanAperture(description.clap, coded);
-    const Size display = displaySize(track, aperture);
+    const Size display = displaySize(track, aperture, coded != stated ? std::optional(stated) : std::nullopt);
     AspectRatio aspect;
     return !coded.isEmpty() && display != Size{} && checkSizes(description, coded, display) &&
            calcDisplayAspectRatio(aspect, display) == Result::Ok &&
            allStored({setImgSize(format, coded), setCleanAperture(format, aperture), setImgDisplaySize(format, display),
-                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded)),
+                      setImageAspectRatio(format, aspect), setImgColor(format, colorCodes(description, coded, stream)),
                       description.colr ? Result::Ok : setImgColorUnstated(format, true)});
 }
 

@@ -233,7 +233,8 @@ TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
 
 TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
 {
-    const std::string movie = numbers(4, {0}) + movieBox({{.headerVersion = 1}}).substr(4);
+    const std::string movie =
+        numbers(4, {0}) + movieBox({{.tables = oneChunk(1, 4, 96000), .headerVersion = 1}}).substr(4);
     const auto reader = open(box("mdat", "data") + numbers(4, {1}) + "free" + numbers(8, {19}) + "abc" + movie);
     ASSERT_TRUE(reader);
     const auto format = buildStreamMediaInfo(adopt(reader->getMediaInfo()));
@@ -241,7 +242,57 @@ TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
     getImgDisplaySize(format, display);
     EXPECT_EQ(display, (Size{768, 576}));
     EXPECT_EQ(getMediaDuration(format), 2.0);
-    EXPECT_EQ(Getter<double>{MediaKey::kMediaFrameRate}(format), 25.0);
+    EXPECT_EQ(Getter<double>{MediaKey::kMediaFrameRate}(format), 0.5);
+}
+
+TEST_F(Mp4BuiltFile, RateCountAndDurationAgreeWhereTimingBoxesAreDamagedOrBunched)
+{
+    // Twenty samples of 0.1 s at 48 kHz, where each box that is not damaged says 2 s.
+    const auto offsets = [](int step) {
+        std::string entries;
+        for (int sample = 0; sample < 20; ++sample)
+            entries += numbers(4, {1, sample * step});
+        return box("ctts", numbers(4, {0, 20}) + entries);
+    };
+    const std::string chunk =
+        words("stsc", {0, 1, 1, 20, 1}) + words("stco", {0, 1, kDataOffset}) + words("stsz", {0, 1, 20});
+    const struct {
+        const char* name;
+        std::string times;
+        int64_t mediaDuration;
+        int64_t headerDuration;
+        double rate;
+        double duration;
+    } cases[] = {
+        {"whole", words("stts", {0, 1, 20, 4800}), 96000, 1200, 10, 2},
+        {"no media duration", words("stts", {0, 1, 20, 4800}), 0, 1200, 10, 2},
+        {"a sample's duration", words("stts", {0, 2, 19, 4800, 1, 0x7FFFFFF0}), 96000, 1200, 10, 2},
+        {"the media header", words("stts", {0, 1, 20, 4800}), 1, 1200, 10, 2},
+        {"the track header", words("stts", {0, 1, 20, 4800}), 96000, 0x7FFFFFF0, 10, 2},
+        {"no track duration", words("stts", {0, 1, 20, 4800}), 96000, 0, 10, 2},
+        // Decode times 9 ticks apart, presentation times 0.1 s apart; the media header measures the former.
+        {"bunched", words("stts", {0, 1, 20, 9}) + offsets(4800 - 9), 180, 1200, 10, 2},
+        {"bunched, shown in steps", words("stts", {0, 1, 20, 9}) + offsets(1600 - 9), 180, 400, 30, 20 / 30.0},
+        {"a presentation offset", words("stts", {0, 1, 20, 4800}) + offsets(0x7FFFFF), 96000, 1200, 10, 2},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const auto format = videoFormat({.tables = expected.times + chunk,
+                                         .headerDuration = expected.headerDuration,
+                                         .mediaDuration = expected.mediaDuration},
+                                        std::string(20, 'x'));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(getMediaFrameCount(format), 20);
+        EXPECT_DOUBLE_EQ(*Getter<double>{MediaKey::kMediaFrameRate}(format), expected.rate);
+        EXPECT_DOUBLE_EQ(*getMediaDuration(format), expected.duration);
+    }
+
+    // One sample: its damaged duration against both headers, which say 0.04 s.
+    const auto single =
+        videoFormat({.tables = oneChunk(1, 4, 0x7FFFFFF0), .headerDuration = 24, .mediaDuration = 1920});
+    ASSERT_TRUE(single);
+    EXPECT_DOUBLE_EQ(*Getter<double>{MediaKey::kMediaFrameRate}(single), 25);
+    EXPECT_DOUBLE_EQ(*getMediaDuration(single), 0.04);
 }
 
 TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
@@ -326,7 +377,10 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         {{720, 576}, {768, 16400}, "", false},
         {{720, 576}, {768, 576}, words("pasp", {8, 1}), true},
         {{720, 576}, {768, 576}, words("pasp", {16385, 1}), false},
-        {{720, 576}, {768, 576}, words("pasp", {1, 9}), false},
+        // However stretched, pixels are refused only for the size at which they are shown.
+        {{720, 576}, {768, 576}, words("pasp", {1, 9}), true},
+        {{720, 576}, {768, 576}, words("pasp", {10, 1}), true},
+        {{720, 576}, {768, 576}, words("pasp", {23, 1}), false},
         {{8192, 16}, {768, 576}, words("pasp", {3, 1}), false},
         // A clean aperture outside the picture is not taken, so it cannot stretch the picture either.
         {{720, 576}, {768, 576}, words("clap", {65535, 1, 65535, 1, 0, 1, 0, 1}) + words("pasp", {4, 1}), true},
@@ -357,6 +411,73 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         EXPECT_EQ(journal->warnings.starts_with("A video track is left out"), !expected.isKept) << journal->warnings;
     }
     LogSink::setLogger(nullptr);
+}
+
+TEST_F(Mp4BuiltFile, TakesThePicturesSizeAndColoursFromTheStream)
+{
+    constexpr std::array<uint8_t, 4> kUsualUhd{9, 1, 9, 1};
+    const auto clip = [](const std::string& name, const std::string& options) {
+        return textOf(readFile(makeClip(name, "-f lavfi -i testsrc=s=66x50:d=0.2 " + options)));
+    };
+    // Sample entries put the picture's size after 24 bytes of fields.
+    const auto withEntrySize = [](std::string bytes, int width, int height) {
+        const size_t entry = bytes.find("avc1", bytes.find("moov")) + 4 + 24;
+        bytes.replace(entry, 4, numbers(2, {width, height}));
+        return bytes;
+    };
+    const std::string stretched = clip("stretched.mov", "-vf setsar=2/1 -pix_fmt yuv420p -c:v libx264");
+    const std::string uhd = textOf(readFile(
+        makeClip("tagged_in_stream.mp4", "-f lavfi -i testsrc=s=3840x2160:d=0.1 -pix_fmt yuv420p -c:v libx264 -preset "
+                                         "ultrafast -x264-params fullrange=on:colorprim=bt470bg:transfer=smpte170m:"
+                                         "colormatrix=smpte170m")));
+    const struct {
+        const char* name;
+        std::string bytes;
+        Size coded;
+        Size display;
+        std::optional<std::array<uint8_t, 4>> colours;
+    } cases[] = {
+        // Cropped in pairs of samples, in single samples, and in pairs of lines for fields.
+        {"4:2:0", clip("420.mp4", "-pix_fmt yuv420p -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"4:2:2", clip("422.mp4", "-pix_fmt yuv422p -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"4:4:4", clip("444.mp4", "-pix_fmt yuv444p -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"grey", clip("grey.mp4", "-pix_fmt gray -c:v libx264"), {66, 50}, {66, 50}, {}},
+        {"fields",
+         clip("fields.mp4", "-vf scale=66:52,setsar=1 -pix_fmt yuv420p -c:v libx264 -flags +ildct+ilme"),
+         {66, 52},
+         {66, 52},
+         {}},
+        {"pixels of 2:1", stretched, {66, 50}, {132, 50}, {}},
+        {"entry too tall", withEntrySize(stretched, 66, 58), {66, 50}, {132, 50}, {}},
+        {"entry of one line", withEntrySize(stretched, 66, 1), {66, 50}, {132, 50}, {}},
+        {"colours in the stream", uhd, {3840, 2160}, {3840, 2160}, std::array<uint8_t, 4>{5, 6, 6, 0}},
+        {"no colours in the stream",
+         clip("uhd.mp4", "-vf scale=3840:2160,setsar=1 -pix_fmt yuv420p -c:v libx264 -preset "
+                         "ultrafast"),
+         {3840, 2160},
+         {3840, 2160},
+         kUsualUhd},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const auto reader = open(expected.bytes);
+        ASSERT_TRUE(reader);
+        const auto stream = adopt(reader->getVideoStream(0));
+        const auto format = adopt(stream ? stream->getMediaInfo() : nullptr);
+        ASSERT_TRUE(format);
+        Size coded;
+        Size display;
+        getImgSize(format, coded);
+        getImgDisplaySize(format, display);
+        EXPECT_EQ(coded, expected.coded);
+        EXPECT_EQ(display, expected.display);
+        if (expected.colours) {
+            ColorCodes codes;
+            getImgColor(format, codes);
+            using Codes = std::array<uint8_t, 4>;
+            EXPECT_EQ(std::bit_cast<Codes>(codes), *expected.colours);
+        }
+    }
 }
 
 TEST_F(Mp4BuiltFile, DerivesColourCodes)
@@ -694,6 +815,60 @@ TEST_F(Mp4BuiltFile, ReadsADamagedFileAsFarAsItIsSound)
         if (const auto reader = open(std::string(whole).replace(offset, 4, "\xFF\xFF\xFF\xF0")))
             readEverything(*reader);
     }
+}
+
+TEST_F(Mp4BuiltFile, GivesEachTrackThatWasCutShortItsOwnExtent)
+{
+    // The movie, then 30 pictures of 4 bytes, then all of the sound in one chunk of 0.1 s: cut in the pictures, the
+    // sound is gone while most pictures are there.
+    const auto movie = [](int64_t dataStart, bool reordered, const std::string& edits) {
+        std::string offsets;
+        for (int sample = 0; sample < 30 && reordered; ++sample) {
+            // Decoded as I P B B P B B ..., each P shown after the two B that follow it.
+            const int shown = sample == 0 ? 0 : sample % 3 == 1 ? sample + 2 : sample - 1;
+            offsets += numbers(4, {1, (shown - sample) * 1600});
+        }
+        const std::string video = words("stsz", {0, 4, 30}) + words("stts", {0, 1, 30, 1600}) +
+                                  words("stsc", {0, 1, 1, 30, 1}) + words("stco", {0, 1, dataStart}) +
+                                  (reordered ? box("ctts", numbers(4, {0, 30}) + offsets) : "");
+        const std::string sound = words("stsz", {0, 2, 4800}) + words("stts", {0, 1, 4800, 1}) +
+                                  words("stsc", {0, 1, 1, 4800, 1}) + words("stco", {0, 1, dataStart + 120});
+        return movieBox({{.tables = video, .edits = edits},
+                         {.handler = "soun", .entry = soundEntry("twos", 0, 1, 16), .tables = sound}});
+    };
+    // An edit that hides the first three pictures.
+    const std::string edits = words("elst", {0, 1, 540, 3 * 1600, 0x10000});
+    const struct {
+        int64_t bytesKept;
+        bool reordered;
+        std::string edits;
+        int64_t frameCount;
+        std::optional<int64_t> frames;
+        std::optional<double> soundSeconds;
+        double allSeconds;
+    } cases[] = {
+        {27 * 4 + 1, false, "", 30, 27, 0.0, 0.0},
+        {27 * 4 + 1, true, "", 30, 26, 0.0, 0.0},
+        {27 * 4 + 1, false, edits, 27, 24, 0.0, 0.0},
+        {120 + 4800, false, "", 30, std::nullopt, 0.05, 0.05},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(&expected - cases);
+        const int64_t dataStart = std::ssize(movie(0, expected.reordered, expected.edits)) + 8;
+        const std::string whole =
+            movie(dataStart, expected.reordered, expected.edits) + box("mdat", std::string(120 + 9600, 'x'));
+        const auto reader = open(whole.substr(0, dataStart + expected.bytesKept));
+        ASSERT_TRUE(reader);
+        const auto info = adopt(reader->getMediaInfo());
+        EXPECT_EQ(getAudioReadableDuration(info), expected.soundSeconds);
+        EXPECT_EQ(getMediaReadableDuration(info), expected.allSeconds);
+        const auto stream = adopt(reader->getVideoStream(0));
+        ASSERT_TRUE(stream);
+        const auto format = adopt(stream->getMediaInfo());
+        EXPECT_EQ(getMediaFrameCount(format), expected.frameCount);
+        EXPECT_EQ(getMediaReadableFrameCount(format), expected.frames);
+    }
+    EXPECT_FALSE(getMediaReadableFrameCount(videoFormat({})));
 }
 
 TEST(Mp4Reader, OpensAndReadsOneFileOnManyThreadsAtOnce)

@@ -80,6 +80,11 @@ TEST(StreamConverter, RewritesH264OrRefusesIt)
         {"an intra slice, then a P slice", 4, "00000002 4188 00000002 41C0", true, StartCodes,
          "00000001 4188 00000001 41C0", false},
         {"a slice header cut off", 4, "00000002 4100", true, StartCodes, "00000001 4100", false},
+        // A P-picture that starts an intra refresh, and one with a message of another kind.
+        {"recovery point", 4, "00000006 0606 0209 C480 00000002 41C0", true, StartCodes,
+         sets + "00000001 0606 0209 C480 00000001 41C0", true},
+        {"other message", 4, "00000006 0605 0209 C480 00000002 41C0", true, StartCodes,
+         "00000001 0605 0209 C480 00000001 41C0", false},
         {"start codes already", 4, "00000001 65AA", true, StartCodes, sets + "00000001 65AA", true},
         {"lengths already", 4, "00000002 65AA", true, LengthPrefixed, "00000002 65AA", true},
         {"to lengths", 4, "00000001 65AA", true, LengthPrefixed, "", true},
@@ -101,6 +106,25 @@ TEST(StreamConverter, RewritesH264OrRefusesIt)
         const auto sample = makeCompressedSample(hex(input), 0, isKey);
         EXPECT_EQ(contentOf(convert(ConverterKind::H264, sample.get(), target)), hex(output)) << what;
         EXPECT_EQ(timesOf(sample.get()).isKeyFrame, staysKey) << what;
+    }
+}
+
+TEST(StreamConverter, ReadsTheRecoveryPointOfH264)
+{
+    const struct {
+        std::vector<std::string> units;
+        std::optional<uint32_t> count;
+    } cases[] = {
+        {{"0606 0209C4 80", "41C0"}, 18},   {{"09F0", "0605 01AA 0601C4 80", "41C0"}, 0},
+        {{"0606 02"}, std::nullopt},        {{"41C0", "0606 0209C4 80"}, std::nullopt},
+        {{"0605 0209C4 80"}, std::nullopt},
+    };
+    for (const auto& [units, count] : cases) {
+        std::vector<Bytes> bytes;
+        for (const std::string& unit : units)
+            bytes.push_back(hex(unit));
+        const std::vector<ByteReader::Bytes> views(bytes.begin(), bytes.end());
+        EXPECT_EQ(recoveryFrameCount(views), count) << units.front();
     }
 }
 

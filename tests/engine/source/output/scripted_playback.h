@@ -59,7 +59,7 @@ struct CountingStream final : Implements<ITextureStream> {
 struct ScriptedModel final : Implements<IPlaybackModel>, IFrameSource {
     ScriptedModel() { textures.setSource(0, this, false); }
 
-    SourceFrame read(const FrameRef& request, uint32_t) override
+    SourceFrame read(const FrameRef& request, uint32_t, std::span<const double>) override
     {
         const double second = std::floor(request.secondPosition);
         const auto number = static_cast<int64_t>(second);

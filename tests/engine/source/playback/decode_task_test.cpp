@@ -39,6 +39,7 @@ const std::string kClosedGroups = repeated("IbbPbbPbbP", 6);
 const std::string kPyramids = repeated("IbBbBbPbBbBbP", 5);
 const std::string kOpenGroups = repeated("IbbPbb", 9, "I");
 const std::string kOpenPyramids = repeated("IbBbPbBb", 7, "P");
+const std::string kIntraRefresh = "IPPPPP" + repeated("RPPPPP", 5);
 
 /// A scripted stream and decoder behind one of the two kinds of sample access.
 struct Rig {
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(, Decoding, testing::Bool(),
 
 TEST_P(Decoding, AnyRequestGetsExactlyItsFrames)
 {
-    for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
+    for (const auto& types :
+         {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids, kIntraRefresh}) {
         for (const size_t delay : {0, 2, 10}) {
             SCOPED_TRACE(types + ", delay " + std::to_string(delay));
             Rig rig(types, GetParam(), delay);
@@ -119,7 +121,8 @@ TEST_P(Decoding, AnyRequestGetsExactlyItsFrames)
 
 TEST_P(Decoding, StraightPlayFeedsEachSampleOnce)
 {
-    for (const auto& types : {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids}) {
+    for (const auto& types :
+         {kAllKeyFrames, kNoReordering, kClosedGroups, kPyramids, kOpenGroups, kOpenPyramids, kIntraRefresh}) {
         // Up to ten frames held, as the system's decoder may. The host's planner looks only ten samples ahead.
         for (const size_t delay : GetParam() ? std::vector<size_t>{4} : std::vector<size_t>{4, 10}) {
             for (const int64_t length : {1, 4}) {
@@ -161,6 +164,58 @@ TEST(DecodeTask, AJumpIntoAnOpenGroupStartsAtItsKeyFrameUnlessTheFrameLeadsIt)
         EXPECT_EQ(rig.decode(wanted), wanted);
         EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << wanted.front();
         EXPECT_EQ(std::ranges::count(rig.decoder->fedFrames, 4), 0 + (firstFed == 0)) << "damaged on the way";
+    }
+}
+
+TEST(DecodeTask, AJumpStartsAtARecoveryPointOnlyForFramesAfterItsRecovery)
+{
+    // Recovery points at 6, 12 ...: from 6 on, frame 9 is the first whole one.
+    const struct {
+        Frames wanted;
+        int64_t firstFed;
+    } cases[] = {{{10}, 6}, {{9}, 6}, {{8}, 0}, {{16}, 12}, {{14, 8}, 6}, {{10, 7}, 6}, {{35, 32}, 30}};
+    for (const auto& [wanted, firstFed] : cases) {
+        Rig rig(kIntraRefresh, false);
+        EXPECT_EQ(rig.decode(wanted), wanted);
+        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << wanted.front();
+    }
+}
+
+TEST_P(Decoding, AFrameThatADrainDropsComesFromTheGroupBefore)
+{
+    // As the system's decoder drops the last P-picture when a run that it started at the last intra picture ends.
+    const std::string types = repeated("IbbPbb", 4, "IbbP");
+    for (const Frames& wanted : {Frames{27}, Frames{27, 26}, Frames{25, 27}, Frames{26, 27, 25}}) {
+        Rig rig(types, GetParam());
+        rig.decoder->dropsOnDrain = [](int64_t frame, int64_t start) { return frame == 27 && start == 24; };
+        EXPECT_EQ(rig.decode(wanted), wanted);
+        EXPECT_TRUE(rig.succeeded);
+    }
+    // With nothing before to go to, the frame is missing.
+    Rig rig(types, GetParam());
+    rig.decoder->dropsOnDrain = [](int64_t frame, int64_t) { return frame == 27; };
+    EXPECT_EQ(rig.decode({27, 26}), (Frames{kNoFrame, 26}));
+}
+
+TEST(DecodeTask, ALocateLaterInTheGroupGoesOnUnlessItsOwnKeyFrameComesSooner)
+{
+    // Groups of ten from frame 0, then of six with pictures that lead them.
+    const struct {
+        std::string_view types;
+        int64_t before;
+        int64_t wanted;
+        int64_t firstFed;
+    } cases[] = {{kClosedGroups, 2, 7, 4},
+                 {kClosedGroups, 2, 10, 10},
+                 {kClosedGroups, 2, 12, 10},
+                 {kOpenGroups, 1, 3, 6},
+                 {kOpenGroups, 1, 8, 6}};
+    for (const auto& [types, before, wanted, firstFed] : cases) {
+        Rig rig(types, false);
+        ASSERT_EQ(rig.decode({before}), Frames{before});
+        rig.decoder->fedFrames.clear();
+        EXPECT_EQ(rig.decode({wanted}), Frames{wanted});
+        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << before << " then " << wanted;
     }
 }
 

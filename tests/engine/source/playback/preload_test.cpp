@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -52,6 +53,8 @@ public:
                     return false;
                 package.frame = makeImageFrame(nullptr, nullptr);
                 ++decodes;
+                const std::lock_guard lock(mutex);
+                decoded.push_back(package.frameIndex);
             }
             return true;
         });
@@ -70,6 +73,14 @@ public:
     std::atomic<int64_t> stuckAt = -1;
     mutable std::atomic<bool> reachedStuckFrame = false;
     mutable std::atomic<int> decodes = 0;
+    mutable std::mutex mutex;
+    mutable std::vector<int64_t> decoded;
+
+    bool hasDecoded(int64_t frame) const
+    {
+        const std::lock_guard lock(mutex);
+        return std::ranges::find(decoded, frame) != decoded.end();
+    }
 
 private:
     const IPtr<IMediaAttributes> info_ = createMediaAttributes();
@@ -160,10 +171,10 @@ TEST(PreloadStrategies, GrowWithTheDelaysOfTheOutputs)
         std::vector<uint32_t> counts;
         uint32_t windowSize;
     } cases[] = {{{}, PreloadStrategy::Locating, {0, 3}, 4},
-                 {{}, PreloadStrategy::Playback, {3, 6, 9}, 10},
+                 {{}, PreloadStrategy::Playback, {0, 3, 3, 6, 9}, 10},
                  {{}, PreloadStrategy::Scrubbing, {0}, 8},
                  {{0.02, 0.05}, PreloadStrategy::Locating, {0, 3, 5}, 8},
-                 {{0.02, 0.05}, PreloadStrategy::Playback, {5, 8, 11}, 12},
+                 {{0.02, 0.05}, PreloadStrategy::Playback, {0, 3, 5, 5, 8, 11}, 13},
                  {{0.1, 0.1}, PreloadStrategy::Locating, {0, 3, 3}, 7},
                  {{-0.1, -0.1}, PreloadStrategy::Locating, {0, 3, 3}, 7}};
     for (const auto& expected : cases) {
@@ -275,6 +286,33 @@ TEST_F(Preload, ARunningTransportAlsoWaitsForAFrameThatIsComing)
     EXPECT_TRUE(waiting.get().frame);
 }
 
+TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesEachOnce)
+{
+    // As for a card, which prerolls the frames after the still before it is ticked.
+    preload.setOutputDelayRange({0.12, 0.12});
+    media->stuckAt = 26;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    const int decodesBefore = media->decodes;
+    transport->start();
+    transport->tick(1, 500);
+    // Each of the frames that a preroll asks for next is still coming, whatever has been queued since the start.
+    std::vector<std::future<SourceFrame>> preroll;
+    for (const int frame : {26, 27, 28}) {
+        preroll.push_back(std::async(
+            std::launch::async, [&, frame] { return reader.read(clock->getCore().at((frame + 0.5) / kRate), 60000); }));
+    }
+    EXPECT_EQ(preroll.front().wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    media->stuckAt = -1;
+    for (auto& frame : preroll)
+        EXPECT_TRUE(frame.get().frame);
+    ASSERT_TRUE(waitUntil([&] { return has(37); }));
+    // Frames 26 to 37, each once: the start neither stopped the work for the place nor asked for it again.
+    EXPECT_EQ(media->decodes - decodesBefore, 12);
+    transport->stop();
+    EXPECT_TRUE(settles());
+}
+
 TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
 {
     media->stuckAt = 26;
@@ -298,6 +336,26 @@ TEST_F(Preload, ALocateBackToAFrameThatIsBeingDecodedDropsTheWorkForThePlaceBetw
     media->stuckAt = -1;
     ASSERT_TRUE(settles());
     EXPECT_TRUE(still(0).frame);
+}
+
+TEST_F(Preload, ALocateLeavesTheDecodeOfTheStillToFinishAndAResetStopsIt)
+{
+    for (const bool resets : {false, true}) {
+        preload.restart(false);
+        ASSERT_TRUE(settles());
+        media->decoded.clear();
+        media->reachedStuckFrame = false;
+        media->stuckAt = 25;
+        transport->locate(1);
+        ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+        if (resets)
+            preload.reset();
+        else
+            transport->locate(2);
+        media->stuckAt = -1;
+        ASSERT_TRUE(settles());
+        EXPECT_EQ(media->hasDecoded(25), !resets) << (resets ? "a reset" : "a locate");
+    }
 }
 
 TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
@@ -385,14 +443,17 @@ TEST(SampleSlotRing, AFrameThatWasReadOutlivesTheCommitsAfterIt)
         EXPECT_EQ(adopt(sample->getTiming()), nullptr);
 }
 
+/// Counts the tasks that ended, however they did.
+struct EndCounter final : IPreloadObserver {
+    void requestQueued(const PreloadTask&) override {}
+    void requestFinished(const PreloadTask&) override { ++count; }
+    void requestDropped(const PreloadTask&) override { ++count; }
+    std::atomic<int> count = 0;
+};
+
 TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
 {
-    struct Ended final : IPreloadObserver {
-        void requestQueued(const PreloadTask&) override {}
-        void requestFinished(const PreloadTask&) override { ++count; }
-        void requestDropped(const PreloadTask&) override { ++count; }
-        std::atomic<int> count = 0;
-    } ended;
+    EndCounter ended;
     const auto transport = makeObject<Host::Transport>();
     const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     std::atomic<bool> released = false, started = false;
@@ -421,6 +482,92 @@ TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
     released = true;
     worker.reset();
     EXPECT_EQ(ended.count, 2) << "and only once";
+}
+
+SampleRequest currentFrameAt(double time, uint64_t serial, bool interruptible)
+{
+    return {.reference = [=] { return FrameRef{.secondPosition = time, .serial = serial}; },
+            .includeCurrent = true,
+            .interruptible = interruptible,
+            .frameDuration = 1 / kRate};
+}
+
+TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
+{
+    using enum PreloadWorker::Running;
+    const struct {
+        bool interruptible;
+        bool isProtected;
+        PreloadWorker::Running running;
+        bool stops;
+    } cases[] = {{true, false, Leave, false}, {true, false, Stop, true},  {false, false, Stop, false},
+                 {true, true, Stop, false},   {false, false, Drop, true}, {true, true, Drop, true}};
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    for (const auto& [interruptible, isProtected, running, stops] : cases) {
+        EndCounter ended;
+        std::atomic<bool> released = false, started = false;
+        PreloadWorker worker(
+            [&](PreloadTask&) {
+                started = true;
+                return waitUntil([&] { return released.load(); });
+            },
+            ended, clock->getCore());
+        worker.submit({currentFrameAt(1, 1, interruptible)}, PreloadWorker::Repeat::Never);
+        ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+        if (isProtected)
+            worker.protectRunning();
+        worker.cancel(running);
+        EXPECT_EQ(ended.count == 1, stops) << interruptible << isProtected;
+        EXPECT_EQ(worker.covers(1.01), !stops) << interruptible << isProtected;
+        released = true;
+        ASSERT_TRUE(waitUntil([&] { return ended.count == 1; }));
+    }
+}
+
+// The frame of a place that the transport left stands in for a still whose own frame is still coming, as in a drag.
+TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    const struct {
+        const char* name;
+        bool beforeIsInterruptible;
+        bool isRunning;
+        bool isTagged;
+        bool isHeld;
+        bool isFirstStill;
+        bool standsIn;
+    } cases[] = {{"a still", false, false, false, false, false, true},
+                 {"after a task that may be stopped", true, false, false, false, false, false},
+                 {"while running", false, true, false, false, false, false},
+                 {"in a render", false, false, true, false, false, false},
+                 {"that the output has", false, false, false, true, false, false},
+                 {"before any still was shown", false, false, false, false, true, false}};
+    for (const auto& [name, beforeIsInterruptible, isRunning, isTagged, isHeld, isFirstStill, standsIn] : cases) {
+        SampleSlotRing ring;
+        ring.setWindowSize(8);
+        SampleSlotReader reader(ring);
+        if (!isFirstStill) {
+            // The still that the outputs show.
+            ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
+            ASSERT_TRUE(reader.read({.secondPosition = 0.5}, 0).found);
+        }
+        const PreloadTask before(currentFrameAt(1, 1, beforeIsInterruptible), clock->getCore());
+        const PreloadTask own(currentFrameAt(2, 2, false), clock->getCore());
+        reader.requestQueued(before);
+        reader.requestQueued(own);
+        const FrameRef request{.secondPosition = 2, .serial = 2, .running = isRunning, .tag = isTagged};
+        const std::vector<double> held{isHeld ? 1.0 : 0.5};
+        auto reading = std::async(std::launch::async, [&] { return reader.read(request, 60000, held); });
+
+        ring.commit({{{25}, makeImageFrame(nullptr, nullptr), before.frames.front()}});
+        reader.requestFinished(before);
+        reader.requestDropped(own);
+        const SourceFrame read = reading.get();
+        EXPECT_EQ(read.found, standsIn) << name;
+        EXPECT_EQ(read.found && read.timing.start == 1, standsIn) << name;
+    }
 }
 
 TEST(PreloadWorker, CanBeDestroyedAsSoonAsItIsMade)

@@ -39,7 +39,7 @@ IPtr<IMediaSample> numberedFrame(int number, const FrameRequest::Fields& fields)
 
 /// One frame a second from 0 on, nothing before 0, and a gap from 200 on.
 struct Source final : IFrameSource {
-    SourceFrame read(const FrameRef& request, uint32_t timeoutMs) override
+    SourceFrame read(const FrameRef& request, uint32_t timeoutMs, std::span<const double>) override
     {
         const double second = std::floor(request.secondPosition);
         reads.push_back(static_cast<int>(second));
@@ -261,25 +261,33 @@ TEST_F(TextureManagerTest, AnOutputThatLagsKeepsAFrameMoreForEachSixtiethOfASeco
 
 TEST_F(TextureManagerTest, WaitsForAFrameAsLongAsTheTransportAllows)
 {
+    // A running frame of no reference time was looked up by its place, as a card's preroll is.
     const struct {
         double rate;
         bool running;
+        double referenceTime;
         bool rendering;
         uint32_t timeout;
-    } cases[] = {{30, true, false, 16},    {25, true, false, 20},
-                 {25, false, false, 2000}, {25, true, true, IFrameSource::kNoTimeout},
-                 {0, true, false, 2000},   {NAN, true, false, 2000}};
+    } cases[] = {{30, true, 1, false, 16},
+                 {25, true, 1, false, 20},
+                 {25, false, 1, false, 2000},
+                 {25, true, 0, false, 2000},
+                 {25, true, 1, true, IFrameSource::kNoTimeout},
+                 {0, true, 1, false, 2000},
+                 {NAN, true, 1, false, 2000}};
     for (const auto& c : cases) {
         manager->setRate(c.rate);
-        manager->getStream(0, kWindow)->query({.secondPosition = -1, .running = c.running, .tag = c.rendering}, device);
-        EXPECT_EQ(source.lastTimeout, c.timeout) << c.rate;
+        manager->getStream(0, kWindow)
+            ->query({.secondPosition = -1, .referenceTime = c.referenceTime, .running = c.running, .tag = c.rendering},
+                    device);
+        EXPECT_EQ(source.lastTimeout, c.timeout) << c.rate << " from " << c.referenceTime;
     }
 }
 
 TEST_F(TextureManagerTest, NoChangeWaitsForAReadThatWaitsForItsFrameAndTheFrameOfASourceThatWentIsNotKept)
 {
     struct Blocking final : IFrameSource {
-        SourceFrame read(const FrameRef&, uint32_t) override
+        SourceFrame read(const FrameRef&, uint32_t, std::span<const double>) override
         {
             std::unique_lock lock(mutex);
             reading = true;

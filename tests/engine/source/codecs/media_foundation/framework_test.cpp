@@ -94,20 +94,31 @@ TEST(MediaFoundationFramework, ANewOutputTypeChangesTheGeometryButNotTheColours)
     };
     MediaFoundationVideoStreamInfo stream;
     stream.displaySize = {1024, 576};
+    stream.statedDisplaySize = {1024, 576};
 
     type->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_NV12);
     EXPECT_FALSE(stream.updateOutputFormat(*type));
     MFSetAttributeSize(type.get(), MF_MT_FRAME_SIZE, 1920, 1088);
-    // Without an aperture, the container's size is believed only if padding explains the difference.
-    for (const auto& [stated, shown] : {std::pair{Size{1920, 1080}, Size{1920, 1080}},
-                                        {{1910, 1060}, {1910, 1060}},
-                                        {{1440, 1080}, {1920, 1088}},
-                                        {{1920, 1090}, {1920, 1088}}}) {
-        stream.statedSize = stated;
+    // Without an aperture, the container's size is believed only if padding explains the difference. Otherwise the
+    // picture is the stream's, and is shown with the container's pixel aspect.
+    const struct {
+        Size stated;
+        Size picture;
+        Size display;
+    } rows[] = {
+        {{1920, 1080}, {1920, 1080}, {1024, 576}},  {{1910, 1060}, {1910, 1060}, {1024, 576}},
+        {{1440, 1080}, {1920, 1088}, {2560, 1088}}, {{1920, 1090}, {1920, 1088}, {1938, 1088}},
+        {{1920, 1}, {1920, 1088}, {2, 1088}},       {{30, 1080}, {1920, 1088}, {1920, 1088}},
+    };
+    for (const auto& row : rows) {
+        stream.statedSize = row.stated;
+        stream.displaySize = stream.statedDisplaySize;
         ASSERT_TRUE(stream.updateOutputFormat(*type));
-        EXPECT_EQ(stream.cleanAperture, Rect::of(shown));
+        EXPECT_EQ(stream.cleanAperture, Rect::of(row.picture));
+        EXPECT_EQ(stream.displaySize, row.display) << row.stated.height;
     }
-    EXPECT_EQ(stream.displaySize, (Size{1024, 576}));
+    stream.statedSize = {1920, 1080};
+    stream.displaySize = stream.statedDisplaySize;
     EXPECT_EQ(readColorCodes(*type), colors(0, 1, 2, 1));
 
     setArea(MF_MT_MINIMUM_DISPLAY_APERTURE, {{0, 8}, {0, 4}, {1904, 1072}});

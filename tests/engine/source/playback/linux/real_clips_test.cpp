@@ -1,5 +1,7 @@
 #include "tests/engine/source/playback/real_clips.h"
 
+#include "core/source/common/sample_timing.h"
+#include "engine/source/playback/frame_index.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/linux/scripted_transform.h"
@@ -33,6 +35,13 @@ const std::string kDnxHd = "-c:v dnxhd -b:v 60M -pix_fmt yuv422p";
 const std::string kMpeg2 = "-c:v mpeg2video -q:v 4 -g 12 -bf 2";
 const std::string kTone = "sine=440:r=48000";
 const NumberedClip kClosedGroups{.codec = h264("keyint=15:bframes=2:b-pyramid=none"), .frames = 60};
+
+/// Open groups of 27 that leave a short one at the end, whose last P-picture the system's decoder keeps back if it was
+/// started at that group's intra picture.
+std::string shortLastOpenGroup(const std::string& options)
+{
+    return h264("keyint=27:min-keyint=27:open-gop=1:" + options);
+}
 
 const ClipCase kClips[] = {
     {"H264AllIntra", {.codec = h264("keyint=1"), .frames = 20}, "nv12"},
@@ -73,6 +82,16 @@ const ClipCase kClips[] = {
     {"Mpeg2InMxf", {.name = "a.mxf", .codec = kMpeg2 + " -pix_fmt yuv422p", .frames = 40, .sound = kTone}, "yuv422p"},
     {"JpegInAvi", {.name = "a.avi", .codec = "-c:v mjpeg -pix_fmt yuvj422p", .frames = 12}},
     {"ProResInMkv", {.name = "a.mkv", .codec = "-c:v prores", .frames = 8}},
+    {"H264OpenPyramid", {.codec = shortLastOpenGroup("bframes=3:b-pyramid=normal"), .frames = 60}, "nv12"},
+    {"H264OpenSlices", {.codec = shortLastOpenGroup("bframes=3:slices=4"), .frames = 60}, "nv12"},
+    {"H264OpenMbaff", {.codec = shortLastOpenGroup("bframes=3:interlaced=1"), .frames = 60}, "nv12"},
+    {"H264OpenHigh422", {.codec = shortLastOpenGroup("bframes=3") + " -pix_fmt yuv422p", .frames = 60}},
+    {"H264OpenHigh10", {.codec = shortLastOpenGroup("bframes=3") + " -pix_fmt yuv420p10", .frames = 60}},
+    {"H264OpenFilmRate", {.codec = shortLastOpenGroup("bframes=3"), .frames = 60, .rate = "24000/1001"}, "nv12"},
+    {"H264OpenNtscRate", {.codec = shortLastOpenGroup("bframes=3"), .frames = 60, .rate = "30000/1001"}, "nv12"},
+    {"H264OpenEightB", {.codec = shortLastOpenGroup("bframes=8"), .frames = 60}, "nv12"},
+    // Sync samples at P-pictures whose pictures are whole only 18 frames on.
+    {"H264IntraRefresh", {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100}, "nv12"},
 };
 INSTANTIATE_TEST_SUITE_P(Linux, RealClip, testing::ValuesIn(kClips), testing::PrintToStringParamName());
 
@@ -180,6 +199,46 @@ TEST(RealClips, SlowMotionFromAPhoneGivesEveryFrame)
     const auto atOnce = decodeFrames(clip.stream, all);
     for (const int64_t index : all)
         EXPECT_EQ(pixelsOf(atOnce[index].get()), reference[index]) << index;
+}
+
+// The system's decoder, started at the last group's intra picture, drops that group's last P-picture when it is
+// drained.
+TEST(RealClips, TheLastFramesOfAnOpenGroupComeAloneAndInEveryOrder)
+{
+    constexpr int64_t kFrameTicks = 512;
+    const auto path = makeClip("ob3n.mp4", "-f lavfi -i color=c=black:s=320x180:r=25 -frames:v 600 -c:v libx264 "
+                                           "-x264-params open-gop=1:bframes=3:scenecut=0:keyint=27:min-keyint=27:"
+                                           "b-pyramid=normal");
+    MediaServices services;
+    OpenedClip clip(path);
+    ASSERT_TRUE(clip.isOpen);
+    const int64_t firstTime = timesOf(clip.frame(595).get()).presentationTime.value_or(0);
+    std::vector<int64_t> order{596, 597, 598, 599};
+    do {
+        for (const auto& request : {order, std::vector{order.front()}}) {
+            const auto frames = decodeFrames(clip.stream, request);
+            for (size_t i = 0; i < request.size(); ++i) {
+                const std::optional<int64_t> time = timesOf(frames[i].get()).presentationTime;
+                EXPECT_EQ(time, firstTime + (request[i] - 595) * kFrameTicks) << "frame " << request[i];
+            }
+        }
+    } while (std::ranges::next_permutation(order).found);
+}
+
+TEST(RealClips, AJumpInIntraRefreshStartsAtTheLatestRecoveryPointThatIsCompleteByThen)
+{
+    // Sync samples every 20 frames, whole 18 frames later; the first is an IDR picture.
+    const auto path = makeClip({.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100});
+    MediaServices services;
+    MediaFile file(path);
+    const auto handle = findService<ReaderFrameworkManager>()->openReader(&file);
+    const auto reader = adopt(handle ? handle->getReader() : nullptr);
+    const auto stream = adopt(reader ? reader->getVideoStream(0) : nullptr);
+    ASSERT_TRUE(stream);
+    const FrameIndex index(*stream, ShownSamples{.sampleCount = 100});
+    for (const auto& [frame, start] :
+         {std::pair{0, 0}, {17, 0}, {20, 0}, {37, 0}, {38, 20}, {45, 20}, {97, 60}, {99, 80}})
+        EXPECT_EQ(index.decodeRange(frame).first, start) << frame;
 }
 
 TEST(RealClips, ATruncatedFileGivesTheFramesThatAreLeft)

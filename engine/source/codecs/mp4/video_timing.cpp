@@ -1,0 +1,101 @@
+#include "engine/source/codecs/mp4/video_timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Tollerwyn::Video::Mp4 {
+
+namespace {
+
+/// Two readings of a length that differ by more than this factor cannot both be right.
+constexpr double kDamageFactor = 2;
+/// Decode times that bunch the samples give a rate further off than this from the presentation times'.
+constexpr double kBunchingFactor = 1.25;
+/// Rates beyond these, a frame for more than a minute or a thousand in a second, come from damaged times.
+constexpr double kSlowestRate = 1.0 / 60;
+constexpr double kFastestRate = 1000;
+
+bool agree(double one, double other, double factor)
+{
+    return one > 0 && other > 0 && std::max(one, other) <= factor * std::min(one, other);
+}
+
+bool isPlausible(double rate)
+{
+    return rate >= kSlowestRate && rate <= kFastestRate;
+}
+
+/// The samples over the time from the first decode time to the end of the last sample.
+std::optional<double> decodeRate(const Track& track)
+{
+    const uint32_t count = track.samples->count();
+    const auto last = track.samples->sample(uint64_t{count} - 1);
+    const uint64_t end = last ? last->decodeTime + last->duration : 0;
+    if (end == 0)
+        return std::nullopt;
+    return count / (static_cast<double>(end) / track.timeScale);
+}
+
+/// The mean step between presentation times. None for fewer than two samples, or all shown at once.
+std::optional<double> presentationRate(const Track& track)
+{
+    const uint32_t count = track.samples->count();
+    const auto range = track.samples->presentationRange();
+    if (count < 2 || !range || range->second <= range->first)
+        return std::nullopt;
+    return (count - 1) / ((range->second - range->first) / track.timeScale);
+}
+
+/// What a duration of that many seconds makes of the samples; zero for none.
+double rateOver(const Track& track, double seconds)
+{
+    return seconds > 0 ? track.samples->count() / seconds : 0;
+}
+
+/// The rate, and whether a box that times the samples is damaged.
+std::pair<double, bool> timesRate(const Track& track, double decoded, double media, double header)
+{
+    // Bunched decode times, unless a damaged offset spreads the presentation times out of all measure. The media
+    // header measures the same span as the decode times, so it is no witness here.
+    const std::optional<double> presented = presentationRate(track);
+    if (presented && !agree(decoded, *presented, kBunchingFactor))
+        return isPlausible(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
+    // One damaged sample duration lengthens the whole span. The media header says otherwise, and the track header
+    // backs it: a damaged media header would have neither.
+    if (!agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
+        return {media, true};
+    return {decoded, false};
+}
+
+std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, double decoded)
+{
+    const double media = rateOver(track, static_cast<double>(track.mediaDuration) / track.timeScale);
+    const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
+    const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
+    // A damaged time scale of the track's moves all of its times alike.
+    if (!isPlausible(rate) && isPlausible(header))
+        return {header, true};
+    return {rate, isDamaged};
+}
+
+} // namespace
+
+std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track)
+{
+    if (!track.samples || track.samples->count() == 0 || track.timeScale == 0 || movie.timeScale == 0)
+        return std::nullopt;
+    const std::optional<double> decoded = decodeRate(track);
+    if (!decoded)
+        return std::nullopt;
+    const auto [measured, isDamaged] = measuredRate(movie, track, *decoded);
+    const FrameRate rate = frameRateToFraction(measured);
+    if (rate.numerator == 0 || rate.denominator == 0)
+        return std::nullopt;
+    // The track header's duration stands where it is the frames' within a frame, as rounding leaves it.
+    const double frames = static_cast<double>(track.samples->count()) / rate.rate;
+    const double stated = static_cast<double>(track.duration) / movie.timeScale;
+    return VideoTiming{rate, std::abs(stated - frames) <= 1 / rate.rate ? stated : frames, isDamaged};
+}
+
+} // namespace Tollerwyn::Video::Mp4

@@ -1,0 +1,137 @@
+#include "tests/support/clips.h"
+#include "tests/support/linux/held_decoder.h"
+#include "tests/support/player_rig.h"
+#include "tests/support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+// A drag passes places faster than their frames decode. Here the decoder is held while the drag moves on, so that the
+// locates outpace it on any machine, however loaded: each decode under way must still end with its picture.
+
+namespace Tollerwyn::Test {
+namespace {
+
+struct DragRow {
+    const char* name;
+    NumberedClip clip;
+    double rate;
+    std::vector<int> places;
+    /// Whether the host says that it scrubs; one that only locates must see the same.
+    bool scrubs = false;
+
+    friend void PrintTo(const DragRow& row, std::ostream* out) { *out << row.name; }
+};
+
+/// How many locates come while one frame decodes: as with a locate every 150 ms, and every 40 ms, in long groups.
+constexpr int kLocatesPerDecode[] = {2, 6};
+
+std::vector<int> forwardsFrom(int first, int count)
+{
+    std::vector<int> places;
+    for (int frame = first; frame < first + count; ++frame)
+        places.push_back(frame);
+    return places;
+}
+
+std::vector<int> backwardsFrom(int last, int count)
+{
+    std::vector<int> places = forwardsFrom(last - count + 1, count);
+    std::ranges::reverse(places);
+    return places;
+}
+
+/// From one group to the next of three, and back to the first, each time later in the group.
+std::vector<int> jumpingAmong(std::initializer_list<int> groupStarts, int count)
+{
+    std::vector<int> places;
+    for (int i = 0; std::ssize(places) < count; ++i)
+        places.push_back(groupStarts.begin()[i % groupStarts.size()] + 1 + (7 * i) % 48);
+    return places;
+}
+
+class Dragging : public testing::TestWithParam<DragRow> {};
+
+TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
+{
+    const auto& [name, clip, rate, places, scrubs] = GetParam();
+    const HeldH264Decoders decoders;
+    DecoderHold& hold = decoders.hold();
+    PlayerRig rig(rate);
+    rig.addClip(makeClip(clip));
+    rig.transport().locate(1 / rate);
+    Screen screen(*rig.player);
+    ASSERT_TRUE(screen.comesToShow(1));
+    // The first samples tell where the frames' times start, and how long a frame lasts, in the decoder's units.
+    std::vector<LONGLONG> firstTimes = hold.takeInputTimes();
+    std::ranges::sort(firstTimes);
+    ASSERT_GE(firstTimes.size(), 2U);
+    const auto timeOf = [&](int frame) { return firstTimes[0] + frame * (firstTimes[1] - firstTimes[0]); };
+
+    if (scrubs)
+        rig.control().setMode(Video::PlaybackMode::Scrubbing);
+    // Held in the decode for the first place, not in that of the frames after frame 1.
+    hold.arm(0, timeOf(30));
+    rig.transport().locate(places[0] / rate);
+    ASSERT_TRUE(waitUntil([&] { return hold.isHolding(); }));
+    std::set<int> asked{0, 1, places[0]};
+    size_t running = 0;
+    size_t next = 1;
+    for (int cycle = 0; next < places.size(); ++cycle) {
+        const int locates = kLocatesPerDecode[cycle % std::size(kLocatesPerDecode)];
+        for (int i = 0; i < locates && next < places.size(); ++i) {
+            asked.insert(places[next]);
+            rig.transport().locate(places[next++] / rate);
+        }
+        // The decode under way goes on until its frame has come, and the next one is held at its first sample. A
+        // picture of the decode under way, or of a place that the drag reached since, must come.
+        const int before = screen.latest()->number;
+        std::set<int> passed(places.begin() + static_cast<ptrdiff_t>(running),
+                             places.begin() + static_cast<ptrdiff_t>(next));
+        passed.erase(before);
+        hold.letThroughUntilOutput(timeOf(places[running]));
+        EXPECT_TRUE(waitUntil([&] { return passed.contains(screen.latest()->number); }))
+            << "no picture came of frames " << places[running] << " to " << places[next - 1];
+        ASSERT_TRUE(waitUntil([&] { return hold.isHolding(); }))
+            << "the decode of frame " << places[running] << " did not end with its frame";
+        running = next - 1;
+    }
+    hold.release();
+    EXPECT_TRUE(screen.comesToShow(places.back())) << "the last place";
+    for (const Shown& shown : screen.takeHistory())
+        EXPECT_TRUE(asked.contains(shown.number)) << "frame " << shown.number << " was never asked for";
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// There each long decode of 2160p takes many seconds.
+constexpr bool kTakes2160p = false;
+#else
+constexpr bool kTakes2160p = true;
+#endif
+
+std::vector<DragRow> dragRows()
+{
+    constexpr int kPlaces = 17;
+    const NumberedClip openGroups = openGroupsClip();
+    std::vector<DragRow> rows{
+        {"OpenGroupsForwards", openGroups, 25, forwardsFrom(3010, kPlaces)},
+        {"OpenGroupsBackwards", openGroups, 25, backwardsFrom(7449, kPlaces)},
+        {"OpenGroupsJumping", openGroups, 25, jumpingAmong({3000, 5000, 7400}, kPlaces)},
+        {"OpenGroupsBackwardsScrubbing", openGroups, 25, backwardsFrom(7449, kPlaces), true},
+        {"OpenGroupsJumpingScrubbing", openGroups, 25, jumpingAmong({3000, 5000, 7400}, kPlaces), true},
+    };
+    if (kTakes2160p) {
+        const NumberedClip longGroups = longGroups2160pClip();
+        rows.push_back({"LongGroups2160pForwards", longGroups, 25, forwardsFrom(200, kPlaces)});
+        rows.push_back({"LongGroups2160pBackwards", longGroups, 25, backwardsFrom(249, kPlaces)});
+        rows.push_back({"LongGroups2160pJumping", longGroups, 25, jumpingAmong({200, 450, 700}, kPlaces)});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(, Dragging, testing::ValuesIn(dragRows()), testing::PrintToStringParamName());
+
+} // namespace
+} // namespace Tollerwyn::Test
