@@ -1,5 +1,9 @@
 #include "host/audio_reader.h"
 
+#include "host/attributes.h"
+#include "host/codings.h"
+#include "morvelt/media_keys.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -13,8 +17,13 @@ AudioReader::AudioReader(const MediaFile& file, int32_t index) : stream_(adopt(f
         throw std::runtime_error("has no " + name);
     if (const auto factory = query<IAudioSampleSourceFactory>(stream_))
         source_ = adopt(factory->createSampleSource(false));
-    if (!source_)
-        throw std::runtime_error(name + " cannot be decoded");
+    if (!source_) {
+        // The module only says no, so the reason is that of the stream's coding.
+        const std::vector<std::string> codes =
+            splitTrackCodes(text8Of(*file.info().getMediaInfo(), MediaKey::kAudioTrackCodes));
+        throw std::runtime_error(name + " cannot be decoded" +
+                                 (index < std::ssize(codes) ? ": " + whyAudioIsNotRead(codes[index]) : ""));
+    }
 }
 
 void AudioReader::seek(int64_t frame)
