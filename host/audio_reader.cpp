@@ -24,6 +24,9 @@ AudioReader::AudioReader(const MediaFile& file, int32_t index) : stream_(adopt(f
         throw std::runtime_error(name + " cannot be decoded" +
                                  (index < std::ssize(codes) ? ": " + whyAudioIsNotRead(codes[index]) : ""));
     }
+    // In a file that goes on in fragments, a stream with no sound before them has all of it there.
+    if (stream_->getFrameCount() <= 0 && integerOf(*file.info().getMediaInfo(), MediaKey::kVideoFragmented) != 0)
+        throw std::runtime_error(name + " cannot be read: " + whyAudioIsNotRead("", true));
 }
 
 void AudioReader::seek(int64_t frame)

@@ -114,6 +114,15 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         const char* key = track.contains("reason") ? "reason" : "codec";
         EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
     }
+
+    // Asked for, sound that lies in fragments is refused with the reason that info gives.
+    const auto fragmented = makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov");
+    const CommandResult sound = runHost("audio " + shellWord(fragmented) + " --out " + shellWord(folder / "f.wav"));
+    EXPECT_EQ(sound.exitCode, 1);
+    EXPECT_NE(sound.errors.find("audio stream 0 cannot be read: fragmented MP4, which this system does not read"),
+              std::string::npos)
+        << sound.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder / "f.wav"));
 }
 
 TEST(HostCommands, NeverWritesOverItsInput)
