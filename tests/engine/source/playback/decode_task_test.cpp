@@ -200,25 +200,41 @@ TEST_P(Decoding, AFrameThatADrainDropsComesFromTheGroupBefore)
     EXPECT_EQ(rig.decode({27, 26}), (Frames{kNoFrame, 26}));
 }
 
-TEST(DecodeTask, ALocateLaterInTheGroupGoesOnUnlessItsOwnKeyFrameComesSooner)
+TEST_P(Decoding, ALocateLaterInTheGroupGoesOnUnlessItsOwnKeyFrameComesSooner)
 {
-    // Groups of ten from frame 0, then of six with pictures that lead them.
+    // Groups of ten from frame 0, of six with pictures that lead them, and of thirty. Going on, the host's planner
+    // also skips the b-pictures shown before the frame.
     const struct {
         std::string_view types;
         int64_t before;
         int64_t wanted;
         int64_t firstFed;
-    } cases[] = {{kClosedGroups, 2, 7, 4},
-                 {kClosedGroups, 2, 10, 10},
-                 {kClosedGroups, 2, 12, 10},
-                 {kOpenGroups, 1, 3, 6},
-                 {kOpenGroups, 1, 8, 6}};
-    for (const auto& [types, before, wanted, firstFed] : cases) {
-        Rig rig(types, false);
+        int64_t firstFedByHost;
+    } cases[] = {{kClosedGroups, 2, 7, 4, 9}, {kClosedGroups, 2, 10, 10, 10}, {kClosedGroups, 2, 12, 10, 10},
+                 {kOpenGroups, 1, 3, 6, 6},   {kOpenGroups, 1, 8, 6, 6},      {kNoReordering, 0, 30, 30, 30}};
+    for (const auto& [types, before, wanted, firstFed, firstFedByHost] : cases) {
+        Rig rig(types, GetParam());
         ASSERT_EQ(rig.decode({before}), Frames{before});
         rig.decoder->fedFrames.clear();
         EXPECT_EQ(rig.decode({wanted}), Frames{wanted});
-        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << before << " then " << wanted;
+        EXPECT_EQ(rig.decoder->fedFrames.front(), GetParam() ? firstFedByHost : firstFed)
+            << before << " then " << wanted;
+    }
+}
+
+TEST_P(Decoding, APictureThatLeadsTheKeyFrameARunStartedAtComesFromTheGroupBefore)
+{
+    // Frames 5 to 7 are shown before the key frame 8 and decoded after it; B6 is referred to, so it cannot be skipped.
+    const struct {
+        Frames next;
+        int64_t firstFed;
+    } cases[] = {{{6}, 0}, {{7, 6}, 0}, {{12, 10, 8, 6}, 12}};
+    for (const auto& [next, firstFed] : cases) {
+        Rig rig(kOpenPyramids, GetParam(), 0);
+        ASSERT_EQ(rig.decode({8}), Frames{8});
+        rig.decoder->fedFrames.clear();
+        EXPECT_EQ(rig.decode(next), next);
+        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << next.front();
     }
 }
 
