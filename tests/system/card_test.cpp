@@ -384,6 +384,22 @@ TEST_F(Card, AddsItsOffsetDuringPlayButNotToAStill)
     EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
 }
 
+TEST_F(Card, DrawsThePrerollAgainWhenTheOffsetChangesAfterItWasDrawnAhead)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    locate(10);
+    ASSERT_TRUE(comesToShowStill(10));
+    ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
+    query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
+    transport.start();
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    runPeriods(1, 5);
+    EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
+}
+
 TEST_F(Card, RunsBesideAWindowThatCarriesOnWhenItIsUnplugged)
 {
     startPlayer();
