@@ -327,7 +327,7 @@ void DeckLinkVideoOutput::preloadFrames(double position)
     const double duration = scheduler_->frameSeconds();
     const std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = takePreroll(position);
     for (int32_t index = 0; index < scheduler_->prerollCount(); ++index) {
-        const bool isDrawn = std::cmp_less(index, drawn.size());
+        const bool isDrawn = std::cmp_less(index, drawn.size()) && drawn[index];
         const auto frame = isDrawn ? drawn[index] : makeFrame();
         if (!frame)
             return;
@@ -348,7 +348,8 @@ std::vector<ComPtr<DeckLinkMemoryFrame>> DeckLinkVideoOutput::takePreroll(double
 void DeckLinkVideoOutput::showStillFrame(double position)
 {
     // Whatever made the still be drawn may have changed the pictures after it.
-    preroll_ = {++stills_, position, worker_.getMilliSecondOffset(), {}};
+    preroll_ = {++stills_, position, worker_.getMilliSecondOffset(), {}, 0};
+    preroll_.frames.resize(static_cast<size_t>(scheduler_->prerollCount()));
     if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, *frame))
         deviceOutput_->DisplayVideoFrameSync(frame.get());
     queuePrerollPicture(stills_);
@@ -362,22 +363,36 @@ void DeckLinkVideoOutput::queuePrerollPicture(uint64_t still)
         queue([this, still] { drawPrerollPicture(still); });
 }
 
+/// The first picture comes last, and at once when something else has come meanwhile: it is of the still's frame, and
+/// the renderer then holds that, as it would have without a preroll, for a still that does not come in time.
 void DeckLinkVideoOutput::drawPrerollPicture(uint64_t still)
 {
+    if (preroll_.still != still || preroll_.frames[0])
+        return;
+    const size_t next = (preroll_.drawn + 1) % preroll_.frames.size();
+    if (!drawPrerollPictureAt(next) || next == 0)
+        return;
+    bool cutShort = false;
     {
-        // A start that has come draws what is missing itself.
+        // What has come, a start among it, goes first; the start draws what is missing itself.
         const std::lock_guard lock(queueLock_);
-        if (running_)
-            return;
+        cutShort = running_ || !tasks_.empty();
     }
-    if (preroll_.still != still || std::cmp_greater_equal(preroll_.frames.size(), scheduler_->prerollCount()))
-        return;
+    if (cutShort)
+        drawPrerollPictureAt(0);
+    else
+        queuePrerollPicture(still);
+}
+
+bool DeckLinkVideoOutput::drawPrerollPictureAt(size_t index)
+{
     const auto frame = makeFrame();
-    const double time = preroll_.position + static_cast<double>(preroll_.frames.size()) * scheduler_->frameSeconds();
+    const double time = preroll_.position + static_cast<double>(index) * scheduler_->frameSeconds();
     if (!frame || !worker_.renderPrerollFrame(time, *frame))
-        return;
-    preroll_.frames.push_back(frame);
-    queuePrerollPicture(still);
+        return false;
+    preroll_.frames[index] = frame;
+    ++preroll_.drawn;
+    return true;
 }
 
 ComPtr<DeckLinkMemoryFrame> DeckLinkVideoOutput::makeFrame() const

@@ -62,7 +62,8 @@ private:
     void showStillFrame(double position);
     void queuePrerollPicture(uint64_t still);
     void drawPrerollPicture(uint64_t still);
-    /// Those drawn ahead for a start at that place, taken from the handler's own.
+    bool drawPrerollPictureAt(size_t index);
+    /// Those drawn ahead for a start at that place, taken from the handler's own; null where one is missing.
     std::vector<ComPtr<DeckLinkMemoryFrame>> takePreroll(double position);
     ComPtr<DeckLinkMemoryFrame> makeFrame() const;
 
@@ -82,7 +83,8 @@ private:
         uint64_t still = 0; ///< The still that they follow; 0 for none.
         double position = 0;
         double offset = 0;
-        std::vector<ComPtr<DeckLinkMemoryFrame>> frames;
+        std::vector<ComPtr<DeckLinkMemoryFrame>> frames; ///< One for each frame of the preroll, null until drawn.
+        size_t drawn = 0;
     };
     Preroll preroll_;
     uint64_t stills_ = 0;
