@@ -1,5 +1,7 @@
 #pragma once
 
+// Part of the module's contract, though nothing in the module calls it.
+
 #include "morvelt/uid.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Part of the module's contract, though nothing in the module takes one: FLock serves every lock it has.
+
 #include <memory>
 
 namespace Tollerwyn::Base::Thread {

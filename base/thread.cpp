@@ -122,10 +122,15 @@ bool FThread::start()
     return true;
 }
 
+bool FThreadBase::applyPriority(PriorityLevel level)
+{
+    return thread_ && thread_->setPriority(systemPriority(level));
+}
+
 bool FThread::setPriority(PriorityLevel level)
 {
     level_ = level;
-    return nativeThread() && nativeThread()->setPriority(systemPriority(level));
+    return applyPriority(level);
 }
 
 void sleepMilliseconds(uint32_t milliseconds)

@@ -9,6 +9,14 @@
 
 namespace Tollerwyn::Base::Thread {
 
+// A thread of the module is one of two kinds, both with the priorities of PriorityLevel:
+// - FThread, for a thread that lives as long as its owner and runs a loop of its own in run(): the preload, the
+//   vertical-blank clock, the thumbnails and the executor's workers. Its priority may be set before it starts and
+//   changed while it runs, and it may be pinned to processors.
+// - WorkerThread (base/thread_factory.h), for one piece of work that a callable holds, from ThreadFactory: an
+//   export's multiplexer and encoder, a card's handler. The owner sets its priority, starts it, and joins it before
+//   destroying it.
+
 /// Named for its effect in a process of the normal priority class; elsewhere levels 1 to 4 are one step lower.
 enum class PriorityLevel : int32_t { Idle = 0, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 
@@ -75,6 +83,8 @@ protected:
 
     /// Makes the thread, suspended.
     bool createThread();
+    /// False without a thread, or if the system refuses.
+    bool applyPriority(PriorityLevel level);
     Platform::NativeThread* nativeThread() const { return thread_.get(); }
 
 private:

@@ -73,15 +73,6 @@ void WorkerThread::join()
         waitForEnd(kWaitForever);
 }
 
-void WorkerThread::setPriority(WorkerPriority priority)
-{
-    if (!nativeThread())
-        return;
-    nativeThread()->setPriority(priority == WorkerPriority::Lowest        ? Platform::ThreadPriority::Lowest
-                                : priority == WorkerPriority::AboveNormal ? Platform::ThreadPriority::AboveNormal
-                                                                          : Platform::ThreadPriority::Normal);
-}
-
 void WorkerThread::setAffinity(uint32_t processorIndex)
 {
     const auto number = processorIndex % 64;

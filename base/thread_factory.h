@@ -32,8 +32,6 @@ private:
     std::deque<std::shared_ptr<ThreadSemaphore>> waiters_;
 };
 
-enum class WorkerPriority : uint32_t { Lowest = 0, Normal = 1, AboveNormal = 2 };
-
 /// A named thread that runs one callable with COM initialised. Join it before destroying it. Without a system
 /// thread (made by ThreadFactory::createThread) each operation does nothing.
 class WorkerThread : private FThreadBase {
@@ -44,7 +42,7 @@ public:
     bool start() override;
     /// Returns at once if the thread was never started.
     void join();
-    void setPriority(WorkerPriority priority);
+    void setPriority(PriorityLevel level) { applyPriority(level); }
     /// Pins the thread to that processor (modulo 64), if the process may run on it.
     void setAffinity(uint32_t processorIndex);
 

@@ -14,6 +14,7 @@ else()
     pkg_check_modules(TurboJpeg REQUIRED IMPORTED_TARGET libturbojpeg)
     pkg_check_modules(Libav REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample libswscale)
     pkg_check_modules(Sdl REQUIRED IMPORTED_TARGET sdl2)
+    pkg_check_modules(Spng REQUIRED IMPORTED_TARGET spng)
     add_library(TurboJpeg ALIAS PkgConfig::TurboJpeg)
 endif()
 

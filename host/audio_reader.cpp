@@ -1,5 +1,9 @@
 #include "host/audio_reader.h"
 
+#include "host/attributes.h"
+#include "host/codings.h"
+#include "morvelt/media_keys.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -13,8 +17,16 @@ AudioReader::AudioReader(const MediaFile& file, int32_t index) : stream_(adopt(f
         throw std::runtime_error("has no " + name);
     if (const auto factory = query<IAudioSampleSourceFactory>(stream_))
         source_ = adopt(factory->createSampleSource(false));
-    if (!source_)
-        throw std::runtime_error(name + " cannot be decoded");
+    if (!source_) {
+        // The module only says no, so the reason is that of the stream's coding.
+        const std::vector<std::string> codes =
+            splitTrackCodes(text8Of(*file.info().getMediaInfo(), MediaKey::kAudioTrackCodes));
+        throw std::runtime_error(name + " cannot be decoded" +
+                                 (index < std::ssize(codes) ? ": " + whyAudioIsNotRead(codes[index]) : ""));
+    }
+    // In a file that goes on in fragments, a stream with no sound before them has all of it there.
+    if (stream_->getFrameCount() <= 0 && integerOf(*file.info().getMediaInfo(), MediaKey::kVideoFragmented) != 0)
+        throw std::runtime_error(name + " cannot be read: " + whyAudioIsNotRead("", true));
 }
 
 void AudioReader::seek(int64_t frame)

@@ -1,10 +1,13 @@
 #include "host/card_output.h"
 
+#include "host/console.h"
 #include "host/graphics/canvas.h"
+#include "host/output_file.h"
 #include "platform/text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <tuple>
 
 namespace Tollerwyn::Host {
@@ -61,17 +64,52 @@ int32_t bestModeFor(IVideoOutputSettings& output, Size size, double frameRate)
     return best == fits.end() || (!best->size && !best->rate) ? output.getCurrentModeIndex() : best->index;
 }
 
+std::vector<std::string> modeLabelsOf(IVideoOutputSettings& output)
+{
+    std::vector<std::string> labels;
+    for (int32_t index = 0; index < output.getModeCount(); ++index) {
+        const char16_t* label = output.getModeLabelAt(index);
+        labels.push_back(label ? Platform::wideToUtf8(label) : std::string());
+    }
+    return labels;
+}
+
+/// How many letters must change, come or go to turn one text into the other.
+size_t editsBetween(std::string_view from, std::string_view to)
+{
+    std::vector<size_t> row(to.size() + 1);
+    std::iota(row.begin(), row.end(), size_t{0});
+    for (size_t i = 1; i <= from.size(); ++i) {
+        size_t diagonal = std::exchange(row[0], i);
+        for (size_t j = 1; j <= to.size(); ++j)
+            diagonal =
+                std::exchange(row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (from[i - 1] != to[j - 1])}));
+    }
+    return row.back();
+}
+
+/// The two labels whose beginnings are nearest to what was asked, quoted.
+std::string nearestTwo(std::vector<std::string> labels, std::string_view asked)
+{
+    std::ranges::stable_sort(labels, {}, [&](const std::string& label) {
+        return editsBetween(asked, std::string_view(label).substr(0, asked.size()));
+    });
+    labels.resize(std::min<size_t>(labels.size(), 2));
+    for (std::string& label : labels)
+        label.insert(0, 1, '"').push_back('"');
+    return joined(labels);
+}
+
 void selectMode(IVideoOutputSettings& output, const std::string& beginning)
 {
-    std::string labels;
-    for (int32_t index = 0; index < output.getModeCount(); ++index) {
-        const std::string label = Platform::wideToUtf8(output.getModeLabelAt(index));
-        if (label.starts_with(beginning) &&
+    const std::vector<std::string> labels = modeLabelsOf(output);
+    for (int32_t index = 0; index < std::ssize(labels); ++index) {
+        if (labels[index].starts_with(beginning) &&
             (index == output.getCurrentModeIndex() || output.selectModeAt(index) == Result::Ok))
             return;
-        labels += (labels.empty() ? "\"" : ", \"") + label + '"';
     }
-    throw std::runtime_error("the card has no mode \"" + beginning + "\"; it has " + labels);
+    throw UsageError("the card has no mode \"" + beginning + "\"; the nearest are " + nearestTwo(labels, beginning) +
+                     ", and --mode " + kListModes + " lists all " + std::to_string(labels.size()));
 }
 
 } // namespace
@@ -95,7 +133,8 @@ CardOutput::CardOutput(const Application& application, const Player& player, con
     if (!card_ || outputs.empty())
         throw std::runtime_error("the module has not found the simulated card");
     const IPtr<IVideoOutputSettings>& output = outputs.back();
-    if (!wish.label.empty()) {
+    modes_ = modeLabelsOf(*output);
+    if (!wish.label.empty() && wish.label != kListModes) {
         selectMode(*output, wish.label);
     } else if (const int32_t best = bestModeFor(*output, wish.size, wish.frameRate);
                best != output->getCurrentModeIndex() && output->selectModeAt(best) != Result::Ok) {

@@ -7,6 +7,9 @@ namespace Tollerwyn::Host {
 /// The player's outputs to video cards, in the order of their arrival.
 std::vector<IPtr<IVideoOutputSettings>> cardOutputsOf(const Player& player);
 
+/// The label that asks for the card's modes to be listed, in place of one of them.
+inline constexpr char kListModes[] = "list";
+
 /// A simulated card that is plugged in, and enabled as an output of the player, while this lives.
 class CardOutput {
 public:
@@ -31,11 +34,14 @@ public:
     Platform::SimulatedCard& card() const { return *card_; }
     /// The label of the mode that it shows.
     const std::string& mode() const { return mode_; }
+    /// The labels of all its modes.
+    const std::vector<std::string>& modes() const { return modes_; }
 
 private:
     Platform::SimulatedDriver& driver_;
     const Platform::ComPtr<Platform::SimulatedCard> card_ = Platform::makeSimulatedCard();
     std::string mode_;
+    std::vector<std::string> modes_;
 };
 
 } // namespace Tollerwyn::Host

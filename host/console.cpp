@@ -17,7 +17,7 @@ std::atomic<bool> interrupted{false};
 
 void catchInterrupt()
 {
-    for (const int signal : {SIGINT, SIGTERM})
+    for (const int signal : interruptSignals())
         std::signal(signal, [](int) { interrupted = true; });
 }
 
@@ -58,6 +58,14 @@ void Summary::print(const std::string& what) const
 std::string counted(int64_t count, const char* thing)
 {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string joined(const std::vector<std::string>& items, const char* last)
+{
+    std::string text;
+    for (size_t index = 0; index < items.size(); ++index)
+        text += (index == 0 ? "" : index + 1 == items.size() ? std::string(" ") + last + " " : ", ") + items[index];
+    return text;
 }
 
 } // namespace Tollerwyn::Host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@ namespace Tollerwyn::Host {
 std::vector<std::string> setUpConsole(int argumentCount, char** arguments);
 bool errorOutputIsTerminal();
 
-/// From now on Ctrl-C sets a flag and no longer ends the program.
+/// From now on Ctrl-C, and the other signals that ask a program to end, set a flag and no longer end it.
 void catchInterrupt();
+/// Those signals on this system: on Linux a closed terminal's too.
+std::span<const int> interruptSignals();
 bool wasInterrupted();
 
 /// A bar on the error output, if that is a terminal. It leaves no trace.
@@ -43,5 +46,7 @@ private:
 
 /// "1 frame", "2 frames".
 std::string counted(int64_t count, const char* thing);
+/// "a", "a and b", "a, b and c"; `last` is the word before the last item.
+std::string joined(const std::vector<std::string>& items, const char* last = "and");
 
 } // namespace Tollerwyn::Host

@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace Tollerwyn::Host {
@@ -30,6 +32,13 @@ CLI::Option* writes(CLI::Option* option, Request& request)
     return option->each([&request](const std::string& path) { request.outputs.push_back(path); });
 }
 
+/// What the parser cannot see in one option alone.
+void checkRange(const RangeOptions& range)
+{
+    if (range.to && !(*range.to > range.from))
+        throw CLI::ValidationError("--to", "must be after --from");
+}
+
 /// Adds a command on a file. `run` gets the options that this answers, once they are parsed.
 template <class Options, class Run>
 std::pair<CLI::App*, Options&> addCommand(CLI::App& app, Request& request, const char* name, const char* help, Run run)
@@ -38,6 +47,8 @@ std::pair<CLI::App*, Options&> addCommand(CLI::App& app, Request& request, const
     CLI::App* command = app.add_subcommand(name, help);
     command->add_option("FILE", request.file, "The media file")->required();
     command->callback([&request, options, run] {
+        if constexpr (requires { options->range; })
+            checkRange(options->range);
         request.run = [options, run](const Application& application, const MediaFile& file) {
             run(application, file, *options);
         };
@@ -48,59 +59,118 @@ std::pair<CLI::App*, Options&> addCommand(CLI::App& app, Request& request, const
 const CLI::Validator kNotNegative = CLI::Validator(
     [](const std::string& text) { return text.starts_with('-') ? "must not be negative" : std::string(); }, "");
 
-void addRange(CLI::App& command, RangeOptions& range)
+/// Times further from 0 are refused. No file runs for 30 years, and a transport sent that far before a video would
+/// show black for as long; further still, a double's seconds no longer move with the clock.
+constexpr double kLongestTime = 1e9;
+
+/// A time in seconds: a finite number, within kLongestTime of 0, and if `mayBeNegative` is false not below 0.
+CLI::Validator timeCheck(bool mayBeNegative)
 {
-    command.add_option("--from", range.from, "Start here, in seconds")->type_name("S")->check(kNotNegative);
-    command.add_option("--to", range.to, "End here, in seconds")->type_name("S")->check(kNotNegative);
+    return CLI::Validator(
+        [mayBeNegative](const std::string& text) -> std::string {
+            double seconds = 0;
+            const char* const end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+            if (text.empty() || stop != end || error != std::errc() || !std::isfinite(seconds))
+                return "\"" + text + "\" is not a time in seconds";
+            if (!mayBeNegative && text.starts_with('-'))
+                return "must not be negative";
+            if (std::abs(seconds) > kLongestTime)
+                return "must be within 1e9 seconds of 0";
+            return {};
+        },
+        "");
 }
 
-void addInfo(CLI::App& app, Request& request)
+/// A frame number: digits, and no more than a file can count.
+const CLI::Validator kFrameNumber = CLI::Validator(
+    [](const std::string& text) -> std::string {
+        int64_t frame = 0;
+        const char* const end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, frame);
+        if (text.starts_with('-'))
+            return "must not be negative";
+        if (error == std::errc::result_out_of_range)
+            return text + " is more frames than a file can hold";
+        if (text.empty() || stop != end || error != std::errc())
+            return "\"" + text + "\" is not a frame number";
+        return {};
+    },
+    "");
+
+const CLI::Validator kNotEmpty =
+    CLI::Validator([](const std::string& text) { return text.empty() ? "must not be empty" : std::string(); }, "");
+
+void addRange(CLI::App& command, RangeOptions& range, bool mayStartEarly = false)
 {
-    auto [command, options] = addCommand<InfoOptions>(app, request, "info", "Say what a file contains", runInfo);
+    const char* const fromHelp =
+        mayStartEarly ? "Start here, in seconds; below 0 the transport starts early" : "Start here, in seconds";
+    command.add_option("--from", range.from, fromHelp)->type_name("S")->check(timeCheck(mayStartEarly));
+    command.add_option("--to", range.to, "End here, in seconds")->type_name("S")->check(timeCheck(false));
+}
+
+void addInfo(CLI::App& app, Request& request, const char* name)
+{
+    auto [command, options] = addCommand<InfoOptions>(app, request, name, "Say what a file contains", runInfo);
     command->add_flag("--json", options.json, "Print every attribute, as JSON");
 }
 
-void addAudio(CLI::App& app, Request& request)
+void addAudio(CLI::App& app, Request& request, const char* name)
 {
-    auto [command, options] = addCommand<AudioOptions>(app, request, "audio", "Save an audio stream as WAV", runAudio);
+    auto [command, options] = addCommand<AudioOptions>(app, request, name, "Save an audio stream as WAV", runAudio);
     writes(command->add_option("--out", options.path, "The WAV file to write"), request)
         ->type_name("OUT.wav")
+        ->check(kNotEmpty)
         ->required();
     command->add_option("--stream", options.stream, "The stream, counted from 0")->type_name("N")->check(kNotNegative);
-    command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(kNotNegative);
+    command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(timeCheck(false));
 }
 
-void addPlay(CLI::App& app, Request& request)
+void addPlay(CLI::App& app, Request& request, const char* name)
 {
-    auto [command, options] = addCommand<PlayOptions>(app, request, "play", "Play a file's video", runPlay);
+    auto [command, options] = addCommand<PlayOptions>(app, request, name, "Play a file's video", runPlay);
     command->footer(
         "Space starts and stops, the arrow keys step a frame, dragging scrubs, Q or Escape ends. At the end "
         "of the range the window stays on the last frame.");
-    command->add_option("--from", options.range.from, "Start here, in seconds; below 0 the transport starts early")
-        ->type_name("S");
-    command->add_option("--to", options.range.to, "End here, in seconds")->type_name("S")->check(kNotNegative);
+    addRange(*command, options.range, true);
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
     command->add_flag("--headless", options.headless, "Draw every picture, but in no window on the screen");
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");
     CLI::Option* output = command->add_option("--output", options.output, "Where to play")
                               ->check(CLI::IsMember({kWindowOutput, kSimulatedCardOutput}));
-    command->add_option("--mode", options.mode, "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"")
+    command
+        ->add_option("--mode", options.mode,
+                     "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"; \"list\" lists them")
         ->type_name("LABEL")
         ->needs(output);
 }
 
-void addStill(CLI::App& app, Request& request)
+void addStill(CLI::App& app, Request& request, const char* name)
 {
     auto [command, options] =
-        addCommand<StillOptions>(app, request, "still", "Save what the player shows at some frames", runStill);
-    command->add_option("--frame", options.frames, "The frames, counted from 0")
+        addCommand<StillOptions>(app, request, name, "Save what the player shows at some frames", runStill);
+    // Split here, as the parser would drop an empty number between two commas.
+    const auto setFrames = [&frames = options.frames](const std::vector<std::string>& lists) {
+        for (const std::string& list : lists) {
+            if (list.empty())
+                throw CLI::ValidationError("--frame", "must not be empty");
+            for (size_t start = 0; start <= list.size();) {
+                const size_t end = std::min(list.find(',', start), list.size());
+                std::string number = list.substr(start, end - start);
+                if (const std::string wrong = kFrameNumber(number); !wrong.empty())
+                    throw CLI::ValidationError("--frame", wrong);
+                frames.push_back(std::stoll(number));
+                start = end + 1;
+            }
+        }
+    };
+    command->add_option_function<std::vector<std::string>>("--frame", setFrames, "The frames, counted from 0")
         ->type_name("N[,N...]")
-        ->delimiter(',')
         ->allow_extra_args(false)
-        ->check(kNotNegative)
         ->required();
     command->add_option("--out", options.folder, "The folder for 0000.png, 0001.png, ...")
         ->type_name("DIR")
+        ->check(kNotEmpty)
         ->required();
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
@@ -109,16 +179,20 @@ Size parseSize(const std::string& text)
 {
     Size size;
     char more = 0;
-    if (std::sscanf(text.c_str(), "%5dx%5d%c", &size.width, &size.height, &more) != 2 || size.isEmpty())
-        throw CLI::ValidationError("--size", "must be like 1280x720");
+    if (std::sscanf(text.c_str(), "%5dx%5d%c", &size.width, &size.height, &more) != 2 || size.isEmpty() ||
+        size.width % 2 != 0 || size.height % 2 != 0)
+        throw CLI::ValidationError("--size", "must be like 1280x720, with both sides even");
     return size;
 }
 
-void addExport(CLI::App& app, Request& request)
+void addExport(CLI::App& app, Request& request, const char* name)
 {
     auto [command, options] =
-        addCommand<ExportOptions>(app, request, "export", "Save what the player shows as H.264, with sound", runExport);
-    writes(command->add_option("--out", options.path, "The file to write"), request)->type_name("OUT.mp4")->required();
+        addCommand<ExportOptions>(app, request, name, "Save what the player shows as H.264, with sound", runExport);
+    writes(command->add_option("--out", options.path, "The file to write"), request)
+        ->type_name("OUT.mp4")
+        ->check(kNotEmpty)
+        ->required();
     addRange(*command, options.range);
     const auto setSize = [&size = options.size](const std::string& text) { size = parseSize(text); };
     command->add_option_function<std::string>("--size", setSize, "Width and height, both even")->type_name("WxH");
@@ -128,25 +202,29 @@ void addExport(CLI::App& app, Request& request)
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
-void addThumbnails(CLI::App& app, Request& request)
+void addThumbnails(CLI::App& app, Request& request, const char* name)
 {
-    auto [command, options] = addCommand<ThumbnailsOptions>(
-        app, request, "thumbnails", "Save evenly spaced thumbnails side by side", runThumbnails);
+    auto [command, options] =
+        addCommand<ThumbnailsOptions>(app, request, name, "Save evenly spaced thumbnails side by side", runThumbnails);
     writes(command->add_option("--out", options.path, "The picture to write"), request)
         ->type_name("STRIP.png")
+        ->check(kNotEmpty)
         ->required();
     command->add_option("--count", options.count, "How many")
         ->type_name("N")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
-    command->add_option("--height", options.height, "In pixels, rounded up to even")
-        ->type_name("N")
-        ->check(CLI::Range(1, 8192))
-        ->capture_default_str();
+    CLI::Option* height = command->add_option("--height", options.height, "In pixels, rounded up to even")
+                              ->type_name("N")
+                              ->check(CLI::Range(1, 8192))
+                              ->capture_default_str();
+    // The record has a size of its own.
     writes(command->add_option("--cache", options.recordPath,
                                "Take them from this record, at its size and step; it is built first unless it matches"),
            request)
-        ->type_name("FILE.v2cache");
+        ->type_name("FILE.v2cache")
+        ->check(kNotEmpty)
+        ->excludes(height);
 }
 
 /// A failed command says why in one line, so the module's messages wait until it is known to have succeeded.
@@ -169,7 +247,16 @@ private:
     std::set<std::string> lines_;
 };
 
-constexpr std::string_view kCommands[] = {"info", "play", "still", "thumbnails", "audio", "export"};
+/// A command of the program, and what declares its options.
+struct Command {
+    const char* name;
+    void (*add)(CLI::App& app, Request& request, const char* name);
+};
+
+/// Every command, in the order in which the help and the messages name them. The parser knows only these.
+constexpr Command kCommands[] = {{"info", addInfo},   {"play", addPlay},
+                                 {"still", addStill}, {"thumbnails", addThumbnails},
+                                 {"audio", addAudio}, {"export", addExport}};
 
 /// Says in one line what is wrong with the command line, and where to read how it goes.
 ExitCode badUsage(const std::string& what, std::string_view command = {})
@@ -199,8 +286,7 @@ ExitCode carryOut(const Request& request, std::string_view command)
         catchInterrupt();
         request.run(application, file);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "morvelt-host: %s: %s\n", request.file.c_str(), error.what());
-        return kBadUsage;
+        return badUsage(error.what(), command);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "morvelt-host: %s: %s\n", request.file.c_str(), error.what());
         return kFailed;
@@ -211,10 +297,10 @@ ExitCode carryOut(const Request& request, std::string_view command)
 
 std::string listOfCommands()
 {
-    std::string list;
-    for (size_t index = 0; index < std::size(kCommands); ++index)
-        list += (index == 0 ? "" : index + 1 == std::size(kCommands) ? " or " : ", ") + std::string(kCommands[index]);
-    return list;
+    std::vector<std::string> names;
+    for (const Command& command : kCommands)
+        names.emplace_back(command.name);
+    return joined(names, "or");
 }
 
 ExitCode run(std::vector<std::string> arguments)
@@ -223,11 +309,11 @@ ExitCode run(std::vector<std::string> arguments)
     app.require_subcommand(1);
     app.allow_windows_style_options(false);
     Request request;
-    for (const auto add : {addInfo, addAudio, addPlay, addStill, addThumbnails, addExport})
-        add(app, request);
+    for (const Command& each : kCommands)
+        each.add(app, request, each.name);
     // CLI11 would take an unknown command for a stray argument.
     const std::string command = arguments.empty() ? "" : arguments.front();
-    const bool isKnown = std::ranges::find(kCommands, command) != std::end(kCommands);
+    const bool isKnown = std::ranges::find(kCommands, command, &Command::name) != std::end(kCommands);
     if (arguments.empty())
         return badUsage("name a command: " + listOfCommands());
     if (!isKnown && !command.starts_with('-'))

@@ -2,9 +2,13 @@
 
 #include "host/attributes.h"
 #include "host/codings.h"
+#include "host/console.h"
+#include "host/output_file.h"
 #include "morvelt/media_keys.h"
+#include "morvelt/reader_plugin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 
@@ -35,8 +39,48 @@ private:
     std::u16string extension_;
 };
 
+/// Keeps the last text that it was told.
+class TextTaker final : public Implements<ITextReceiver> {
+public:
+    Result setText(const TextSpan* text) override
+    {
+        text_.assign(text->data, text->length);
+        return Result::Ok;
+    }
+
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+/// The endings of the names of the files that the module opens, in lower case: those of its own reader, which picks
+/// files by name, and those of the host's reader plug-ins.
+std::vector<std::string> readableEndings(ClassRegistry& classes)
+{
+    std::vector<std::string> endings = {"mov", "mp4", "m4a", "m4b", "m4r"};
+    const char* const category = IAVReaderPlugin::kCategory;
+    for (int32_t index = 0; index < classes.count(category); ++index) {
+        IUnknown* instance = classes.createInstance(category, classes.classAt(category, index));
+        if (const auto plugin = query<IAVReaderPlugin>(instance)) {
+            const auto name = makeObject<TextTaker>(), ending = makeObject<TextTaker>(),
+                       about = makeObject<TextTaker>();
+            uint32_t flags = 0;
+            for (uint32_t type = 0;
+                 plugin->getFileType(type, &flags, name.get(), ending.get(), about.get()) == Result::Ok; ++type) {
+                std::string text = ending->text();
+                std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+                endings.push_back(std::move(text));
+            }
+        }
+        if (instance)
+            classes.releaseInstance(instance);
+    }
+    return endings;
+}
+
 /// The module only says no, so the host looks for the reason itself.
-const char* whyNotOpened(const std::filesystem::path& path)
+std::string whyNotOpened(const std::filesystem::path& path, ClassRegistry& classes)
 {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
@@ -45,6 +89,16 @@ const char* whyNotOpened(const std::filesystem::path& path)
         return "is a folder";
     if (!std::ifstream(path))
         return "cannot be read";
+    // The module picks its reader by the name alone.
+    std::string ending = toUtf8(path.extension());
+    std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::vector<std::string> endings = readableEndings(classes);
+    if (std::ranges::find(endings, ending.empty() ? ending : ending.substr(1)) == endings.end()) {
+        for (std::string& each : endings)
+            each.insert(0, ".");
+        const std::string named = ending.empty() ? "has a name without an ending" : "has a name ending in " + ending;
+        return named + ", which this system does not read: it reads names that end in " + joined(endings, "or");
+    }
     return "is damaged, or not of a kind that can be read";
 }
 
@@ -65,7 +119,7 @@ MediaFile::MediaFile(const Application& application, const std::filesystem::path
     : source_(createMediaSource(path)), info_(adopt(application.fileHandler()->getMediaInfo(source_.get())))
 {
     if (!info_ || !info_->getMediaInfo())
-        throw std::runtime_error(whyNotOpened(path));
+        throw std::runtime_error(whyNotOpened(path, application.context().classes()));
 }
 
 VideoStream MediaFile::video() const
@@ -78,6 +132,7 @@ VideoStream MediaFile::video() const
                              static_cast<int32_t>(integerOf(*format, MediaKey::kImgDisplayHeight))};
         video.frameRate = doubleOf(*format, MediaKey::kMediaFrameRate);
         video.frameCount = integerOf(*format, MediaKey::kMediaFrameCount);
+        video.statedDuration = doubleOf(*format, MediaKey::kMediaDuration);
     }
     if (!video.handle || !video.handle->getMediaInfo())
         throw std::runtime_error("has no video that can be read: " + whyVideoIsNotRead(*info_->getMediaInfo()));

@@ -13,6 +13,8 @@ struct VideoStream {
     Size displaySize;
     double frameRate = 0;
     int64_t frameCount = 0;
+    /// In seconds, as the file gives it apart from the rate; 0 if it gives none.
+    double statedDuration = 0;
 
     double duration() const { return static_cast<double>(frameCount) / frameRate; }
     double timeOf(int64_t frame) const { return static_cast<double>(frame) / frameRate; }

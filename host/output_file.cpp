@@ -1,8 +1,8 @@
 #include "host/output_file.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
+#include "host/console.h"
+#include "host/in_place_writer.h"
+#include "host/png_encoder.h"
 
 #include <fstream>
 #include <mutex>
@@ -45,11 +45,37 @@ std::string toUtf8(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)), partial_(path_)
+std::filesystem::path followLinks(const std::filesystem::path& path)
+{
+    // As many as the system itself follows.
+    constexpr int kMostLinks = 40;
+    std::filesystem::path followed = path;
+    std::error_code error;
+    for (int links = 0; std::filesystem::is_symlink(followed, error); ++links) {
+        if (links == kMostLinks)
+            throw std::runtime_error("cannot write " + toUtf8(path) + ": its links go round in a loop");
+        const std::filesystem::path target = std::filesystem::read_symlink(followed, error);
+        if (error)
+            break;
+        followed = target.is_absolute() ? target : followed.parent_path() / target;
+    }
+    return followed;
+}
+
+OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtension)
+    : path_(std::move(path)), target_(followLinks(path_))
 {
     checkNotAnInput(path_);
-    partial_.replace_filename(".morvelt-" + std::to_string(std::random_device{}())) += path_.extension();
-    if (std::filesystem::is_directory(path_) || !std::ofstream(partial_))
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(target_, error).type();
+    if (type == std::filesystem::file_type::directory)
+        throw std::runtime_error("cannot write " + toUtf8(path_) + ": it is a folder");
+    isInPlace_ = type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found;
+    const std::string extension =
+        path_.has_extension() || !isInPlace_ ? toUtf8(path_.extension()) : std::string(usualExtension);
+    const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + extension;
+    partial_ = isInPlace_ ? std::filesystem::temp_directory_path(error) / name : target_.parent_path() / name;
+    if (!std::ofstream(partial_))
         throw writeError();
 }
 
@@ -61,37 +87,40 @@ OutputFile::~OutputFile()
 
 void OutputFile::commit()
 {
+    if (isInPlace_) {
+        if (const std::string failure = writeInPlace(partial_, target_, wasInterrupted); !failure.empty())
+            throw writeError(failure);
+        return;
+    }
     std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
+    std::filesystem::rename(partial_, target_, error);
     if (error)
         throw writeError();
 }
 
-std::runtime_error OutputFile::writeError() const
+std::runtime_error OutputFile::writeError(const std::string& reason) const
 {
-    return std::runtime_error("cannot write " + toUtf8(path_));
+    return std::runtime_error("cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason));
 }
 
 void writePng(const Bitmap& picture, const std::filesystem::path& path)
 {
     const auto [width, height] = picture.size();
-    std::vector<uint8_t> rgb;
-    rgb.reserve(3 * static_cast<size_t>(width) * height);
+    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
+    uint8_t* out = rgb.data();
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            for (const int level : {redOf(picture.at(x, y)), greenOf(picture.at(x, y)), blueOf(picture.at(x, y))})
-                rgb.push_back(static_cast<uint8_t>(level));
+        for (const Argb pixel : std::span(picture.row(y), width)) {
+            *out++ = static_cast<uint8_t>(redOf(pixel));
+            *out++ = static_cast<uint8_t>(greenOf(pixel));
+            *out++ = static_cast<uint8_t>(blueOf(pixel));
         }
     }
-
-    OutputFile file(path);
+    const std::vector<uint8_t> png = encodePng(rgb, picture.size());
+    OutputFile file(path, ".png");
     std::ofstream stream(file.partialPath(), std::ios::binary);
-    const auto append = [](void* to, void* bytes, int size) {
-        static_cast<std::ofstream*>(to)->write(static_cast<const char*>(bytes), size);
-    };
-    const bool encoded = stbi_write_png_to_func(append, &stream, width, height, 3, rgb.data(), 3 * width);
+    stream.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     stream.close();
-    if (!encoded || !stream)
+    if (png.empty() || !stream)
         throw file.writeError();
     file.commit();
 }

@@ -23,25 +23,36 @@ void keepUntouched(const std::filesystem::path& input);
 void checkNotAnInput(const std::filesystem::path& path);
 
 /// A file that appears, or replaces an earlier one, only when it is complete. Failures throw.
+///
+/// A link is followed: its target is written, and the link stays. A device or a pipe cannot be replaced, so it is
+/// written in place at the commit: the writer fills a hidden file in the temporary folder, whose bytes then go through.
 class OutputFile {
 public:
-    /// Throws a UsageError if it is an input.
-    explicit OutputFile(std::filesystem::path path);
+    /// Throws a UsageError if it is an input. A device or a pipe often has a name without an ending, which the writer
+    /// may need for its format: it then writes as for `usualExtension`, such as ".mp4".
+    explicit OutputFile(std::filesystem::path path, std::string_view usualExtension = {});
     /// Removes what was not committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// Where to write: an empty file beside the final one, with the same extension.
+    /// Where to write: an empty file beside the final one, with the extension of the name given.
     const std::filesystem::path& partialPath() const { return partial_; }
     void commit();
-    /// For the writer to throw.
-    std::runtime_error writeError() const;
+    /// For the writer to throw; `reason` is added if there is one.
+    std::runtime_error writeError(const std::string& reason = {}) const;
 
 private:
     std::filesystem::path path_;
+    /// Where the bytes end up: the path with its links followed.
+    std::filesystem::path target_;
     std::filesystem::path partial_;
+    /// The target is a device or a pipe.
+    bool isInPlace_ = false;
 };
+
+/// The file that a path names once its links are followed; the path itself if it is no link. Throws for a loop.
+std::filesystem::path followLinks(const std::filesystem::path& path);
 
 void writePng(const Bitmap& picture, const std::filesystem::path& path);
 

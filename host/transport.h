@@ -2,6 +2,7 @@
 
 #include "morvelt/host_transport.h"
 #include "morvelt/implements.h"
+#include "platform/recursive_mutex.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -51,7 +52,7 @@ private:
 
     const Ticks ticks_;
     /// Held while callbacks run, so that events arrive in order. Taken before `stateMutex_`.
-    std::recursive_mutex eventMutex_;
+    Platform::RecursiveMutex eventMutex_;
     std::vector<ITransportCallback*> callbacks_;
     std::mutex stateMutex_;
     std::condition_variable stateChanged_;

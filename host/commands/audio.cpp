@@ -93,7 +93,7 @@ void runAudio(const Application&, const MediaFile& file, const AudioOptions& opt
     const WavFormat format(reader.stream());
     const uint32_t wanted = startAt(reader, options.from);
 
-    OutputFile output(pathFromUtf8(options.path));
+    OutputFile output(pathFromUtf8(options.path), ".wav");
     std::ofstream wav(output.partialPath(), std::ios::binary);
     wav.seekp(kWavHeaderSize);
     ProgressBar progress;

@@ -29,6 +29,10 @@ struct FrameRange {
 /// The frames that show during the stretch. Throws if there are none.
 FrameRange framesOf(const VideoStream& video, const RangeOptions& range);
 
+/// When the last of the frames has shown for its time: at the rate, but no later than the file's duration gives them.
+/// A damaged rate can make a frame last for minutes, and a loop that waits for the end must not wait that long.
+double endTimeOf(const VideoStream& video, FrameRange range);
+
 /// Tells the user how the time code of that video is counted, or that none is drawn.
 void sayWhichTimeCode(const VideoStream& video, std::FILE* to = stdout);
 

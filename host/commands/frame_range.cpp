@@ -14,4 +14,12 @@ FrameRange framesOf(const VideoStream& video, const RangeOptions& range)
     return frames;
 }
 
+double endTimeOf(const VideoStream& video, FrameRange range)
+{
+    const double atTheRate = video.timeOf(range.count());
+    const double stated =
+        video.statedDuration / static_cast<double>(video.frameCount) * static_cast<double>(range.count());
+    return video.timeOf(range.first) + (std::isfinite(stated) && stated > 0 ? std::min(atTheRate, stated) : atTheRate);
+}
+
 } // namespace Tollerwyn::Host

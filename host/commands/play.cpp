@@ -87,7 +87,7 @@ public:
                 return false;
             handle(event);
         }
-        if (!transport_.isRunning() || transport_.position() < video_.timeOf(range_.end))
+        if (!transport_.isRunning() || transport_.position() < endTimeOf(video_, range_))
             return true;
         if (holdsAtEnd_)
             stopAt(range_.end - 1);
@@ -199,7 +199,7 @@ Outcome playOnCard(const Application& application, const Player& player, const V
         [&](std::optional<int64_t> frameTime, bool running) { (running ? played : cued).observe(frameTime); });
     cueUp(transport, cued, std::min(video.timeOf(range.first), options.range.from), pause);
     transport.start();
-    while (!wasInterrupted() && transport.position() < video.timeOf(range.end))
+    while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
         pause();
     // The card shows each frame when it is due, so by now it has shown the last one.
     const Platform::SimulatedCardStatus status = output.card().status();
@@ -244,6 +244,12 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     if (options.timeCode)
         sayWhichTimeCode(video, options.json ? stderr : stdout);
     player.addTrack(*track);
+    if (options.output == kSimulatedCardOutput && options.mode == kListModes) {
+        const CardOutput card(application, player, {});
+        for (const std::string& label : card.modes())
+            std::puts(label.c_str());
+        return;
+    }
     application.context().transport().locate(std::min(start, options.range.from));
 
     const Outcome outcome = options.output == kSimulatedCardOutput

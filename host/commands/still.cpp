@@ -3,9 +3,11 @@
 #include "host/output_file.h"
 #include "host/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <utility>
 
 namespace Tollerwyn::Host {
@@ -18,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 /// A picture that took this long and lacks its frame was drawn because the module tired of waiting for the decoder. It
 /// draws the still again when the frame comes.
 constexpr auto kSlowPresent = 1s;
+/// The module presents a picture for every locate, late at worst; one that has not come by then never will.
+constexpr auto kLongestWait = 60s;
 
 struct Still {
     Bitmap picture;
@@ -54,10 +58,11 @@ public:
         transport.locate(position);
     }
 
-    /// Waits for as long as it takes. Empty if the user interrupts.
-    std::optional<Still> next(Window& window)
+    /// Empty if the user interrupts, or if nothing is presented for that long.
+    std::optional<Still> next(Window& window, Clock::duration patience)
     {
-        while (!wasInterrupted()) {
+        for (const Clock::time_point deadline = Clock::now() + patience;
+             !wasInterrupted() && Clock::now() < deadline;) {
             window.waitForEvents(1ms);
             const std::lock_guard lock(mutex_);
             if (!caught_.empty()) {
@@ -76,6 +81,40 @@ private:
     std::deque<Still> caught_;
     /// The position and the frame time of a picture.
     std::optional<std::pair<double, int64_t>> shownLast_, shownBefore_;
+};
+
+/// Writes pictures on threads of their own while the next are found: encoding a PNG takes as long as finding a frame.
+/// A few are in flight at a time, each of them a frame in memory.
+class PictureWriter {
+public:
+    void write(Bitmap picture, std::filesystem::path path)
+    {
+        constexpr size_t kMostInFlight = 3;
+        writing_.push_back(std::async(
+            std::launch::async, [picture = std::move(picture), path = std::move(path)] { writePng(picture, path); }));
+        if (writing_.size() > kMostInFlight)
+            finishOldest();
+    }
+
+    /// Waits for those in flight, and answers how many have been written. Throws the first failure.
+    size_t finish()
+    {
+        while (!writing_.empty())
+            finishOldest();
+        return written_;
+    }
+
+private:
+    void finishOldest()
+    {
+        std::future<void> oldest = std::move(writing_.front());
+        writing_.pop_front();
+        oldest.get();
+        ++written_;
+    }
+
+    std::deque<std::future<void>> writing_;
+    size_t written_ = 0;
 };
 
 std::filesystem::path pictureName(size_t index)
@@ -112,31 +151,49 @@ void runStill(const Application& application, const MediaFile& file, const Still
 
     // Without its frame the module draws the one before again, which shows in the frame's time.
     std::map<int64_t, int64_t> frameOfTime;
-    const auto capture = [&](int64_t frame) {
+    const auto capture = [&](int64_t frame) -> std::optional<Bitmap> {
         const Clock::time_point asked = Clock::now();
         catcher.locate(application.context().transport(), video.timeOf(frame));
         for (bool waitedLong = false;;) {
-            auto still = catcher.next(window);
+            auto still = catcher.next(window, kLongestWait);
             if (!still)
-                throw std::runtime_error("cancelled");
+                return std::nullopt;
             if (still->frameTime && frameOfTime.try_emplace(*still->frameTime, frame).first->second == frame)
                 return std::move(still->picture);
             // Once it has come, the still drawn again is what the decoder made of the frame.
             if (waitedLong || still->presentedAt - asked < kSlowPresent)
-                throw std::runtime_error("frame " + std::to_string(frame) + " cannot be decoded");
+                return std::nullopt;
             waitedLong = true;
         }
     };
     ProgressBar progress;
+    const auto written = [&](size_t count) {
+        return "wrote " + std::to_string(count) + " of " + counted(std::ssize(options.frames), "picture") + " to " +
+               options.folder;
+    };
+    std::vector<std::string> failed;
+    PictureWriter writer;
     for (size_t index = 0; index < options.frames.size(); ++index) {
         progress.show(static_cast<double>(index) / static_cast<double>(options.frames.size()));
-        const Bitmap picture = capture(options.frames[index]);
+        const int64_t frame = options.frames[index];
+        std::optional<Bitmap> picture = capture(frame);
+        if (wasInterrupted())
+            throw std::runtime_error("cancelled; " + written(writer.finish()));
+        if (!picture) {
+            if (std::ranges::find(failed, std::to_string(frame)) == failed.end())
+                failed.push_back(std::to_string(frame));
+            continue;
+        }
         // A command that fails before its first picture leaves no folder behind.
         std::error_code leftToTheWrite;
         std::filesystem::create_directories(folder, leftToTheWrite);
-        writePng(picture, folder / pictureName(index));
+        writer.write(std::move(*picture), folder / pictureName(index));
     }
+    const size_t count = writer.finish();
     progress.clear();
+    if (!failed.empty())
+        throw std::runtime_error((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded; " +
+                                 written(count));
     summary.print("Wrote " + counted(std::ssize(options.frames), "picture") + " to " + options.folder);
 }
 

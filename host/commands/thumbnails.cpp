@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace Tollerwyn::Host {
 
@@ -61,11 +62,35 @@ Bitmap stripFromFactory(const Application& application, const VideoStream& video
     return makeStrip(maker, video.frameCount, options.count, bar);
 }
 
+/// How every thumbnail record of the module begins, whatever its kind or version.
+constexpr std::string_view kRecordSignature = "kleP";
+
+/// A record is built over a file only if that is a record already, damaged or not, or empty: anything else is kept.
+/// Answers where the record is, with links followed.
+std::filesystem::path checkIsRecord(const std::string& name)
+{
+    std::filesystem::path path = followLinks(pathFromUtf8(name));
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::not_found)
+        return path;
+    std::string start(kRecordSignature.size(), '\0');
+    if (type == std::filesystem::file_type::regular) {
+        std::ifstream file(path, std::ios::binary);
+        start.resize(file.read(start.data(), std::ssize(start)) ? start.size() : file.gcount());
+        if (start.empty() || start == kRecordSignature)
+            return path;
+    }
+    throw UsageError(name +
+                     " is not a thumbnail record, and would be lost; name a record, or a file that is not there");
+}
+
 Bitmap stripFromRecord(const Application& application, const VideoStream& video, const ThumbnailsOptions& options)
 {
+    const std::filesystem::path path = checkIsRecord(*options.recordPath);
     const ThumbnailService service(application);
     const StreamThumbnails thumbnails(video);
-    const auto record = makeObject<RecordFile>(pathFromUtf8(*options.recordPath));
+    const auto record = makeObject<RecordFile>(path);
     ProgressBar bar;
     service.openRecord(thumbnails.cache(), *record,
                        [&](uint32_t frame) { showProgress(bar, frame, static_cast<double>(video.frameCount)); });

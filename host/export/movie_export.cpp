@@ -142,7 +142,7 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
     const VideoStream video = file.video();
     const VideoExportFormat format = videoFormatFor(video, settings);
     const IPtr<FileSound> sound = file.info().getAudioStreamCount() > 0 ? makeObject<FileSound>(file) : nullptr;
-    OutputFile output(settings.path);
+    OutputFile output(settings.path, ".mp4");
 
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
     Player player(application, video.frameRate);

@@ -3,9 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace Tollerwyn::Host {
@@ -110,6 +115,22 @@ private:
     Bitmap shown_;
 };
 
+/// Starts SDL's video, unless the display server keeps it waiting longer than that: a server that takes the connection
+/// and never answers would hold it for ever. The thread that waits on such a server is left to the end of the program.
+bool startVideo(std::chrono::seconds patience)
+{
+    const auto started = std::make_shared<std::promise<bool>>();
+    std::future<bool> outcome = started->get_future();
+    std::thread([started] {
+        const bool isStarted = SDL_Init(SDL_INIT_VIDEO) == 0;
+        // What a failed start set up is taken down again.
+        if (!isStarted)
+            SDL_Quit();
+        started->set_value(isStarted);
+    }).detach();
+    return outcome.wait_for(patience) == std::future_status::ready && outcome.get();
+}
+
 } // namespace
 
 std::unique_ptr<Window> openScreenWindow(Size size)
@@ -117,11 +138,21 @@ std::unique_ptr<Window> openScreenWindow(Size size)
     // The picture is already in memory, and Ctrl-C is the command's business.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only the drivers of the displays named: failing those, SDL would start one that shows nothing, and the window
+    // would wait for ever to be closed.
+    std::string drivers;
+    for (const auto& [variable, driver] : {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+        if (SDL_getenv(variable))
+            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     SDL_Rect screen{};
-    // Without a display SDL still starts, with a driver that shows nothing.
-    if ((!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) || SDL_Init(SDL_INIT_VIDEO) != 0 ||
-        SDL_GetDisplayUsableBounds(0, &screen) != 0)
+    if (drivers.empty() || !startVideo(std::chrono::seconds(5)))
         return nullptr;
+    if (SDL_GetDisplayUsableBounds(0, &screen) != 0) {
+        SDL_Quit();
+        return nullptr;
+    }
     return std::make_unique<SdlWindow>(fitOnScreen(size, {screen.w, screen.h}));
 }
 

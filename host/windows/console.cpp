@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+#include <csignal>
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -19,6 +21,12 @@ std::vector<std::string> setUpConsole(int, char**)
         arguments.push_back(Platform::wideToUtf8(reinterpret_cast<const char16_t*>(wide[i])));
     LocalFree(wide);
     return arguments;
+}
+
+std::span<const int> interruptSignals()
+{
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    return kSignals;
 }
 
 bool errorOutputIsTerminal()

@@ -97,7 +97,7 @@ enum class PixelRow : uint32_t {
 inline constexpr uint32_t kPixelRowCount = 55;
 
 /// Code points of ITU-T H.273. A file may carry others.
-enum class ColorPrimaries : uint8_t { Bt709 = 1, Unspecified = 2, Bt470Bg = 5, Bt601 = 6, Bt2020 = 9 };
+enum class ColorPrimaries : uint8_t { Bt709 = 1, Unspecified = 2, Bt470Bg = 5, Bt601 = 6, Bt2020 = 9, DisplayP3 = 12 };
 enum class ColorTransfer : uint8_t {
     Bt709 = 1,
     Unspecified = 2,

@@ -39,7 +39,8 @@ struct IPlaybackModel : IUnknown {
     virtual bool isTimeCodeShown() = 0;
     /// As fractions of the picture's width and height.
     virtual void getTimeCodePosition(PointF* position) = 0;
-    /// For the module's renderers: the owned texture stream of an output, or null.
+    /// The texture stream of an output, with a reference for the caller, or null. Nothing in the module calls it: a
+    /// renderer is handed its stream when its output is attached.
     virtual ITextureStream* findSample(uint64_t sourceId, uint64_t outputId) = 0;
     virtual void addListener(IPlaybackModelListener* listener) = 0;
     virtual void removeListener(IPlaybackModelListener* listener) = 0;

@@ -106,7 +106,7 @@ TEST(WorkerThread, RunsOnlyOnceStarted)
     const auto body = [&] { runs += isInOwnApartment(); };
     ThreadFactory::createThread("Never started", body)->join();
     const auto worker = ThreadFactory::createThread("A name of more than fifteen letters", body);
-    worker->setPriority(WorkerPriority::AboveNormal);
+    worker->setPriority(PriorityLevel::AboveNormal);
     worker->start();
     worker->join();
     EXPECT_EQ(runs, 1);

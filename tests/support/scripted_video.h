@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/lock.h"
 #include "core/source/common/media_attr.h"
 #include "engine/source/frameworks/plugin_decode_cursor.h"
 
@@ -58,7 +59,7 @@ private:
     int64_t keyFrameBefore(int64_t decodeIndex) const;
 
     const bool plansItself_;
-    std::recursive_mutex mutex_;
+    FLock mutex_;
 };
 
 /// A source with one video stream.

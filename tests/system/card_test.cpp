@@ -607,9 +607,14 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     ASSERT_EQ(chosen.exitCode, 0) << chosen.errors;
     EXPECT_EQ(nlohmann::json::parse(chosen.output).at("mode"), "1080p29.97 - 8-Bit Y'CbCr BT709, 1920x1080");
 
+    // A mode that the card lacks is a fault of the command line; the card's modes can be listed.
     const CommandResult refused = runHost(play + "SECAM");
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.errors.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << refused.errors;
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errors.find("the card has no mode \"SECAM\"; the nearest are \"NTSC"), std::string::npos)
+        << refused.errors;
+    const CommandResult listed = runHost(play + "list");
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << listed.output;
 }
 
 // How many frames come in time is load's business here; Card.StartsBeforeTheClipAndShowsEachOfItsFramesInTime counts

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 // The host's command line as its users meet it: what it says of files that it cannot read, what it refuses to do, and
@@ -113,6 +114,15 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         const char* key = track.contains("reason") ? "reason" : "codec";
         EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
     }
+
+    // Asked for, sound that lies in fragments is refused with the reason that info gives.
+    const auto fragmented = makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov");
+    const CommandResult sound = runHost("audio " + shellWord(fragmented) + " --out " + shellWord(folder / "f.wav"));
+    EXPECT_EQ(sound.exitCode, 1);
+    EXPECT_NE(sound.errors.find("audio stream 0 cannot be read: fragmented MP4, which this system does not read"),
+              std::string::npos)
+        << sound.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder / "f.wav"));
 }
 
 TEST(HostCommands, NeverWritesOverItsInput)
@@ -140,12 +150,31 @@ TEST(HostCommands, NeverWritesOverItsInput)
     }
 }
 
+/// The names in a folder and the bytes of its files, to see that a command left it as it was.
+std::map<std::filesystem::path, std::vector<uint8_t>> contentsOf(const std::filesystem::path& folder)
+{
+    std::map<std::filesystem::path, std::vector<uint8_t>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        contents[entry.path()] = entry.is_regular_file() ? readFile(entry.path()) : std::vector<uint8_t>();
+    return contents;
+}
+
 TEST(HostCommands, SayWhatIsWrongInOneLine)
 {
     const TemporaryDirectory folder;
     const std::string clip = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
     const std::string av1 = shellWord(makeClip("av1.mp4", kPicture + kYuv + "-c:v libaom-av1 -cpu-used 8"));
+    const std::string mp3 =
+        shellWord(makeClip("mp3 sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libmp3lame"));
     const std::string newFolder = shellWord(folder / "new" / "folder");
+    const std::string out = shellWord(folder / "out.mp4");
+    const std::string wav = shellWord(folder / "out.wav");
+    const std::string strip = " --out " + shellWord(folder / "strip.png");
+    writeFile(folder / "notes.txt", std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'});
+    for (const char* name : {"renamed.m4v", "renamed.3gp", "renamed"})
+        std::filesystem::copy_file(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"),
+                                   folder / name);
+    const std::string readNames = "which this system does not read: it reads names that end in .mov, .mp4, .m4a,";
     const struct {
         std::string arguments;
         int exitCode;
@@ -158,17 +187,51 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
         {"still " + clip + " --frame 1", 2, "--out is required (see morvelt-host still --help)"},
         {"info " + shellWord(folder / "missing.mp4"), 1, "missing.mp4: no such file"},
         {"still " + av1 + " --frame 0 --out " + newFolder, 1, "AV1, which this system does not decode"},
-        {"export " + av1 + " --out " + shellWord(folder / "out.mp4"), 1, "AV1, which this system does not decode"},
+        {"export " + av1 + " --out " + out, 1, "AV1, which this system does not decode"},
+        // Ranges, times and sizes that cannot be.
+        {"export " + clip + " --from 3 --to 1 --out " + out, 2, "--to: must be after --from (see morvelt-host export"},
+        {"play " + clip + " --headless --from 0.2 --to 0.2", 2, "--to: must be after --from"},
+        {"play " + clip + " --headless --from nan", 2, "--from: \"nan\" is not a time in seconds"},
+        {"play " + clip + " --headless --to inf", 2, "--to: \"inf\" is not a time in seconds"},
+        {"export " + clip + " --from -inf --out " + out, 2, "--from: \"-inf\" is not a time in seconds"},
+        {"play " + clip + " --headless --from \"\"", 2, "--from: \"\" is not a time in seconds"},
+        {"play " + clip + " --headless --from -1e99", 2, "--from: must be within 1e9 seconds of 0"},
+        {"audio " + clip + " --from 1e99 --out " + wav, 2, "--from: must be within 1e9 seconds of 0"},
+        {"export " + clip + " --size 64x35 --out " + out, 2, "--size: must be like 1280x720, with both sides even"},
+        {"still " + clip + " --frame \"\" --out " + newFolder, 2, "--frame: must not be empty"},
+        {"still " + clip + " --frame 1,,2 --out " + newFolder, 2, "--frame: \"\" is not a frame number"},
+        {"still " + clip + " --frame 1,x --out " + newFolder, 2, "--frame: \"x\" is not a frame number"},
+        {"still " + clip + " --frame 99999999999999999999 --out " + newFolder, 2,
+         "--frame: 99999999999999999999 is more frames than a file can hold"},
+        {"still " + clip + " --frame 1 --out \"\"", 2, "--out: must not be empty"},
+        {"audio " + clip + " --out \"\"", 2, "--out: must not be empty"},
+        {"play " + clip + " --output simulated-card --mode 1080p99", 2,
+         "the card has no mode \"1080p99\"; the nearest are \"1080p29.97 - 8-Bit Y'CbCr BT709, 1920x1080\" and "
+         "\"1080p29.97 - 8-Bit RGB BT709, 1920x1080\", and --mode list lists all "},
+        // The record has a size of its own, and is built only where a record was.
+        {"thumbnails " + clip + strip + " --cache " + shellWord(folder / "c.v2cache") + " --height 40", 2,
+         "--height excludes --cache"},
+        {"thumbnails " + clip + strip + " --cache " + shellWord(folder / "notes.txt"), 2,
+         "notes.txt is not a thumbnail record, and would be lost"},
+        // What the system cannot read, it says why.
+        {"export " + mp3 + " --out " + out, 1,
+         "audio stream 0 cannot be decoded: MP3, which this system does not decode"},
+        {"audio " + mp3 + " --out " + wav, 1,
+         "audio stream 0 cannot be decoded: MP3, which this system does not decode"},
+        {"info " + shellWord(folder / "renamed.m4v"), 1, "renamed.m4v: has a name ending in .m4v, " + readNames},
+        {"info " + shellWord(folder / "renamed.3gp"), 1, "renamed.3gp: has a name ending in .3gp, " + readNames},
+        {"info " + shellWord(folder / "renamed"), 1, "renamed: has a name without an ending, " + readNames},
     };
+    const auto before = contentsOf(folder.path());
     for (const auto& test : cases) {
         SCOPED_TRACE(test.arguments);
         const CommandResult result = runHost(test.arguments);
         EXPECT_EQ(result.exitCode, test.exitCode);
         EXPECT_NE(result.errors.find(test.says), std::string::npos) << result.errors;
         EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
+        // A command that failed leaves nothing, not even a folder that it made.
+        EXPECT_TRUE(contentsOf(folder.path()) == before);
     }
-    // A command that failed leaves no folder that it made.
-    EXPECT_FALSE(std::filesystem::exists(folder / "new"));
 }
 
 /// A small clip that every system's decoder seeks in.

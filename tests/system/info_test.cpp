@@ -54,7 +54,7 @@ TEST(InfoCommand, SaysHowMuchOfAFileThatWasCutShortCanBeRead)
     EXPECT_NE(cutInfo.output.find("100 frames, 4.000 s"), std::string::npos) << "what the file claims";
     EXPECT_NE(cutInfo.output.find("Cut short: only the first "), std::string::npos) << cutInfo.output;
     EXPECT_NE(cutInfo.output.find(" of 100 frames can be read, and the first "), std::string::npos) << cutInfo.output;
-    EXPECT_NE(cutInfo.output.find(" s of the sound\n"), std::string::npos) << cutInfo.output;
+    EXPECT_NE(cutInfo.output.find(" s of the sound"), std::string::npos) << cutInfo.output;
 
     // Each track is whole up to its extent; ffprobe counts the picture that the cut goes through too.
     const auto json = nlohmann::json::parse(runHost("info --json " + shellWord(cut)).output);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace Tollerwyn::Test {
 namespace {
 
@@ -33,6 +35,33 @@ TEST(StillCommand, SavesEachFrameAskedFor)
 
     ASSERT_EQ(runHost("still " + clip + " --frame 30 --timecode --out " + shellWord(folder.path())).exitCode, 0);
     EXPECT_TRUE(greysOf(folder / "0000.png") != greysOf(folder / "out" / "0000.png"));
+}
+
+TEST(StillCommand, WritesEveryPictureThatCanBeMadeAndNamesTheOthers)
+{
+    const TemporaryDirectory folder;
+    // The sixth picture of the clip loses its beginning.
+    std::vector<uint8_t> bytes = readFile(makeJpegClip());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    size_t start = 0;
+    for (int picture = 0; picture <= 5; ++picture)
+        start = text.find("\xFF\xD8", start + 1);
+    ASSERT_NE(start, std::string_view::npos);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), 64, uint8_t{0});
+    writeFile(folder / "damaged.mov", bytes);
+
+    const CommandResult result = runHost("still " + shellWord(folder / "damaged.mov") + " --frame 1,5,2,5,49 --out " +
+                                         shellWord(folder / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find(": frame 5 cannot be decoded; wrote 3 of 5 pictures to "), std::string::npos)
+        << result.errors;
+    // Each picture keeps the name of its place in the list.
+    for (const auto& [name, frame] : {std::pair{"0000.png", 1}, {"0002.png", 2}, {"0004.png", 49}}) {
+        const std::string greys = greysOf(folder / "out" / name);
+        EXPECT_EQ(readFrameNumber(320, 180, [&](int x, int y) { return static_cast<uint8_t>(greys[y * 320 + x]); }),
+                  frame);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 3);
 }
 
 TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)

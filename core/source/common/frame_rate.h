@@ -17,4 +17,8 @@ struct FrameRate {
 /// (negative, not finite, too large) gives 0 / 1000.
 FrameRate frameRateToFraction(double rate);
 
+/// Outputs' delays are counted in frames of this rate, whatever the project's: so many more frames are preloaded, and
+/// kept for an output that lags.
+constexpr double kDelayFrameRate = 60.0;
+
 } // namespace Tollerwyn::Video

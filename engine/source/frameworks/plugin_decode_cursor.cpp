@@ -47,8 +47,12 @@ private:
     {
         if (track_->isUniform())
             return false;
+        // A picture that needs samples from before the decoder's start would come out damaged, as those that lead an
+        // open group do when the run starts at the group's key frame.
+        const int64_t start = startFor(index);
         const PlannedSample sample = track_->plannedSample(index);
-        return sample.isDisposable && (sample.presentationTime < run.targetTime || startFor(index) < run.start);
+        return start < run.origin ||
+               (sample.isDisposable && (sample.presentationTime < run.targetTime || start < run.start));
     }
 
     Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const override
@@ -63,7 +67,8 @@ private:
         const DecodeRange range = decodeRange(index, followingIndex);
         // A sync sample after which the next request leaves the group needs nothing behind it.
         const int64_t limit = index == range.first && followingIndex >= range.end ? index : index + kLookahead;
-        if (run.isActive() && index >= run.position && (index <= run.end || range.end == run.end))
+        if (run.isActive() && index >= run.position && (index <= run.end || range.end == run.end) &&
+            run.goesOnCheaperThan(range) && startFor(index) >= run.origin)
             return {limit};
         return {limit, range};
     }

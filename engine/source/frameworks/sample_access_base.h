@@ -53,6 +53,8 @@ protected:
         int64_t followingFrame = kNoFrame;
 
         bool isActive() const { return start != kNoFrame; }
+        /// Going on feeds the samples from where the run is; a run of its own would feed those from its first one.
+        bool goesOnCheaperThan(const DecodeRange& ownRun) const { return ownRun.first <= position; }
     };
 
     explicit SampleAccessBase(IVideoDecoder* decoder) : decoder_(decoder) {}

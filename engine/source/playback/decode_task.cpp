@@ -1,5 +1,6 @@
 #include "engine/source/playback/decode_task.h"
 
+#include "base/failure_log.h"
 #include "core/source/common/image_frame.h"
 #include "core/source/common/sample_timing.h"
 
@@ -349,9 +350,22 @@ void Decode::resetDecoder()
     decoder->control(DecoderControl::Reset);
 }
 
+/// For the log: "a decode of frames 5 to 9".
+std::string describeDecode(const std::vector<SamplePackage>& packages)
+{
+    if (packages.empty())
+        return "a decode of no frames";
+    const auto [first, last] = std::ranges::minmax(packages, {}, &SamplePackage::frameIndex);
+    if (first.frameIndex == last.frameIndex)
+        return "a decode of frame " + std::to_string(first.frameIndex);
+    return "a decode of frames " + std::to_string(first.frameIndex) + " to " + std::to_string(last.frameIndex);
+}
+
 class DecodeTask final : public Implements<ITask> {
 public:
-    DecodeTask(DecodeParts parts, ISamplePackageContext& context) : parts_(std::move(parts)), context_(context) {}
+    DecodeTask(DecodeParts parts, ISamplePackageContext& context, std::shared_ptr<FailureLog> failures)
+        : parts_(std::move(parts)), context_(context), failures_(std::move(failures))
+    {}
 
     bool execute(ITaskControl* control) override
     {
@@ -360,8 +374,9 @@ public:
         IPtr<IFrameCursor> cursor;
         if (parts_.access->createCursor(cursor.put()) != Result::Ok)
             return false;
+        const auto what = [description = describeDecode(context_.getPackages())] { return description; };
         Decode decode(parts_, context_.getPackages(), *control);
-        const bool result = guarded(false, [&] { return decode.run(cursor.get()); });
+        const bool result = guardedAndLogged(*failures_, what, false, [&] { return decode.run(cursor.get()); });
         context_.setPackages(decode.takePackages());
         return result;
     }
@@ -369,18 +384,22 @@ public:
 private:
     const DecodeParts parts_;
     ISamplePackageContext& context_;
+    const std::shared_ptr<FailureLog> failures_;
 };
 
 } // namespace
 
-IPtr<ITask> createDecodeTask(IVideoSampleAccess* access, ISamplePackageContext& context, bool unlockEachRead)
+IPtr<ITask> createDecodeTask(IVideoSampleAccess* access, ISamplePackageContext& context, bool unlockEachRead,
+                             std::shared_ptr<FailureLog> failures)
 {
     IPtr<IVideoDecoder> decoder;
     if (!access || access->getDecoder(decoder.put()) != Result::Ok)
         return nullptr;
     DecodeParts parts{IPtr(access), decoder, adopt(decoder->getSampleInput()), adopt(decoder->getFrameOutput()),
                       unlockEachRead};
-    return parts.input && parts.output ? makeObject<DecodeTask>(std::move(parts), context) : nullptr;
+    if (!parts.input || !parts.output || !failures)
+        return nullptr;
+    return makeObject<DecodeTask>(std::move(parts), context, std::move(failures));
 }
 
 } // namespace Tollerwyn::Video

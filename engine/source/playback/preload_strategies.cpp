@@ -1,5 +1,6 @@
 #include "engine/source/playback/preload_strategies.h"
 
+#include "core/source/common/frame_rate.h"
 #include "engine/source/playback/sample_slot_ring.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 namespace Tollerwyn::Video {
 namespace {
 
-/// Delays are counted in frames of this rate, whatever the project's.
-constexpr double kDelayFrameRate = 60.0;
 /// Requests grow by this many frames.
 constexpr uint32_t kStep = 3;
 constexpr uint32_t kScrubbingWindowSize = 8;

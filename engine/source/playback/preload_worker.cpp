@@ -1,8 +1,25 @@
 #include "engine/source/playback/preload_worker.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace Tollerwyn::Video {
+
+namespace {
+
+/// For the log: "a task of 4 frames from 12.5 s".
+std::string describeTask(const PreloadTask& task)
+{
+    if (task.frames.empty())
+        return "a task without frames";
+    char text[80];
+    const size_t count = task.frames.size();
+    std::snprintf(text, sizeof text, "a task of %zu frame%s from %.3f s", count, count == 1 ? "" : "s",
+                  task.frames.front().start);
+    return text;
+}
+
+} // namespace
 
 PreloadWorker::PreloadWorker(Runner runner, IPreloadObserver& observer, IFrameProvider& clock)
     : FThread("Video Preload"), runner_(std::move(runner)), observer_(observer), clock_(clock)
@@ -71,7 +88,8 @@ uint32_t PreloadWorker::run()
     while (takeTask(guard)) {
         PreloadTask& task = *running_;
         guard.unlock();
-        const bool committed = guarded(false, [&] { return runner_(task); });
+        const bool committed = guardedAndLogged(
+            taskFailures_, [&task] { return describeTask(task); }, false, [&] { return runner_(task); });
         guard.lock();
         if (!std::exchange(runningReported_, true)) {
             guard.unlock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "base/thread.h"
 #include "engine/source/playback/preload_task.h"
 
@@ -46,7 +47,9 @@ private:
     IPreloadObserver& observer_;
     IFrameProvider& clock_;
 
-    std::mutex mutex_; ///< Not held while a task runs.
+    /// Not held while a task runs. The observer hears of queued and dropped tasks under it, and takes only the slot
+    /// reader's lock, which comes after it.
+    std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::unique_ptr<PreloadTask>> queue_;
     std::unique_ptr<PreloadTask> running_;
@@ -55,6 +58,7 @@ private:
     bool runningReported_ = false;
     std::optional<SampleRequest> repeatRequest_;
     bool alive_ = true;
+    FailureLog taskFailures_{"The preload"};
 };
 
 } // namespace Tollerwyn::Video

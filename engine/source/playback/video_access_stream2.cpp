@@ -71,7 +71,8 @@ void runStages(const std::vector<IPtr<IImageFilter>>& stages, ISamplePackageCont
 Result VideoAccessStream2::open(IMediaAttributes* attributes)
 {
     std::lock_guard lock(mutex_);
-    return guarded(Result::False, [&] {
+    const auto what = [this] { return "the opening of video stream " + std::to_string(streamIndex_); };
+    return guardedAndLogged(setupFailures_, what, Result::False, [&] {
         const auto stream = stages_.empty() ? getVideoStream() : nullptr;
         if (!stream)
             return Result::False;
@@ -101,7 +102,8 @@ Result VideoAccessStream2::close()
 Result VideoAccessStream2::reconfigure(IMediaAttributes* attributes)
 {
     std::lock_guard lock(mutex_);
-    return guarded(Result::False, [&] {
+    const auto what = [this] { return "a new format for video stream " + std::to_string(streamIndex_); };
+    return guardedAndLogged(setupFailures_, what, Result::False, [&] {
         const auto decoder = stages_.empty() ? nullptr : makeDecoder(attributes);
         Stages stages = makeStages(decoder.get(), attributes);
         if (stages.empty())
@@ -115,7 +117,7 @@ Result VideoAccessStream2::reconfigure(IMediaAttributes* attributes)
 ITaskGroup* VideoAccessStream2::createDecodeTaskGroup(ISamplePackageContext* context, bool holdReader) const
 {
     std::lock_guard lock(mutex_);
-    auto decodeTask = context ? createDecodeTask(sampleAccess_.get(), *context, !holdReader) : nullptr;
+    auto decodeTask = context ? createDecodeTask(sampleAccess_.get(), *context, !holdReader, decodeFailures_) : nullptr;
     if (!decodeTask)
         return nullptr;
     auto group = makeObject<TaskGroup<ISamplePackageContext>>(IPtr(context));

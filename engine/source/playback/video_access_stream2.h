@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "engine/source/frameworks/sample_access.h"
 #include "engine/source/frameworks/video_access_stream.h"
 #include "graphics/filter/image_filter.h"
 #include "morvelt/implements.h"
 
+#include <memory>
 #include <mutex>
 
 namespace Tollerwyn::Video {
@@ -37,10 +39,15 @@ private:
     const int32_t streamIndex_;
     std::atomic<uint32_t> serial_{1};
 
+    /// Held while the stream calls its reader, the framework managers and the decoder they make, none of which calls
+    /// back into the stream.
     mutable std::mutex mutex_;
     IPtr<IMediaAttributes> streamInfo_;
     IPtr<IVideoSampleAccess> sampleAccess_;
     Stages stages_; ///< Empty while the stream is closed.
+    /// Shared with the decode tasks, which may outlive the stream.
+    const std::shared_ptr<FailureLog> decodeFailures_ = std::make_shared<FailureLog>("The decode task");
+    FailureLog setupFailures_{"An access stream"};
 };
 
 } // namespace Tollerwyn::Video

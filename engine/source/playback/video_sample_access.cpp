@@ -52,10 +52,8 @@ SampleAccessBase::Plan VideoSampleAccess::plan(const Run& run, int64_t frameInde
     const DecodeRange ownRun = index_->decodeRange(index);
     // A sample that was fed already may still be in the decoder, if its frame is shown after the last one asked for.
     const bool isOnItsWay = index >= run.position || index_->presentationTimeOf(frameIndex) > run.targetTime;
-    // Going on costs the samples from where the run is; a run of its own would cost those from its key frame.
-    const bool isCheaper = ownRun.first <= run.position;
-    if (run.isActive() && index <= run.end && isOnItsWay && isCheaper && !index_->leads(index, run.origin) &&
-        index_->isRecoveredAt(index, run.origin))
+    if (run.isActive() && index <= run.end && isOnItsWay && run.goesOnCheaperThan(ownRun) &&
+        !index_->leads(index, run.origin) && index_->isRecoveredAt(index, run.origin))
         return {index + kLookahead};
     return {index + kLookahead, ownRun};
 }

@@ -1,5 +1,7 @@
 #include "graphics/filter/resample/image_resampler.h"
 
+#include "graphics/filter/resample/kernel_selection.h"
+
 #include <algorithm>
 
 namespace Tollerwyn::Graphics::Resample {
@@ -8,8 +10,10 @@ using Video::Size;
 using YCbCr::ResultCode;
 
 std::optional<ImageResampler> ImageResampler::create(Size destination, Size source, const ResampleLayout& layout,
-                                                     FilterSet set, ResampleMode mode, CpuFeatures features)
+                                                     FilterSet set, ResampleMode mode,
+                                                     std::optional<CpuFeatures> chosen)
 {
+    const CpuFeatures features = chosen.value_or(resamplerCpuFeatures());
     auto first = PlaneResampler::create(destination, source, layout.first, set, mode, features);
     if (!first)
         return std::nullopt;

@@ -12,11 +12,12 @@ namespace Tollerwyn::Graphics::Resample {
 /// ElementSizeMismatch for planes or a band that do not fit.
 class ImageResampler {
 public:
-    /// Fails if a plane would be empty or larger than ResampleTable::kMaxSize. The features choose the kernels' build.
+    /// Fails if a plane would be empty or larger than ResampleTable::kMaxSize. The features choose the kernels' build;
+    /// without them, resamplerCpuFeatures() does.
     static std::optional<ImageResampler> create(Video::Size destination, Video::Size source,
                                                 const ResampleLayout& layout, FilterSet set = FilterSet::Lanczos3,
                                                 ResampleMode mode = ResampleMode::Plain,
-                                                CpuFeatures features = cpuFeatures());
+                                                std::optional<CpuFeatures> features = std::nullopt);
 
     /// Makes the whole destination, with scratch of its own. One thread at a time.
     YCbCr::ResultCode process(const MemPlaneList& destination, const MemPlaneList& source);

@@ -1,6 +1,7 @@
 #include "sample/source/video/stream_cache.h"
 
 #include "core/source/common/frame_lock.h"
+#include "core/source/common/frame_rate.h"
 #include "core/source/common/pixel_format_table.h"
 #include "sample/source/video/texture_sample.h"
 #include "sample/source/video/texture_transfer.h"
@@ -60,8 +61,8 @@ void StreamCache::setDevice(uint64_t device)
 
 void StreamCache::resize(double minimumDelay)
 {
-    const double sixtieths = std::ceil((delay_ - minimumDelay) * 60.0);
-    capacity_ = kLeastCapacity + (sixtieths > 0 ? static_cast<size_t>(std::min<double>(sixtieths, INT32_MAX)) : 0);
+    const double frames = std::ceil((delay_ - minimumDelay) * kDelayFrameRate);
+    capacity_ = kLeastCapacity + (frames > 0 ? static_cast<size_t>(std::min<double>(frames, INT32_MAX)) : 0);
     trimTo(capacity_);
     replaceQueue();
 }

@@ -172,6 +172,38 @@ TEST_P(ResamplerBuild, AveragesBlocksOfFourWhenHalving)
               (std::vector<uint8_t>{26, quarter}));
 }
 
+TEST(ImageResampler, TakesTheResamplersFeaturesWhenGivenNone)
+{
+    if (!cpuFeatures().has(CpuLevel::Ssse3))
+        GTEST_SKIP() << "this processor has no vector build";
+    Picture source(kPlanar.row, {4, 2});
+    source.bytes[0] = {10, 20, 21, 20, 30, 44, 20, 20};
+    // Only the plain build rounds this average down.
+    const auto quarter = [&] {
+        Picture result(kPlanar.row, {2, 1});
+        ImageResampler resampler =
+            ImageResampler::create({2, 1}, {4, 2}, kPlanar.layout, FilterSet::Box, ResampleMode::Halving).value();
+        EXPECT_EQ(resampler.process(result.planes(), source.planes()), ResultCode::Ok);
+        return result.bytes[0][1];
+    };
+    struct Restore {
+        ~Restore() { setResamplerCpuLevel(CpuLevel::Plain, true); }
+    } restore;
+
+    EXPECT_EQ(quarter(), 21);
+    ASSERT_TRUE(setResamplerCpuLevel(CpuLevel::Plain));
+    EXPECT_EQ(resamplerCpuFeatures().detected, featureBit(CpuLevel::Plain));
+    EXPECT_EQ(quarter(), 20);
+    ASSERT_TRUE(setResamplerCpuLevel(CpuLevel::Ssse3));
+    EXPECT_EQ(quarter(), 21);
+
+    // A level that no processor has changes nothing.
+    EXPECT_FALSE(setResamplerCpuLevel(static_cast<CpuLevel>(30)));
+    EXPECT_EQ(resamplerCpuFeatures().allowed, featureBit(CpuLevel::Ssse3));
+    EXPECT_TRUE(setResamplerCpuLevel(CpuLevel::Plain, true));
+    EXPECT_EQ(resamplerCpuFeatures().allowed, cpuFeatures().allowed);
+}
+
 TEST_P(ResamplerBuild, ReproducesAPictureAtItsOwnSize)
 {
     for (const Format& format : kFormats) {

@@ -115,8 +115,8 @@ TEST(EditedClips, ShowTheFramesThatFfmpegDecodesWhereItPutsThem)
 
         // A record of thumbnails is tied to the frames that play, and begins with the first picture.
         const auto record = folder / (clip.name + ".v2cache");
-        const CommandResult strip = runHost("thumbnails " + file + " --count 1 --height 40 --cache " +
-                                            shellWord(record) + " --out " + shellWord(folder / (clip.name + ".png")));
+        const CommandResult strip = runHost("thumbnails " + file + " --count 1 --cache " + shellWord(record) +
+                                            " --out " + shellWord(folder / (clip.name + ".png")));
         ASSERT_EQ(strip.exitCode, 0) << strip.errors;
         const std::vector<uint8_t> header = readFile(record);
         ASSERT_GT(header.size(), 20U);

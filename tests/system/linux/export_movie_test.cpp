@@ -146,18 +146,22 @@ TEST_F(ExportMovie, AFailedOrCancelledExportSaysWhyAndLeavesTheEarlierFile)
     writeFile(sources / "cut.mp4", std::span(whole).first(whole.size() / 2));
     const std::string whenWriting =
         "until ls -A " + shellWord(folder.path()) + " | grep -q morvelt; do sleep 0.01; done";
-    const std::pair<std::string, const char*> cases[] = {
+    const struct {
+        std::string command;
+        const char* reason;
+        int exitCode = 1;
+    } cases[] = {
         {commandFor(longClip) + " & " + whenWriting + "; kill -INT $!; wait $!", "cancelled"},
         {"trap '' XFSZ; ulimit -f 20; " + commandFor(longClip), "failed"},
         {commandFor(sources / "cut.mp4"), "cannot be decoded"},
-        {commandFor(longClip, "--size 161x90"), "even"},
+        {commandFor(longClip, "--size 161x90"), "even", 2},
         {commandFor(longClip, "--size 40000x40000"), "no H.264 encoder"},
     };
     const std::vector<uint8_t> earlier{1, 2, 3};
     writeFile(path, earlier);
-    for (const auto& [command, reason] : cases) {
+    for (const auto& [command, reason, exitCode] : cases) {
         const CommandResult result = runShell(command);
-        EXPECT_EQ(result.exitCode, 1) << command;
+        EXPECT_EQ(result.exitCode, exitCode) << command;
         EXPECT_NE(result.errors.find(reason), std::string::npos) << result.errors;
         EXPECT_EQ(readFile(path), earlier);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);

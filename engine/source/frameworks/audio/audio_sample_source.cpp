@@ -46,7 +46,8 @@ int32_t AudioSampleSource::read(int32_t frameCount, void* buffer)
         return frameCount;
     if (!buffer)
         return kReadFailed;
-    const int32_t frames = guarded(kReadFailed, [&] { return readFrames(frameCount, static_cast<uint8_t*>(buffer)); });
+    const int32_t frames = guardedAndLogged(failures_, "a read of sound", kReadFailed,
+                                            [&] { return readFrames(frameCount, static_cast<uint8_t*>(buffer)); });
     if (frames == kReadFailed)
         hasFailed_ = true;
     else
@@ -80,7 +81,8 @@ int64_t AudioSampleSource::setPosition(int64_t frame)
     // Far beyond any stream, and far from overflowing.
     constexpr int64_t kLastFrame = INT64_MAX / 2;
     if (frame != position_ || hasFailed_)
-        position_ = guarded(position_, [&] { return seek(std::clamp<int64_t>(frame, 0, kLastFrame)); });
+        position_ = guardedAndLogged(failures_, "a move of the sound's position", position_,
+                                     [&] { return seek(std::clamp<int64_t>(frame, 0, kLastFrame)); });
     return position_;
 }
 

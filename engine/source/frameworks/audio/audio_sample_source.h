@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "engine/source/frameworks/audio/audio_components.h"
 #include "engine/source/frameworks/component_chain.h"
 #include "morvelt/audio_stream.h"
@@ -36,6 +37,7 @@ private:
     int64_t position_ = 0;
     uint32_t primingLeft_ = 0;
     bool hasFailed_ = false; ///< Packets may have been lost, so the stream is no longer at position_.
+    FailureLog failures_{"An audio access stream"};
 };
 
 } // namespace Tollerwyn::Video

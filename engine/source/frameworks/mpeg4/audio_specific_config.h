@@ -11,6 +11,10 @@ namespace Tollerwyn::Video {
 enum class AudioObjectType : uint8_t { None = 0, LowComplexity = 2, BandReplication = 5, ParametricStereo = 29 };
 
 /// The fields of an AudioSpecificConfig (ISO/IEC 14496-3). All but the extension describe the core codec.
+///
+/// This is the module's one record of an AAC configuration, which every AAC routine fills or reads: the MP4 reader
+/// and the sound format parse it from a track's descriptor, the stream converters from the decoder's private data, and
+/// an ADTS header carries one beside the header's own size (AdtsHeader). No second record is kept beside it.
 struct AudioSpecificConfig {
     /// An index into the standard's table of rates, and that rate, which is 0 for a reserved index.
     struct Rate {

@@ -28,7 +28,7 @@ std::optional<PixelRow> surfaceRowFor(PixelRow row)
 }
 
 constexpr ColorCodes kSrgb{ColorPrimaries::Bt709, ColorTransfer::Srgb, ColorMatrixCode::Bt709, ColorRange::Full};
-constexpr ColorCodes kDisplayP3{ColorPrimaries{12}, kSrgb.transfer, kSrgb.matrix, kSrgb.range};
+constexpr ColorCodes kDisplayP3{ColorPrimaries::DisplayP3, kSrgb.transfer, kSrgb.matrix, kSrgb.range};
 
 } // namespace
 
@@ -107,7 +107,7 @@ Result GpuOutputConverter::draw(IPlaneImage* target, IDrawRequest& request)
     if (!record)
         return Result::False;
     // An exception must not leave the draw open and the lock held.
-    const bool drawn = guarded(false, [&] {
+    const bool drawn = guardedAndLogged(drawFailures_, "a frame", false, [&] {
         request.draw(*record->context, record->size, record->scale);
         return true;
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "base/lock.h"
 #include "engine/source/output/draw_request.h"
 #include "engine/source/output/gpu/surface_conversion.h"
@@ -59,6 +60,7 @@ private:
     FLock lock_; ///< Held from the beginning of a draw to its end.
     DrawRecord record_;
     ColorCodes colorCodes_;
+    FailureLog drawFailures_{"The drawing of a video frame"};
 };
 
 /// Whether the graphics service can produce pictures of that row, directly or with a shader.

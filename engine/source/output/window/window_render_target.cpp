@@ -1,5 +1,6 @@
 #include "engine/source/output/window/window_render_target.h"
 
+#include "base/failure_log.h"
 #include "base/lock.h"
 #include "engine/source/output/drawing_block.h"
 #include "engine/source/output/window/plug_window.h"
@@ -47,7 +48,8 @@ public:
         if (!frame)
             return Result::Failed;
         presenting_ = true;
-        const bool drawn = frame->target && guarded(false, [&] { return draw(*frame->target); });
+        const bool drawn =
+            frame->target && guardedAndLogged(drawFailures_, "a picture", false, [&] { return draw(*frame->target); });
         const Result shown = drawn ? device->presentFrame(frame) : Result::Failed;
         device->releaseFrame(frame);
         if (options_.waitsForBlank)
@@ -240,6 +242,7 @@ private:
     IPtr<IHostWindowDevice> device_;    ///< Set exactly while there is a window.
     FLock windowLock_;                  ///< Replacing the window takes both locks, using it either.
     std::unique_ptr<PlugWindow> window_;
+    FailureLog drawFailures_{"A view's drawing"};
 };
 
 /// The host's handle on a target.

@@ -57,7 +57,7 @@ bool ExportMultiplexer::start()
         onError(ExportError::WriteFailed);
         return false;
     }
-    thread_->setPriority(WorkerPriority::Normal);
+    thread_->setPriority(PriorityLevel::Normal);
     thread_->start();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/source/common/media_info.h"
 #include "core/source/common/mf_attr.h"
 #include "core/source/common/value_objects.h"
+#include "tests/support/log_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -344,22 +345,10 @@ TEST(AspectRatio, ReducesAndScalesWithoutWrapping)
 
 TEST(AspectRatio, AnEmptySizeIsLoggedAsAnError)
 {
-    struct Journal final : Implements<ILogTarget> {
-        bool attach(ILogSink*) override { return true; }
-        bool detach(ILogSink*) override { return true; }
-        void log(LogLevel level, const SourceLocation*, const LogMessage* message) override
-        {
-            errors += level == LogLevel::Error ? message->text : "";
-        }
-
-        std::string errors;
-    };
-    const auto journal = makeObject<Journal>();
+    const Tollerwyn::Test::JournalInstalled installed(LogLevel::Error);
     AspectRatio ratio;
-    LogSink::setLogger(journal);
     calcDisplayAspectRatio(ratio, {0, 1080});
-    LogSink::setLogger(nullptr);
-    EXPECT_EQ(journal->errors, "Incompatible display aspect ratio [0,1080], the video cannot be imported");
+    EXPECT_EQ(installed.journal->text(), "Incompatible display aspect ratio [0,1080], the video cannot be imported");
 }
 
 } // namespace

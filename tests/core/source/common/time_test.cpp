@@ -1,4 +1,5 @@
 #include "base/domain.h"
+#include "base/lock.h"
 #include "core/source/common/frame_rate.h"
 #include "core/source/common/process_clock.h"
 #include "core/source/common/time_code.h"
@@ -69,7 +70,7 @@ TEST(ProcessClock, FollowsTheDomainsEntry)
 
 TEST(WaitSignal, WakesAWaiterButIsNotRemembered)
 {
-    std::recursive_mutex mutex;
+    FLock mutex;
     WaitSignal signal;
     std::unique_lock lock(mutex);
     signal.signal();

@@ -7,6 +7,7 @@
 #include "engine/source/codecs/mp4/mp4_reader.h"
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
+#include "tests/support/log_journal.h"
 #include "tests/support/media_file.h"
 #include "tests/support/mp4_builder.h"
 #include "tests/support/read_everything.h"
@@ -385,21 +386,10 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         // A clean aperture outside the picture is not taken, so it cannot stretch the picture either.
         {{720, 576}, {768, 576}, words("clap", {65535, 1, 65535, 1, 0, 1, 0, 1}) + words("pasp", {4, 1}), true},
     };
-    struct Journal final : Implements<ILogTarget> {
-        bool attach(ILogSink*) override { return true; }
-        bool detach(ILogSink*) override { return true; }
-        void log(LogLevel level, const SourceLocation*, const LogMessage* message) override
-        {
-            warnings += level == LogLevel::Warning ? message->text : "";
-        }
-
-        std::string warnings;
-    };
-    const auto journal = makeObject<Journal>();
-    LogSink::setLogger(journal);
+    const Tollerwyn::Test::JournalInstalled installed(LogLevel::Warning);
     for (const auto& expected : cases) {
         SCOPED_TRACE(&expected - cases);
-        journal->warnings.clear();
+        installed.journal->clear();
         const Track track{.entry = videoEntry("apch", expected.entry.width, expected.entry.height, expected.boxes),
                           .displayWidth = expected.header.width,
                           .displayHeight = expected.header.height};
@@ -408,9 +398,9 @@ TEST_F(Mp4BuiltFile, LeavesOutTracksWhoseSizesNoStreamHas)
         EXPECT_EQ(getVideoStreamCount(adopt(reader->getMediaInfo())), 1);
         const auto stream = adopt(reader->getVideoStream(0));
         EXPECT_EQ(stream && adopt(stream->getMediaInfo()), expected.isKept);
-        EXPECT_EQ(journal->warnings.starts_with("A video track is left out"), !expected.isKept) << journal->warnings;
+        const std::string warnings = installed.journal->text();
+        EXPECT_EQ(warnings.starts_with("A video track is left out"), !expected.isKept) << warnings;
     }
-    LogSink::setLogger(nullptr);
 }
 
 TEST_F(Mp4BuiltFile, TakesThePicturesSizeAndColoursFromTheStream)

@@ -1,6 +1,7 @@
 #include "engine/source/output/gpu/gpu_frame_converter.h"
 #include "platform/compute_program.h"
 #include "tests/engine/source/output/conversion_fixtures.h"
+#include "tests/support/log_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace Tollerwyn::Video {
 namespace {
 
 using Host::SurfaceRoad;
+using Test::JournalInstalled;
 
 TEST(MemoryConversion, ShaderAndProcessorAgree)
 {
@@ -101,13 +103,19 @@ TEST(GpuOutputConverter, RefusesASecondDrawAtOnceAndSurvivesOneThatThrows)
     EXPECT_EQ(first.finishes, 1);
     EXPECT_EQ(second.finishes, 0);
 
-    first.whileDrawing = [] { throw std::bad_alloc(); };
-    EXPECT_EQ(converter.draw(output.get(), first), Result::False);
+    {
+        const JournalInstalled installed(LogLevel::Error);
+        first.whileDrawing = [] { throw std::bad_alloc(); };
+        EXPECT_EQ(converter.draw(output.get(), first), Result::False);
+        EXPECT_EQ(converter.draw(output.get(), first), Result::False);
+        EXPECT_EQ(installed.journal->lines(),
+                  std::vector<std::string>{"The drawing of a video frame dropped a frame: std::bad_alloc"});
+    }
     EXPECT_EQ(std::async(std::launch::async, drawSecond).get(), Result::Ok);
 
-    EXPECT_EQ(
-        converter.setColourDescription({ColorPrimaries{12}, ColorTransfer{13}, ColorMatrixCode{1}, ColorRange{0}}),
-        Result::Ok);
+    EXPECT_EQ(converter.setColourDescription(
+                  {ColorPrimaries::DisplayP3, ColorTransfer::Srgb, ColorMatrixCode::Bt709, ColorRange::Full}),
+              Result::Ok);
     EXPECT_EQ(converter.setColourDescription(defaultColorCodes({1920, 1080})), Result::False);
 }
 

@@ -2,6 +2,7 @@
 #include "engine/source/playback/decode_task.h"
 #include "engine/source/playback/video_sample_access.h"
 #include "tests/support/decoding.h"
+#include "tests/support/log_journal.h"
 #include "tests/support/scripted_video.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -54,7 +56,7 @@ struct Rig {
     Frames decode(const Frames& wanted, bool unlockEachRead = false)
     {
         FrameList list(wanted);
-        succeeded = createDecodeTask(access.get(), list, unlockEachRead)->execute(&control);
+        succeeded = createDecodeTask(access.get(), list, unlockEachRead, failures)->execute(&control);
         EXPECT_EQ(stream->lockDepth, 0);
         control.setState(TaskState::GoOn);
         Frames numbers;
@@ -83,6 +85,7 @@ struct Rig {
     IPtr<IVideoSampleAccess> access;
     TaskControl control;
     bool succeeded = false;
+    std::shared_ptr<FailureLog> failures = std::make_shared<FailureLog>("The decode task");
 };
 
 /// The parameter says whether the stream plans its own runs.
@@ -197,25 +200,41 @@ TEST_P(Decoding, AFrameThatADrainDropsComesFromTheGroupBefore)
     EXPECT_EQ(rig.decode({27, 26}), (Frames{kNoFrame, 26}));
 }
 
-TEST(DecodeTask, ALocateLaterInTheGroupGoesOnUnlessItsOwnKeyFrameComesSooner)
+TEST_P(Decoding, ALocateLaterInTheGroupGoesOnUnlessItsOwnKeyFrameComesSooner)
 {
-    // Groups of ten from frame 0, then of six with pictures that lead them.
+    // Groups of ten from frame 0, of six with pictures that lead them, and of thirty. Going on, the host's planner
+    // also skips the b-pictures shown before the frame.
     const struct {
         std::string_view types;
         int64_t before;
         int64_t wanted;
         int64_t firstFed;
-    } cases[] = {{kClosedGroups, 2, 7, 4},
-                 {kClosedGroups, 2, 10, 10},
-                 {kClosedGroups, 2, 12, 10},
-                 {kOpenGroups, 1, 3, 6},
-                 {kOpenGroups, 1, 8, 6}};
-    for (const auto& [types, before, wanted, firstFed] : cases) {
-        Rig rig(types, false);
+        int64_t firstFedByHost;
+    } cases[] = {{kClosedGroups, 2, 7, 4, 9}, {kClosedGroups, 2, 10, 10, 10}, {kClosedGroups, 2, 12, 10, 10},
+                 {kOpenGroups, 1, 3, 6, 6},   {kOpenGroups, 1, 8, 6, 6},      {kNoReordering, 0, 30, 30, 30}};
+    for (const auto& [types, before, wanted, firstFed, firstFedByHost] : cases) {
+        Rig rig(types, GetParam());
         ASSERT_EQ(rig.decode({before}), Frames{before});
         rig.decoder->fedFrames.clear();
         EXPECT_EQ(rig.decode({wanted}), Frames{wanted});
-        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << before << " then " << wanted;
+        EXPECT_EQ(rig.decoder->fedFrames.front(), GetParam() ? firstFedByHost : firstFed)
+            << before << " then " << wanted;
+    }
+}
+
+TEST_P(Decoding, APictureThatLeadsTheKeyFrameARunStartedAtComesFromTheGroupBefore)
+{
+    // Frames 5 to 7 are shown before the key frame 8 and decoded after it; B6 is referred to, so it cannot be skipped.
+    const struct {
+        Frames next;
+        int64_t firstFed;
+    } cases[] = {{{6}, 0}, {{7, 6}, 0}, {{12, 10, 8, 6}, 12}};
+    for (const auto& [next, firstFed] : cases) {
+        Rig rig(kOpenPyramids, GetParam(), 0);
+        ASSERT_EQ(rig.decode({8}), Frames{8});
+        rig.decoder->fedFrames.clear();
+        EXPECT_EQ(rig.decode(next), next);
+        EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << next.front();
     }
 }
 
@@ -292,6 +311,25 @@ TEST_P(Decoding, ADecoderThatFailsForEverEndsTheRequest)
     }
 }
 
+TEST_P(Decoding, ADecodeThatThrowsIsLoggedOnceWithItsText)
+{
+    const JournalInstalled installed(LogLevel::Error);
+    Rig rig(kClosedGroups, GetParam());
+    rig.decoder->onSample = [](int64_t frame) -> DecoderStatus {
+        if (frame >= 20)
+            throw std::runtime_error("a slice that cannot be parsed");
+        return DecoderStatus::Ok;
+    };
+    for (int request = 0; request < 5; ++request) {
+        EXPECT_EQ(rig.decode({21, 22}), (Frames{kNoFrame, kNoFrame}));
+        EXPECT_FALSE(rig.succeeded);
+    }
+    EXPECT_EQ(rig.decode({5}), Frames{5});
+    EXPECT_EQ(
+        installed.journal->lines(),
+        std::vector<std::string>{"The decode task dropped a decode of frames 21 to 22: a slice that cannot be parsed"});
+}
+
 TEST_P(Decoding, ABusyDecoderGetsTheSampleAgainUntilTheTaskIsStopped)
 {
     Rig rig(kClosedGroups, GetParam());
@@ -329,7 +367,7 @@ TEST_P(Decoding, ANewDecoderInheritsNothingFromTheOldOne)
     for (const bool taskIsUnderWay : {false, true}) {
         Rig rig(kNoReordering, GetParam());
         FrameList list({4, 3});
-        const auto task = createDecodeTask(rig.access.get(), list, false);
+        const auto task = createDecodeTask(rig.access.get(), list, false, rig.failures);
         const auto next = makeObject<ScriptedStreamDecoder>(rig.stream, 2);
         next->onSample = [&](int64_t frame) {
             EXPECT_EQ(frame, std::ssize(next->fedFrames));
@@ -419,7 +457,7 @@ TEST(FrameIndex, GivesOnlyTheShownSamplesAndHoldsTheFirstForTheFramesBefore)
 
         // Each frame has a time of its own, a frame apart, so that a host tells the held ones apart.
         FrameList list(range(0, kHeld + 2));
-        createDecodeTask(rig.access.get(), list, false)->execute(&rig.control);
+        createDecodeTask(rig.access.get(), list, false, rig.failures)->execute(&rig.control);
         for (const SamplePackage& package : list.packages) {
             EXPECT_EQ(timesOf(package.frame.get()).presentationTime,
                       ScriptedStream::timeOf(3) + 10 * (package.frameIndex - kHeld));

@@ -5,6 +5,7 @@
 #include "engine/source/playback/video_clock.h"
 #include "host/track.h"
 #include "host/transport.h"
+#include "tests/support/log_journal.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <stdexcept>
 
 namespace Tollerwyn::Video {
 namespace {
@@ -568,6 +570,35 @@ TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes
         EXPECT_EQ(read.found, standsIn) << name;
         EXPECT_EQ(read.found && read.timing.start == 1, standsIn) << name;
     }
+}
+
+TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
+{
+    struct Ended final : IPreloadObserver {
+        void requestQueued(const PreloadTask&) override {}
+        void requestFinished(const PreloadTask&) override { ++finished; }
+        void requestDropped(const PreloadTask&) override { ++dropped; }
+        std::atomic<int> finished = 0;
+        std::atomic<int> dropped = 0;
+    } ended;
+    const Tollerwyn::Test::JournalInstalled installed(LogLevel::Error);
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    PreloadWorker worker([](PreloadTask&) -> bool { throw std::runtime_error("the reader is gone"); }, ended,
+                         clock->getCore());
+    std::vector<SampleRequest> requests;
+    for (const double time : {1.0, 2.0, 3.0}) {
+        requests.push_back({.reference = [time] { return FrameRef{.secondPosition = time, .serial = 1}; },
+                            .includeCurrent = true,
+                            .frameDuration = 1 / kRate});
+    }
+    worker.submit(requests, PreloadWorker::Repeat::Never);
+    ASSERT_TRUE(waitUntil([&] { return ended.dropped == 3; }));
+    EXPECT_EQ(ended.finished, 0);
+    const std::vector<std::string> lines = installed.journal->lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("The preload dropped a task of 1 frame from ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" s: the reader is gone")) << lines[0];
 }
 
 TEST(PreloadWorker, CanBeDestroyedAsSoonAsItIsMade)

@@ -411,10 +411,9 @@ TEST(ImageTexture, LetsARendererWriteStraightIntoAFrame)
 TEST(TextureTransfer, TellsATextureHowItsNumbersBecomeColours)
 {
     using enum TextureColorCode::Matrix;
-    // Transfer 16 is the perceptual quantizer, as a file carries it.
     const std::pair<ColorCodes, TextureColorCode> cases[] = {
         {{}, {}},
-        {{ColorPrimaries::Bt2020, ColorTransfer{16}, ColorMatrixCode::Bt2020, ColorRange::Full},
+        {{ColorPrimaries::Bt2020, ColorTransfer::PerceptualQuantizer, ColorMatrixCode::Bt2020, ColorRange::Full},
          {false, Bt2020, TextureColorCode::Transfer::PerceptualQuantizer}},
         {{.transfer = ColorTransfer::Srgb, .matrix = ColorMatrixCode::Bt470Bg, .range = ColorRange::FullMarked},
          {false, Bt601}},

@@ -36,7 +36,7 @@ ComPtr<IMFSample> MediaFoundationEncoderStream::nextSample()
         thread_ = ThreadFactory::createThread("MF Encoder", [this] { encode(); });
         if (!thread_)
             return nullptr;
-        thread_->setPriority(WorkerPriority::Normal);
+        thread_->setPriority(PriorityLevel::Normal);
         thread_->start();
     }
     return queue_.pop();

@@ -1,0 +1,159 @@
+// The host ends, and says why: when no display answers, and when it is told to stop.
+
+#include "tests/support/clips.h"
+#include "tests/support/files.h"
+#include "tests/support/host_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tollerwyn::Test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A port of the X display range that takes connections and never answers them.
+class SilentDisplay {
+public:
+    SilentDisplay() : socket_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        constexpr int kFirstXPort = 6000;
+        for (number_ = 150; number_ < 250; ++number_) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(kFirstXPort + number_));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(socket_, 8) == 0)
+                return;
+        }
+        number_ = -1;
+    }
+
+    ~SilentDisplay() { close(socket_); }
+
+    /// As DISPLAY names it; empty if no port was free.
+    std::string name() const { return number_ < 0 ? "" : "127.0.0.1:" + std::to_string(number_); }
+
+private:
+    int socket_;
+    int number_ = -1;
+};
+
+TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
+{
+    const std::string clip = shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p "
+                                                          "-c:v libx264"));
+    const SilentDisplay silent;
+    ASSERT_FALSE(silent.name().empty());
+    // No server at all; one that takes the connection and is silent; none named.
+    for (const std::string& display :
+         {std::string("DISPLAY=127.0.0.1:99"), "DISPLAY=" + silent.name(), std::string("-u DISPLAY")}) {
+        SCOPED_TRACE(display);
+        const auto began = std::chrono::steady_clock::now();
+        const CommandResult result =
+            runShell("env -u WAYLAND_DISPLAY " + display + " " + hostCommand() + " play " + clip);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.ends_with(": there is no display to play on; try --headless\n")) << result.errors;
+        EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
+    }
+}
+
+TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
+{
+    const TemporaryDirectory folder;
+    // One frame, whose time-to-sample entry says that it lasts 512 s: a rate of 1/512 frames a second.
+    std::vector<uint8_t> bytes =
+        readFile(makeClip("one.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.04 -pix_fmt yuv420p -c:v libx264"));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t table = text.find("stts");
+    ASSERT_NE(table, std::string_view::npos);
+    const uint32_t timeScale = 12800;
+    const uint32_t delta = 512 * timeScale;
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[table + 16 + byte] = static_cast<uint8_t>(delta >> (24 - 8 * byte));
+    writeFile(folder / "slow.mp4", bytes);
+    // Whatever rate the module makes of it, playing ends with the 0.04 s that the file states.
+
+    for (const char* output : {"", " --output simulated-card"}) {
+        const auto began = std::chrono::steady_clock::now();
+        const CommandResult result = runHost("play --headless " + shellWord(folder / "slow.mp4") + output);
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 60s) << output;
+    }
+}
+
+/// Runs the host in the background of a shell, sends it the signal once `ready` (a shell condition) holds, and waits.
+CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
+                          const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
+{
+    return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
+                    "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
+}
+
+TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
+{
+    const TemporaryDirectory folder;
+    // Long enough that it is still running when the signal comes.
+    const std::string clip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p "
+                                                            "-c:v libx264 -preset ultrafast -g 250"));
+    const std::string out = shellWord(folder / "out.mp4");
+    for (const char* signal : {"HUP", "INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const CommandResult result =
+            interrupted("export " + clip + " --out " + out,
+                        "ls " + shellWord(folder.path()) + "/.morvelt-* >/dev/null 2>&1", signal);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+}
+
+TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
+{
+    const TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / "temporary");
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string clip = shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -f lavfi -i "
+                                                          "sine=r=48000:d=0.4 -pix_fmt yuv420p -c:v libx264 -c:a aac"));
+    // The sound waits in the temporary folder for the pipe to be read.
+    const std::string temporary = shellWord(folder / "temporary");
+    const CommandResult result = interrupted("audio " + clip + " --out " + shellWord(pipe),
+                                             "ls " + temporary + "/.morvelt-* >/dev/null 2>&1", "INT", temporary);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+}
+
+TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p "
+                                                            "-c:v libx264 -preset ultrafast -g 250"));
+    std::string frames = "0";
+    for (int frame = 1; frame < 3000; ++frame)
+        frames += "," + std::to_string(frame * 7 % 30000);
+    const CommandResult result =
+        interrupted("still " + clip + " --frame " + frames + " --out " + shellWord(folder.path()),
+                    "test -e " + shellWord(folder / "0001.png"), "INT");
+    EXPECT_EQ(result.exitCode, 1);
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(result.errors, said, std::regex(": cancelled; wrote ([0-9]+) of 3000 pictures to ")))
+        << result.errors;
+    const auto written = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+    EXPECT_EQ(std::stol(said[1]), written);
+    EXPECT_GE(written, 2);
+}
+
+} // namespace
+} // namespace Tollerwyn::Test
