@@ -129,13 +129,17 @@ private:
     bool holdsAtEnd_;
 };
 
-/// As a user would, waits for the first picture before pressing play. Before the video starts, that is black.
+/// As a user would, waits for the first picture before pressing play, and takes a moment to press it. Before the video
+/// starts, that picture is black.
 void cueUp(Transport& transport, ShownFrames& shown, double position, const std::function<void()>& pause)
 {
     transport.locate(position);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while ((position < 0 ? shown.pictures() : shown.count()) == 0 && std::chrono::steady_clock::now() < deadline &&
            !wasInterrupted())
+        pause();
+    for (const auto pressed = std::chrono::steady_clock::now() + 200ms;
+         std::chrono::steady_clock::now() < pressed && !wasInterrupted();)
         pause();
 }
 

@@ -57,6 +57,8 @@ struct PatientLayer final : Implements<IDrawHandler> {
         // A still or a preroll frame may have been overtaken, and never come.
         EXPECT_TRUE(waitUntil([&] { return isDecoded() || !isScheduled; }));
         frames->draw(context);
+        ++drawn;
+        drawnAhead = context->frame.running && !isScheduled ? drawnAhead + 1 : 0;
         if (std::function<void()>* hook = once.exchange(nullptr))
             (*hook)();
     }
@@ -64,6 +66,9 @@ struct PatientLayer final : Implements<IDrawHandler> {
     IPlaybackModel& model;
     IPtr<IDrawHandler> frames;
     std::atomic<std::function<void()>*> once = nullptr;
+    std::atomic<int> drawn = 0;
+    /// Pictures of play drawn for a place rather than a time, as a preroll is, since the last other picture.
+    std::atomic<int> drawnAhead = 0;
 };
 
 /// A window beside the card, which notes the number that it last showed.
@@ -117,21 +122,30 @@ protected:
     }
 
     /// Enables the card and plays from frame 10, with the first tick after the preroll; or, as a host's transport
-    /// does, with the start if `ticksAtOnce`.
+    /// does, with the start if `ticksAtOnce`. The transport then runs on while the card draws, each picture taking as
+    /// long as one of 1080p on the processor, and a card that starts late has the transport ahead of it.
     void play(std::string_view label = kYuv25, bool ticksAtOnce = false)
     {
+        constexpr double kDrawingSeconds = 0.006;
         const int mode = modeAt(label);
         output->selectModeAt(mode);
         ASSERT_EQ(output->getCurrentModeIndex(), mode);
         ASSERT_EQ(output->setEnabled(true), Result::Ok);
         locate(10);
         ASSERT_TRUE(comesToShowStill(10));
+        if (ticksAtOnce) {
+            // A user presses play some time after the still has come: time enough for the pictures after it.
+            ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
+        }
+        const int drawnBefore = layer->drawn;
         transport.start();
         if (!ticksAtOnce) {
             ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
         }
         tick(0);
         ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+        if (ticksAtOnce)
+            origin = origin + kDrawingSeconds * (layer->drawn - drawnBefore);
     }
 
     /// Plays the enabled card from a place before the clip, where it shows black, with the first tick after the
@@ -288,8 +302,8 @@ void PrintTo(const RateAndMode& rate, std::ostream* out)
 
 class CardAtEachRate : public Card, public testing::WithParamInterface<RateAndMode> {};
 
-// The start and its first tick come as soon as the still has, while the frames after it may still be decoding; the
-// preroll is drawn after both.
+// The start and its first tick come together, and a card that drew its preroll only then would start more than a
+// frame after the transport at 50 frames a second and more.
 TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsFromAStop)
 {
     startPlayer(GetParam().rate);
@@ -367,6 +381,22 @@ TEST_F(Card, AddsItsOffsetDuringPlayButNotToAStill)
     ASSERT_NO_FATAL_FAILURE(play());
     runPeriods(1, 5);
     // The end of the preroll lies between what is decoded for the still and what is decoded for play.
+    EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
+}
+
+TEST_F(Card, DrawsThePrerollAgainWhenTheOffsetChangesAfterItWasDrawnAhead)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    locate(10);
+    ASSERT_TRUE(comesToShowStill(10));
+    ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
+    query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
+    transport.start();
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    runPeriods(1, 5);
     EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
 }
 

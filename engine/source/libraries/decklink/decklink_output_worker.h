@@ -19,15 +19,19 @@ public:
         return renderToFrame(position, FrameLookup::Position, OutputOffset::Ignore, frame);
     }
 
+    /// A preroll may be drawn before the transport runs, but is a picture of play.
     bool renderPrerollFrame(double position, IDeckLinkVideoFrame& frame) override
     {
-        return renderToFrame(position, FrameLookup::Position, OutputOffset::Add, frame);
+        return renderToFrame(position, FrameLookup::Position, OutputOffset::Add, frame, true);
     }
 
 private:
-    bool renderToFrame(double time, FrameLookup lookup, OutputOffset offset, IDeckLinkVideoFrame& frame)
+    bool renderToFrame(double time, FrameLookup lookup, OutputOffset offset, IDeckLinkVideoFrame& frame,
+                       bool ofPlay = false)
     {
         std::optional<DrawRequest> request = renderFrameAt(time, lookup, offset);
+        if (request && ofPlay)
+            request->context.frame.running = true;
         return request && drawAndCopy(*request, planesOf(frame));
     }
 };

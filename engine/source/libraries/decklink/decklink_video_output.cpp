@@ -4,6 +4,7 @@
 #include "base/text_conversion.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Tollerwyn::Video {
 
@@ -158,6 +159,15 @@ bool DeckLinkVideoOutput::canSelectMode(const DisplayMode& record)
     return true;
 }
 
+/// The pictures of the card follow at once, and the preroll drawn ahead is drawn again.
+bool DeckLinkVideoOutput::canSetColourDescription(const ColorCodes* codes)
+{
+    if (!VideoOutput::canSetColourDescription(codes))
+        return false;
+    requestRedraw();
+    return true;
+}
+
 bool DeckLinkVideoOutput::enableCard(const DeckLinkModeInfo* mode)
 {
     return mode && SUCCEEDED(deviceOutput_->EnableVideoOutput(mode->displayMode, bmdVideoOutputFlagDefault));
@@ -174,6 +184,7 @@ void DeckLinkVideoOutput::stopAndWait()
         queue([&] {
             scheduler_->stopPlayback();
             deviceOutput_->DisableVideoOutput();
+            preroll_ = {};
             stopped.release();
         });
     }
@@ -314,19 +325,74 @@ void DeckLinkVideoOutput::preloadFrames(double position)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink PRELOAD FRAMES\n");
     const double duration = scheduler_->frameSeconds();
+    const std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = takePreroll(position);
     for (int32_t index = 0; index < scheduler_->prerollCount(); ++index) {
-        const auto frame = makeFrame();
+        const bool isDrawn = std::cmp_less(index, drawn.size()) && drawn[index];
+        const auto frame = isDrawn ? drawn[index] : makeFrame();
         if (!frame)
             return;
-        worker_.renderPrerollFrame(position + index * duration, *frame);
+        if (!isDrawn)
+            worker_.renderPrerollFrame(position + index * duration, *frame);
         scheduler_->scheduleFrame(frame.get(), index * duration, duration);
     }
 }
 
+std::vector<ComPtr<DeckLinkMemoryFrame>> DeckLinkVideoOutput::takePreroll(double position)
+{
+    Preroll preroll = std::exchange(preroll_, {});
+    const bool fits =
+        preroll.still == stills_ && preroll.position == position && preroll.offset == worker_.getMilliSecondOffset();
+    return fits ? std::move(preroll.frames) : std::vector<ComPtr<DeckLinkMemoryFrame>>{};
+}
+
 void DeckLinkVideoOutput::showStillFrame(double position)
 {
+    // Whatever made the still be drawn may have changed the pictures after it.
+    preroll_ = {++stills_, position, worker_.getMilliSecondOffset(), {}, 0};
+    preroll_.frames.resize(static_cast<size_t>(scheduler_->prerollCount()));
     if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, *frame))
         deviceOutput_->DisplayVideoFrameSync(frame.get());
+    queuePrerollPicture(stills_);
+}
+
+/// One picture a task, so that an event that comes meanwhile waits for one at most.
+void DeckLinkVideoOutput::queuePrerollPicture(uint64_t still)
+{
+    const std::lock_guard lock(queueLock_);
+    if (accepting_ && !running_)
+        queue([this, still] { drawPrerollPicture(still); });
+}
+
+/// The first picture comes last, and at once when something else has come meanwhile: it is of the still's frame, and
+/// the renderer then holds that, as it would have without a preroll, for a still that does not come in time.
+void DeckLinkVideoOutput::drawPrerollPicture(uint64_t still)
+{
+    if (preroll_.still != still || preroll_.frames[0])
+        return;
+    const size_t next = (preroll_.drawn + 1) % preroll_.frames.size();
+    if (!drawPrerollPictureAt(next) || next == 0)
+        return;
+    bool cutShort = false;
+    {
+        // What has come, a start among it, goes first; the start draws what is missing itself.
+        const std::lock_guard lock(queueLock_);
+        cutShort = running_ || !tasks_.empty();
+    }
+    if (cutShort)
+        drawPrerollPictureAt(0);
+    else
+        queuePrerollPicture(still);
+}
+
+bool DeckLinkVideoOutput::drawPrerollPictureAt(size_t index)
+{
+    const auto frame = makeFrame();
+    const double time = preroll_.position + static_cast<double>(index) * scheduler_->frameSeconds();
+    if (!frame || !worker_.renderPrerollFrame(time, *frame))
+        return false;
+    preroll_.frames[index] = frame;
+    ++preroll_.drawn;
+    return true;
 }
 
 ComPtr<DeckLinkMemoryFrame> DeckLinkVideoOutput::makeFrame() const

@@ -39,6 +39,7 @@ private:
     // Under the change lock.
     bool canSetEnabled(bool enabled) override;
     bool canSelectMode(const DisplayMode& record) override;
+    bool canSetColourDescription(const ColorCodes* codes) override;
     bool enableCard(const DeckLinkModeInfo* mode);
     void stopAndWait();
     bool resume();
@@ -59,6 +60,11 @@ private:
     void onStop(const TimeEvent& event);
     void preloadFrames(double position);
     void showStillFrame(double position);
+    void queuePrerollPicture(uint64_t still);
+    void drawPrerollPicture(uint64_t still);
+    bool drawPrerollPictureAt(size_t index);
+    /// Those drawn ahead for a start at that place, taken from the handler's own; null where one is missing.
+    std::vector<ComPtr<DeckLinkMemoryFrame>> takePreroll(double position);
     ComPtr<DeckLinkMemoryFrame> makeFrame() const;
 
     const ComPtr<IDeckLink> device_;
@@ -70,6 +76,18 @@ private:
     /// Changes only while the handler thread has nothing to do and the card holds no frame.
     const DeckLinkModeInfo* selectedMode_ = nullptr;
     double lastPosition_ = 0; ///< The handler thread's own.
+
+    /// The pictures of a start from where the transport stands, drawn after its still so that a start need not wait
+    /// for them: the card then starts with the transport. The handler thread's own.
+    struct Preroll {
+        uint64_t still = 0; ///< The still that they follow; 0 for none.
+        double position = 0;
+        double offset = 0;
+        std::vector<ComPtr<DeckLinkMemoryFrame>> frames; ///< One for each frame of the preroll, null until drawn.
+        size_t drawn = 0;
+    };
+    Preroll preroll_;
+    uint64_t stills_ = 0;
 
     std::mutex queueLock_;
     std::condition_variable queueChanged_;

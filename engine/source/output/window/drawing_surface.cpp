@@ -50,10 +50,26 @@ void DrawingSurface::draw(IHostDrawTarget& target, SizeF size, double contentSca
     renderer->draw(&context);
 }
 
-void DrawingSurface::onVsync(double, double nextBlank)
+void DrawingSurface::onVsync(double now, double nextBlank)
 {
+    // What the coming blank shows was decided at the report before. A still then leaves the first frame of play after
+    // a start without a blank of its own, so that frame is presented first.
+    if (const double coming = std::exchange(drawnFor_, nextBlank); coming > now && startsPlayBy(coming))
+        present();
     if (advanceTo(nextBlank))
         present();
+}
+
+bool DrawingSurface::startsPlayBy(double blank)
+{
+    const FGuard guard(stateLock_);
+    if (!sampleSource_ || !sampleSource_->isActive() || !frame_ || frame_->running)
+        return false;
+    const FrameRef due = sampleSource_->now(blank + offsetSeconds());
+    if (!due.running)
+        return false;
+    frame_ = due;
+    return true;
 }
 
 bool DrawingSurface::advanceTo(double blank)

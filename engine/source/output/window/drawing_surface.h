@@ -29,7 +29,7 @@ public:
     bool setVsync(bool enabled) override { return target_ && target_->setVsync(enabled); }
 
     void draw(IHostDrawTarget& target, SizeF size, double contentScale) override;
-    void onVsync(double currentBlank, double nextBlank) override;
+    void onVsync(double now, double nextBlank) override;
     void setSize(const ViewRect& rect) override;
     void attached() override;
     void detached() override;
@@ -41,6 +41,8 @@ public:
 private:
     /// Whether the frame due then must be presented. If so, it is the one to draw.
     bool advanceTo(double blank);
+    /// Whether a still was the last picture and play has begun by that blank. If so, its frame is the one to draw.
+    bool startsPlayBy(double blank);
     void adoptDevice();
     void present();
     void tell(void (IOutputWorkerListener::*event)(IOutputSink&));
@@ -48,6 +50,7 @@ private:
     const std::unique_ptr<WindowRenderTarget> target_;
     FLock renderLock_;
     std::optional<FrameRef> frame_; ///< The one last presented; under the state lock.
+    double drawnFor_ = 0;           ///< The blank of the last report; under the view mutex.
     std::atomic<bool> redraw_ = false;
     std::atomic<PixelFormat> format_ = PixelFormat::None;
     std::atomic<uint64_t> deviceHandle_ = newDeviceHandle();

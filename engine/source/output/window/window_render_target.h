@@ -14,7 +14,8 @@ void setWindowModuleInstance(void* moduleHandle);
 struct ISurfaceViewClient {
     /// These four come under the view mutex. Times are seconds on the millisecond timer's scale.
     virtual void draw(IHostDrawTarget& /*target*/, SizeF /*size*/, double /*contentScale*/) {}
-    virtual void onVsync(double /*currentBlank*/, double /*nextBlank*/) {}
+    /// The time now, and that of the blank after the coming one.
+    virtual void onVsync(double /*now*/, double /*nextBlank*/) {}
     virtual void setSize(const ViewRect& /*rect*/) {}
     virtual void attached() {}
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <numeric>
 
 namespace Tollerwyn::Video {
 namespace {
@@ -70,6 +71,17 @@ struct Outputs : testing::Test, Host::PresentSink {
         shownSize = picture.size();
         shownFrame = frameTime.value_or(-1);
         ++presents;
+        const std::lock_guard lock(historyMutex);
+        history.push_back(shownFrame);
+    }
+
+    /// The frames presented since the last call, each once, in order.
+    std::vector<int64_t> takeFrames()
+    {
+        const std::lock_guard lock(historyMutex);
+        std::vector<int64_t> frames = std::exchange(history, {});
+        frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+        return frames;
     }
 
     IPtr<IEmbeddedView> showView()
@@ -99,6 +111,8 @@ struct Outputs : testing::Test, Host::PresentSink {
     std::atomic<Size> shownSize;
     std::atomic<int64_t> shownFrame = -1;
     std::atomic<int> presents = 0;
+    std::mutex historyMutex;
+    std::vector<int64_t> history;
 };
 
 TEST(OutputIds, AreNeverThatOfTheRenderOutput)
@@ -282,12 +296,79 @@ TEST_F(Outputs, ASurfacePresentsOnlyNews)
     EXPECT_DOUBLE_EQ(transport.askedTime, 10.04);
     surface->invalidate();
     EXPECT_EQ(presentsInThreeBlanks(), 1);
+    // Play after a still also presents the frame of the coming blank.
     transport.locate(1, true);
-    EXPECT_EQ(presentsInThreeBlanks(), 3);
+    EXPECT_EQ(presentsInThreeBlanks(), 4);
     transport.state.running = false;
     EXPECT_EQ(presentsInThreeBlanks(), 1);
     view->attached(window.handle(), kPlatformTypeHwnd);
     EXPECT_EQ(presentsInThreeBlanks(), 1) << "a new window is empty";
+}
+
+/// Stands on a frame of the scripted model until it starts, and then runs at a number of its frames a second.
+struct StartingTransport final : IFrameProvider {
+    void stopAt(double frame)
+    {
+        const std::lock_guard lock(mutex);
+        state = {frame, frame, 0, state.serial + 1, false};
+    }
+
+    void start(double time, double framesPerSecond)
+    {
+        const std::lock_guard lock(mutex);
+        state = {state.position, state.position, time, state.serial + 1, true};
+        rate = framesPerSecond;
+    }
+
+    FrameRef now(double systemTime) override
+    {
+        const std::lock_guard lock(mutex);
+        FrameRef frame = state;
+        if (frame.running) {
+            frame.position = frame.secondPosition = state.position + (systemTime - state.referenceTime) * rate;
+            frame.referenceTime = systemTime;
+        }
+        return frame;
+    }
+    FrameRef at(double position) override { return {position, position, 0, state.serial, false}; }
+    bool isRunning() override { return state.running; }
+    bool isActive() override { return true; }
+    void addListener(ITimeEventListener*) override {}
+    void removeListener(ITimeEventListener*) override {}
+
+    std::mutex mutex;
+    FrameRef state;
+    double rate = 0;
+};
+
+// A picture is drawn for the blank after the coming one. The first blanks after a start must not be left to the still.
+TEST_F(Outputs, ASurfaceStartedFromAStopPresentsEveryFrameFromTheFirst)
+{
+    StartingTransport starting;
+    manager->setFrameProvider(&starting);
+    const IPtr<IEmbeddedView> view = showView();
+    const IPtr<IOutputSink> surface = query<IVideoOutputSinkHost>(manager->findOutputByView(view.get()))->getSink();
+    surface->setVsync(false);
+    takeFrames();
+    // Blanks at 60 Hz; each is reported a millisecond after it.
+    constexpr double kBlank = 1.0 / 60;
+    double blank = 100;
+    const auto reportBlanks = [&](int count) {
+        for (int i = 0; i < count; ++i, blank += kBlank)
+            static_cast<DrawingSurface*>(surface.get())->onVsync(blank + 0.001, blank + 2 * kBlank);
+    };
+    for (const double rate : {25.0, 30000 / 1001.0, 50.0, 60000 / 1001.0}) {
+        SCOPED_TRACE(rate);
+        starting.stopAt(10);
+        reportBlanks(3);
+        // Just after a report: the still stays for the next blank, and at 50 frames a second and more the frame after
+        // it is due at the blank after that.
+        starting.start(blank - kBlank + 0.002, rate);
+        reportBlanks(30);
+        std::vector<int64_t> frames(static_cast<size_t>(std::floor((32 * kBlank - 0.002) * rate)) + 1);
+        std::iota(frames.begin(), frames.end(), 10);
+        EXPECT_EQ(takeFrames(), frames);
+    }
 }
 
 TEST_F(Outputs, ASurfaceWithoutAWindowAnswersNeutrally)
