@@ -3,6 +3,7 @@
 #include "host/commands/commands.h"
 #include "host/console.h"
 #include "host/output_file.h"
+#include "host/window.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Tollerwyn::Host {
 namespace {
@@ -335,5 +337,10 @@ ExitCode run(std::vector<std::string> arguments)
 
 int main(int argumentCount, char** arguments)
 {
-    return Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
+    const int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
+    if (Tollerwyn::Host::isWaitingOnADisplay()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -51,6 +51,10 @@ private:
 /// A resizable window on the screen, no larger than the screen; null where there is no display.
 std::unique_ptr<Window> openScreenWindow(Size size);
 
+/// True once a display server that never answered was given up on: a thread still waits on it inside the display
+/// library, so the program must end without that library's exit handlers, which free what the thread uses.
+bool isWaitingOnADisplay();
+
 /// `size`, shrunk if need be to fit with a margin on a screen.
 Size fitOnScreen(Size size, Size screen);
 

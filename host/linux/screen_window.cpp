@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -115,6 +116,8 @@ private:
     Bitmap shown_;
 };
 
+std::atomic<bool> waitsOnADisplay = false;
+
 /// Starts SDL's video, unless the display server keeps it waiting longer than that: a server that takes the connection
 /// and never answers would hold it for ever. The thread that waits on such a server is left to the end of the program.
 bool startVideo(std::chrono::seconds patience)
@@ -128,10 +131,18 @@ bool startVideo(std::chrono::seconds patience)
             SDL_Quit();
         started->set_value(isStarted);
     }).detach();
-    return outcome.wait_for(patience) == std::future_status::ready && outcome.get();
+    if (outcome.wait_for(patience) == std::future_status::ready)
+        return outcome.get();
+    waitsOnADisplay = true;
+    return false;
 }
 
 } // namespace
+
+bool isWaitingOnADisplay()
+{
+    return waitsOnADisplay;
+}
 
 std::unique_ptr<Window> openScreenWindow(Size size)
 {

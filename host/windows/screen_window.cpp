@@ -115,6 +115,11 @@ private:
 
 } // namespace
 
+bool isWaitingOnADisplay()
+{
+    return false;
+}
+
 std::unique_ptr<Window> openScreenWindow(Size size)
 {
     return std::make_unique<GdiWindow>(
