@@ -54,19 +54,25 @@ void SampleSlotReader::requestQueued(const PreloadTask& task)
 
 void SampleSlotReader::requestFinished(const PreloadTask& task)
 {
-    bool bringsLateStill = false;
+    bool drawsAgain = false;
     {
         const std::lock_guard guard(mutex_);
         std::erase(pending_, &task);
-        if (!task.interruptible && !task.frames.empty())
+        const bool standsIn = !task.interruptible && !task.frames.empty();
+        if (standsIn)
             standIn_ = Still{task.frames.front().start, task.serial};
-        bringsLateStill = std::erase_if(lateStills_, [&](const Still& late) {
-                              return std::ranges::any_of(
-                                  task.frames, [&](const FrameTiming& frame) { return frame.holds(late.time); });
-                          }) != 0;
+        drawsAgain = std::erase_if(lateStills_, [&](const Still& late) {
+                         return std::ranges::any_of(task.frames,
+                                                    [&](const FrameTiming& frame) { return frame.holds(late.time); });
+                     }) != 0;
+        // A still of a later place that has given up waiting would go on showing an older picture until its own frame
+        // came, however many places the drag passes meanwhile: it is drawn again, with this one standing in.
+        drawsAgain = drawsAgain || (standsIn && std::ranges::any_of(lateStills_, [&](const Still& late) {
+                                        return late.serial > task.serial;
+                                    }));
         changed_.notify_all();
     }
-    if (bringsLateStill && lateFrameListener_)
+    if (drawsAgain && lateFrameListener_)
         lateFrameListener_();
 }
 

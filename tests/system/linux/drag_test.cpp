@@ -86,16 +86,19 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
             rig.transport().locate(places[next++] / rate);
         }
         // The decode under way goes on until its frame has come, and the next one is held at its first sample. A
-        // picture of the decode under way, or of a place that the drag reached since, must come.
+        // picture of the decode under way, or of a place that the drag reached since, must come while it is held: one
+        // that only comes with the next decode leaves the picture behind the drag, however long the decodes take.
         const int before = screen.latest()->number;
         std::set<int> passed(places.begin() + static_cast<ptrdiff_t>(running),
                              places.begin() + static_cast<ptrdiff_t>(next));
         passed.erase(before);
         hold.letThroughUntilOutput(timeOf(places[running]));
-        EXPECT_TRUE(waitUntil([&] { return passed.contains(screen.latest()->number); }))
-            << "no picture came of frames " << places[running] << " to " << places[next - 1];
         ASSERT_TRUE(waitUntil([&] { return hold.isHolding(); }))
             << "the decode of frame " << places[running] << " did not end with its frame";
+        EXPECT_TRUE(waitUntil([&] { return passed.contains(screen.latest()->number); }))
+            << "no picture came of frames " << places[running] << " to " << places[next - 1];
+        ASSERT_TRUE(hold.isHolding()) << "the picture of frames " << places[running] << " to " << places[next - 1]
+                                      << " came only with the decode after them";
         running = next - 1;
     }
     hold.release();

@@ -572,6 +572,35 @@ TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes
     }
 }
 
+// When a decode outlasts the outputs' wait, the drag must not leave the old picture up until the still's own frame
+// comes.
+TEST(SampleSlotReader, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlaceBefore)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    for (const bool beforeIsInterruptible : {false, true}) {
+        SampleSlotRing ring;
+        ring.setWindowSize(8);
+        std::atomic<int> draws = 0;
+        SampleSlotReader reader(ring, [&] { ++draws; });
+        ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
+        ASSERT_TRUE(reader.read({.secondPosition = 0.5}, 0).found);
+        const PreloadTask before(currentFrameAt(1, 1, beforeIsInterruptible), clock->getCore());
+        const PreloadTask own(currentFrameAt(2, 2, false), clock->getCore());
+        reader.requestQueued(before);
+        reader.requestQueued(own);
+        const FrameRef request{.secondPosition = 2, .serial = 2};
+        ASSERT_FALSE(reader.read(request, 0).found);
+
+        ring.commit({{{25}, makeImageFrame(nullptr, nullptr), before.frames.front()}});
+        reader.requestFinished(before);
+        EXPECT_EQ(draws, beforeIsInterruptible ? 0 : 1) << beforeIsInterruptible;
+        const SourceFrame read = reader.read(request, 0);
+        EXPECT_EQ(read.found && read.timing.start == 1, !beforeIsInterruptible) << beforeIsInterruptible;
+        reader.requestDropped(own);
+    }
+}
+
 TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
 {
     struct Ended final : IPreloadObserver {
