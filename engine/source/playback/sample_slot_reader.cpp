@@ -13,7 +13,8 @@ SourceFrame SampleSlotReader::read(const FrameRef& request, uint32_t timeoutMs, 
     for (bool timedOut = false; !outputsStopped_;) {
         SourceFrame frame = ring_.read(request.secondPosition);
         if (frame.found) {
-            stillShown_ = stillShown_ || (!request.running && !request.tag);
+            if (!request.running && !request.tag)
+                shownSerial_ = std::max(shownSerial_.value_or(0), request.serial);
             return frame;
         }
         if (SourceFrame standIn = takeStandIn(request, held); standIn.found) {
@@ -41,7 +42,7 @@ void SampleSlotReader::setOutputsStopped(bool stopped)
     if (stopped) {
         lateStills_.clear();
         standIn_.reset();
-        stillShown_ = false;
+        shownSerial_.reset();
         changed_.notify_all();
     }
 }
@@ -58,7 +59,9 @@ void SampleSlotReader::requestFinished(const PreloadTask& task)
     {
         const std::lock_guard guard(mutex_);
         std::erase(pending_, &task);
-        const bool standsIn = !task.interruptible && !task.frames.empty();
+        // A task of a place before may end after that of a later place; the picture does not go back to it.
+        const bool standsIn =
+            !task.interruptible && !task.frames.empty() && (!standIn_ || task.serial >= standIn_->serial);
         if (standsIn)
             standIn_ = Still{task.frames.front().start, task.serial};
         drawsAgain = std::erase_if(lateStills_, [&](const Still& late) {
@@ -99,11 +102,12 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
 }
 
 /// Before any still has been shown there is no picture that a stand-in would follow on from, and a host that only then
-/// locates wants the frame that it asked for. A render on request must have its own frames.
+/// locates wants the frame that it asked for. Nor is there after a still of a later place has been shown, whose frame
+/// was there already: the picture would go back. A render on request must have its own frames.
 SourceFrame SampleSlotReader::takeStandIn(const FrameRef& request, std::span<const double> held) const
 {
-    if (request.running || request.tag || !stillShown_ || !standIn_ || standIn_->serial >= request.serial ||
-        std::ranges::find(held, standIn_->time) != held.end())
+    if (request.running || request.tag || !shownSerial_ || !standIn_ || standIn_->serial < *shownSerial_ ||
+        standIn_->serial >= request.serial || std::ranges::find(held, standIn_->time) != held.end())
         return {};
     SourceFrame frame = ring_.read(standIn_->time);
     return frame.found && frame.frame ? frame : SourceFrame{};

@@ -53,8 +53,8 @@ private:
     std::vector<Still> lateStills_;
     /// The frame of a place before that came last.
     std::optional<Still> standIn_;
-    /// Whether a still has been given its own frame since the outputs started.
-    bool stillShown_ = false;
+    /// Of the latest still that has been given its own frame since the outputs started.
+    std::optional<uint64_t> shownSerial_;
     bool outputsStopped_ = false;
 };
 

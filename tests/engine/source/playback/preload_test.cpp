@@ -601,6 +601,52 @@ TEST(SampleSlotReader, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlace
     }
 }
 
+// Stills asked for one after the other find some of their frames already decoded, by the tasks of the places before.
+// The picture never goes back to a place before the one it shows.
+TEST(SampleSlotReader, NoFrameOfAPlaceBeforeTheStillShownStandsIn)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    const struct {
+        const char* name;
+        bool laterFinishesFirst; ///< Else the later place's frame was there when its still was shown.
+        bool laterStandsIn;
+    } cases[] = {{"after a still whose frame was there", false, false},
+                 {"when the task of a place before ends last", true, true}};
+    for (const auto& [name, laterFinishesFirst, laterStandsIn] : cases) {
+        SampleSlotRing ring;
+        ring.setWindowSize(8);
+        SampleSlotReader reader(ring);
+        ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
+        ASSERT_TRUE(reader.read({.secondPosition = 0.5, .serial = 1}, 0).found);
+        const PreloadTask earlier(currentFrameAt(1, 2, false), clock->getCore());
+        const PreloadTask later(currentFrameAt(1.5, 3, false), clock->getCore());
+        const PreloadTask own(currentFrameAt(2, 4, false), clock->getCore());
+        for (const PreloadTask* task : {&earlier, &later, &own})
+            reader.requestQueued(*task);
+        ring.commit({{{25}, makeImageFrame(nullptr, nullptr), earlier.frames.front()},
+                     {{37}, makeImageFrame(nullptr, nullptr), later.frames.front()}});
+        if (laterFinishesFirst)
+            reader.requestFinished(later);
+        reader.requestFinished(earlier);
+        std::vector<double> held{0.48};
+        if (!laterFinishesFirst) {
+            reader.requestDropped(later);
+            ASSERT_TRUE(reader.read({.secondPosition = 1.5, .serial = 3}, 0).found);
+            held = {later.frames.front().start};
+        }
+
+        auto reading = std::async(std::launch::async,
+                                  [&] { return reader.read({.secondPosition = 2, .serial = 4}, 60000, held); });
+        if (!laterStandsIn)
+            reader.requestDropped(own);
+        const SourceFrame read = reading.get();
+        EXPECT_EQ(read.found, laterStandsIn) << name;
+        EXPECT_EQ(read.found && read.timing.start == later.frames.front().start, laterStandsIn) << name;
+        reader.requestDropped(own);
+    }
+}
+
 TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
 {
     struct Ended final : IPreloadObserver {
