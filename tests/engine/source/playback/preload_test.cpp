@@ -51,7 +51,9 @@ public:
         group->appendTask([this](ISamplePackageContext& wanted, ITaskControl& control) {
             for (SamplePackage& package : wanted.getPackages()) {
                 reachedStuckFrame = reachedStuckFrame || package.frameIndex == stuckAt;
-                if (!waitUntil([&] { return package.frameIndex != stuckAt || control.isStopped(); }) || fails)
+                // As a real decode, a stopped task ends at its next sample without decoding it.
+                if (!waitUntil([&] { return package.frameIndex != stuckAt || control.isStopped(); }) || fails ||
+                    control.isStopped())
                     return false;
                 package.frame = makeImageFrame(nullptr, nullptr);
                 ++decodes;
