@@ -529,11 +529,28 @@ TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
     }
 }
 
+// A reader whose outputs show the still of frame 12, at 0.5 s, before a drag asks for the places after it.
+struct StandIn : testing::Test {
+    /// Commits the shown still's frame and has the reader give it.
+    static void showStill(SampleSlotRing& ring, SampleSlotReader& reader, uint64_t serial = 0)
+    {
+        ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
+        ASSERT_TRUE(reader.read({.secondPosition = 0.5, .serial = serial}, 0).found);
+    }
+
+    /// The task of the frame under the playhead at that place.
+    PreloadTask place(double time, uint64_t serial, bool interruptible = false) const
+    {
+        return {currentFrameAt(time, serial, interruptible), clock->getCore()};
+    }
+
+    const IPtr<Host::Transport> transport = makeObject<Host::Transport>();
+    const std::unique_ptr<IVideoClock> clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+};
+
 // The frame of a place that the transport left stands in for a still whose own frame is still coming, as in a drag.
-TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes)
+TEST_F(StandIn, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes)
 {
-    const auto transport = makeObject<Host::Transport>();
-    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     const struct {
         const char* name;
         bool beforeIsInterruptible;
@@ -552,13 +569,10 @@ TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes
         SampleSlotRing ring;
         ring.setWindowSize(8);
         SampleSlotReader reader(ring);
-        if (!isFirstStill) {
-            // The still that the outputs show.
-            ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
-            ASSERT_TRUE(reader.read({.secondPosition = 0.5}, 0).found);
-        }
-        const PreloadTask before(currentFrameAt(1, 1, beforeIsInterruptible), clock->getCore());
-        const PreloadTask own(currentFrameAt(2, 2, false), clock->getCore());
+        if (!isFirstStill)
+            showStill(ring, reader);
+        const PreloadTask before = place(1, 1, beforeIsInterruptible);
+        const PreloadTask own = place(2, 2);
         reader.requestQueued(before);
         reader.requestQueued(own);
         const FrameRef request{.secondPosition = 2, .serial = 2, .running = isRunning, .tag = isTagged};
@@ -576,19 +590,16 @@ TEST(SampleSlotReader, AStillThatWaitsIsGivenTheFrameOfThePlaceBeforeWhenItComes
 
 // When a decode outlasts the outputs' wait, the drag must not leave the old picture up until the still's own frame
 // comes.
-TEST(SampleSlotReader, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlaceBefore)
+TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlaceBefore)
 {
-    const auto transport = makeObject<Host::Transport>();
-    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     for (const bool beforeIsInterruptible : {false, true}) {
         SampleSlotRing ring;
         ring.setWindowSize(8);
         std::atomic<int> draws = 0;
         SampleSlotReader reader(ring, [&] { ++draws; });
-        ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
-        ASSERT_TRUE(reader.read({.secondPosition = 0.5}, 0).found);
-        const PreloadTask before(currentFrameAt(1, 1, beforeIsInterruptible), clock->getCore());
-        const PreloadTask own(currentFrameAt(2, 2, false), clock->getCore());
+        showStill(ring, reader);
+        const PreloadTask before = place(1, 1, beforeIsInterruptible);
+        const PreloadTask own = place(2, 2);
         reader.requestQueued(before);
         reader.requestQueued(own);
         const FrameRef request{.secondPosition = 2, .serial = 2};
@@ -605,10 +616,8 @@ TEST(SampleSlotReader, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlace
 
 // Stills asked for one after the other find some of their frames already decoded, by the tasks of the places before.
 // The picture never goes back to a place before the one it shows.
-TEST(SampleSlotReader, NoFrameOfAPlaceBeforeTheStillShownStandsIn)
+TEST_F(StandIn, NoFrameOfAPlaceBeforeTheStillShownStandsIn)
 {
-    const auto transport = makeObject<Host::Transport>();
-    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
     const struct {
         const char* name;
         bool laterFinishesFirst; ///< Else the later place's frame was there when its still was shown.
@@ -619,11 +628,10 @@ TEST(SampleSlotReader, NoFrameOfAPlaceBeforeTheStillShownStandsIn)
         SampleSlotRing ring;
         ring.setWindowSize(8);
         SampleSlotReader reader(ring);
-        ring.commit({{{12}, makeImageFrame(nullptr, nullptr), {0.48, 0.48, 0.52, 0.52}}});
-        ASSERT_TRUE(reader.read({.secondPosition = 0.5, .serial = 1}, 0).found);
-        const PreloadTask earlier(currentFrameAt(1, 2, false), clock->getCore());
-        const PreloadTask later(currentFrameAt(1.5, 3, false), clock->getCore());
-        const PreloadTask own(currentFrameAt(2, 4, false), clock->getCore());
+        showStill(ring, reader, 1);
+        const PreloadTask earlier = place(1, 2);
+        const PreloadTask later = place(1.5, 3);
+        const PreloadTask own = place(2, 4);
         for (const PreloadTask* task : {&earlier, &later, &own})
             reader.requestQueued(*task);
         ring.commit({{{25}, makeImageFrame(nullptr, nullptr), earlier.frames.front()},
