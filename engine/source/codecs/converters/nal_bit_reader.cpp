@@ -14,7 +14,7 @@ std::optional<bool> NalBitReader::bit()
     if (bitsLeft_ == 0) {
         if (rest_.empty())
             return std::nullopt;
-        if (zeros_ >= 2 && rest_.front() == kEmulationPrevention) {
+        if (unescapes_ && zeros_ >= 2 && rest_.front() == kEmulationPrevention) {
             zeros_ = 0;
             rest_ = rest_.subspan(1);
             if (rest_.empty())
@@ -39,6 +39,15 @@ std::optional<uint32_t> NalBitReader::bits(int count)
         value = value << 1 | *next;
     }
     return value;
+}
+
+bool NalBitReader::skip(int64_t count)
+{
+    for (; count > 0; --count) {
+        if (!bit())
+            return false;
+    }
+    return true;
 }
 
 std::optional<uint32_t> NalBitReader::number()

@@ -8,7 +8,10 @@
 
 namespace Tollerwyn::Video {
 
-/// What an H.264 sequence parameter set says of its pictures.
+class NalBitReader;
+
+/// What the stream's own header says of its pictures: a sequence parameter set of H.264 or HEVC, or the headers before
+/// an MPEG-4 video object layer.
 struct SequenceParameterSet {
     Size picture; ///< After cropping: what is shown.
     std::optional<bool> fullRange;
@@ -19,5 +22,11 @@ struct SequenceParameterSet {
 /// Reads the NAL unit of a sequence parameter set as far as its colour description. None if it ends first, or its
 /// fields make no picture.
 std::optional<SequenceParameterSet> parseSequenceParameterSet(ByteReader::Bytes unit);
+/// The same for the NAL unit of an HEVC sequence parameter set.
+std::optional<SequenceParameterSet> parseHevcSequenceParameterSet(ByteReader::Bytes unit);
+
+/// The fields of a video signal after the flag that says they are there, as far as the colour description: the
+/// format, the range and the codes of primaries, transfer and matrix.
+void readVideoSignal(NalBitReader& reader, SequenceParameterSet& set);
 
 } // namespace Tollerwyn::Video

@@ -4,6 +4,7 @@
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
 #include "engine/source/codecs/converters/sequence_parameter_set.h"
+#include "engine/source/codecs/converters/stream_headers.h"
 #include "engine/source/codecs/mp4/edit_list.h"
 #include "engine/source/codecs/mp4/readable_extent.h"
 #include "engine/source/codecs/mp4/track_format.h"
@@ -161,15 +162,44 @@ Size displaySize(const VideoTrack& track, const Rect& aperture, std::optional<Si
     return {static_cast<int32_t>(width), aperture.height};
 }
 
-/// What the stream's first sequence parameter set says, for H.264 whose record holds one that can be read.
-std::optional<SequenceParameterSet> streamHeader(const VideoDescription& description)
+/// Up to that many of the first sample's first bytes; none if it cannot be read.
+std::vector<uint8_t> firstSampleStart(const Movie& movie, const VideoTrack& track, uint32_t longest)
 {
-    if (description.code != fourCc("avc1"))
+    const auto first = track.samples->sample(0);
+    std::vector<uint8_t> bytes(first ? std::min(first->size, longest) : 0);
+    if (!bytes.empty() && !movie.file->read(first->offset, bytes))
+        bytes.clear();
+    return bytes;
+}
+
+/// What the stream's own header says, where the codec's record holds one that can be read: the first sequence
+/// parameter set of H.264 and HEVC, the headers of MPEG-4 video. H.263 has none but each picture's; its size is the
+/// first picture's.
+std::optional<SequenceParameterSet> streamHeader(const Movie& movie, const VideoTrack& track)
+{
+    constexpr uint8_t kMpeg4Visual = 0x20;
+    constexpr uint32_t kLongestPictureHeader = 16;
+    const VideoDescription& description = *track.description;
+    switch (description.code) {
+    case fourCc("avc1"): {
+        const std::optional<AvcConfig> config = parseAvcC(description.avcC);
+        if (!config || config->sequenceParameterSets.empty())
+            return std::nullopt;
+        return parseSequenceParameterSet(config->sequenceParameterSets.front());
+    }
+    case fourCc("hvc1"):
+        return parseHevcSequenceParameterSet(firstHevcSequenceParameterSet(description.hvcC));
+    case fourCc("mp4v"):
+        if (!description.esds || description.esds->objectType != kMpeg4Visual)
+            return std::nullopt;
+        return parseVideoObjectLayer(description.esds->decoderSpecificInfo);
+    case fourCc("h263"): {
+        const std::optional<Size> picture = parseH263PictureSize(firstSampleStart(movie, track, kLongestPictureHeader));
+        return picture ? std::optional(SequenceParameterSet{.picture = *picture}) : std::nullopt;
+    }
+    default:
         return std::nullopt;
-    const std::optional<AvcConfig> config = parseAvcC(description.avcC);
-    if (!config || config->sequenceParameterSets.empty())
-        return std::nullopt;
-    return parseSequenceParameterSet(config->sequenceParameterSets.front());
+    }
 }
 
 /// Without 'colr', the codes are those that the decoder takes from the stream, or the usual ones for the picture.
@@ -225,12 +255,12 @@ bool checkSizes(const VideoDescription& description, Size coded, Size display)
     return false;
 }
 
-bool writeGeometry(AttributeSetRef format, const VideoTrack& track)
+bool writeGeometry(AttributeSetRef format, const Movie& movie, const VideoTrack& track)
 {
     const VideoDescription& description = *track.description;
     const Size stated{description.width, description.height};
     // The stream's own size wins over the entry's, which may be damaged or stretch the picture.
-    const std::optional<SequenceParameterSet> stream = streamHeader(description);
+    const std::optional<SequenceParameterSet> stream = streamHeader(movie, track);
     const Size coded = stream ? stream->picture : stated;
     const Rect aperture = cleanAperture(description.clap, coded);
     const Size display = displaySize(track, aperture, coded != stated ? std::optional(stated) : std::nullopt);
@@ -262,9 +292,8 @@ bool writeMpegRecords(AttributeSetRef format, const EsDescriptor& esds)
 void writeJpegHeader(AttributeSetRef format, const Movie& movie, const VideoTrack& track)
 {
     constexpr uint32_t kLongestHeader = 4096;
-    const auto first = track.samples->sample(0);
-    std::vector<uint8_t> header(first ? std::min(first->size, kLongestHeader) : 0);
-    if (!header.empty() && movie.file->read(first->offset, header))
+    const std::vector<uint8_t> header = firstSampleStart(movie, track, kLongestHeader);
+    if (!header.empty())
         writeBlob(format, setVideoDataBuffer, header);
 }
 
@@ -318,7 +347,7 @@ IPtr<IMediaAttributes> buildVideoFormat(const Movie& movie, const VideoTrack& tr
 {
     const IPtr<IMediaAttributes> format = createComponentInfoAttributes(kComponentInfo);
     const bool complete = format && track.description && track.samples && writeTiming(format, movie, track) &&
-                          writeGeometry(format, track) && writeCodec(format, movie, track);
+                          writeGeometry(format, movie, track) && writeCodec(format, movie, track);
     return complete ? format : nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "core/source/common/sample_timing.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/mp4/mp4_reader.h"
+#include "engine/source/frameworks/mpeg4/es_descriptor.h"
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/log_journal.h"
@@ -410,11 +411,36 @@ TEST_F(Mp4BuiltFile, TakesThePicturesSizeAndColoursFromTheStream)
         return textOf(readFile(makeClip(name, "-f lavfi -i testsrc=s=66x50:d=0.2 " + options)));
     };
     // Sample entries put the picture's size after 24 bytes of fields.
-    const auto withEntrySize = [](std::string bytes, int width, int height) {
-        const size_t entry = bytes.find("avc1", bytes.find("moov")) + 4 + 24;
+    const auto withEntrySize = [](std::string bytes, int width, int height, const std::string& code = "avc1") {
+        const size_t entry = bytes.find(code, bytes.find("moov")) + 4 + 24;
         bytes.replace(entry, 4, numbers(2, {width, height}));
         return bytes;
     };
+    const auto hevc = [&](const std::string& name, const std::string& pixels, const std::string& parameters = "") {
+        // Coded as 72 x 56, which an entry may wrongly state.
+        return withEntrySize(
+            clip(name, "-pix_fmt " + pixels + " -c:v libx265 -tag:v hvc1 -x265-params log-level=error" + parameters),
+            72, 56, "hvc1");
+    };
+    // ffmpeg states no colours in MPEG-4 video: its visual object is given a video signal of BT.709 at full range.
+    const std::string mpeg4 = withEntrySize(clip("mpeg4.mp4", "-c:v mpeg4"), 66, 58, "mp4v");
+    const std::string mpeg4Coloured = [&] {
+        const ByteReader::Bytes file(reinterpret_cast<const uint8_t*>(mpeg4.data()), mpeg4.size());
+        const auto sizeAt = [&](size_t at) { return static_cast<size_t>(ByteReader(file.subspan(at)).u32()); };
+        const size_t entry = mpeg4.find("mp4v", mpeg4.find("moov")) - 4;
+        const size_t esds = mpeg4.find("esds", entry) - 4;
+        std::optional<EsDescriptor> descriptor = EsDescriptor::parse(file.subspan(esds + 12, sizeAt(esds) - 12));
+        if (!descriptor)
+            return std::string();
+        std::string info = textOf(descriptor->decoderSpecificInfo);
+        info.replace(info.find("\xB5\x89\x13"), 3, "\xB5\x89\x1D\xC0\x40\x40\x5F");
+        descriptor->decoderSpecificInfo.assign(info.begin(), info.end());
+        // The entry is not a box of boxes, so the whole of it is written again.
+        const std::string boxes = mpeg4.substr(entry + 8, esds - entry - 8) +
+                                  box("esds", std::string(4, '\0') + textOf(descriptor->serialize())) +
+                                  mpeg4.substr(esds + sizeAt(esds), entry + sizeAt(entry) - esds - sizeAt(esds));
+        return replaceBoxes(mpeg4, {{"stsd", numbers(4, {0, 1}) + box("mp4v", boxes)}});
+    }();
     const std::string stretched = clip("stretched.mov", "-vf setsar=2/1 -pix_fmt yuv420p -c:v libx264");
     const std::string uhd = textOf(readFile(
         makeClip("tagged_in_stream.mp4", "-f lavfi -i testsrc=s=3840x2160:d=0.1 -pix_fmt yuv420p -c:v libx264 -preset "
@@ -447,6 +473,28 @@ TEST_F(Mp4BuiltFile, TakesThePicturesSizeAndColoursFromTheStream)
          {3840, 2160},
          {3840, 2160},
          kUsualUhd},
+        // HEVC's window counts in samples of chroma; a stream of more than one sub-layer has a level for each.
+        {"HEVC 4:2:0", hevc("hevc420.mp4", "yuv420p"), {66, 50}, {66, 50}, {}},
+        {"HEVC 4:2:2, two sub-layers",
+         hevc("hevc422.mp4", "yuv422p", ":temporal-layers=1:bframes=3:b-adapt=0"),
+         {66, 50},
+         {66, 50},
+         {}},
+        {"HEVC grey", hevc("hevcgrey.mp4", "gray"), {66, 50}, {66, 50}, {}},
+        {"HEVC colours in the stream",
+         hevc("hevc2020.mp4", "yuv420p", ":range=full:colorprim=bt2020:transfer=bt2020-10:colormatrix=bt2020nc"),
+         {66, 50},
+         {66, 50},
+         std::array<uint8_t, 4>{9, 14, 9, 0}},
+        {"MPEG-4 video", mpeg4, {66, 50}, {66, 50}, {}},
+        {"MPEG-4 video, colours in the stream", mpeg4Coloured, {66, 50}, {66, 50}, std::array<uint8_t, 4>{1, 1, 1, 0}},
+        // H.263 names its size in each picture's header.
+        {"H.263",
+         withEntrySize(textOf(readFile(makeClip("h263.mov", "-f lavfi -i testsrc=s=176x144:d=0.2 -c:v h263"))), 180,
+                       150, "h263"),
+         {176, 144},
+         {176, 144},
+         {}},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.name);
