@@ -167,6 +167,31 @@ TEST_F(DamagedSizes, H264TracksAreAnsweredOrRefused)
     }
 }
 
+TEST_F(DamagedSizes, TracksOfOtherCodecsAreShownAtTheirStreamsSize)
+{
+    // Pixels twice as wide as high, as in the H.264 movie, under an entry that gives another height.
+    const struct {
+        const char* name;
+        const char* code;
+        std::string encoding;
+        int entryHeight;
+        const char* infoSays;
+    } files[] = {
+        {"hevc", "hvc1", "-s 64x48 -pix_fmt yuv420p -c:v libx265 -tag:v hvc1 -x265-params log-level=error", 1,
+         "HEVC, 64x48 shown as 128x48, 10 frames/s, 10 frames, 1.000 s"},
+        {"mpeg4", "mp4v", "-s 64x48 -c:v mpeg4", 56, "64x48 shown as 128x48, 10 frames/s, 10 frames, 1.000 s"},
+        {"h263", "h263", "-s 128x96 -c:v h263", 90, "128x96 shown as 256x96, 10 frames/s, 10 frames, 1.000 s"},
+    };
+    for (const auto& file : files) {
+        const std::vector<uint8_t> clip =
+            readFile(makeClip(std::string("damaged_sizes_") + file.name + ".mov",
+                              "-f lavfi -i testsrc=s=128x96:d=1:r=10 -vf setsar=2/1 " + file.encoding));
+        std::string bytes(clip.begin(), clip.end());
+        setEntrySize(bytes, file.code, 64, file.entryHeight);
+        expectAnswered(std::string(file.name) + "_entry", bytes, true, file.infoSays);
+    }
+}
+
 TEST_F(DamagedSizes, JpegTracksAreAnsweredOrRefused)
 {
     using Mp4::words;
