@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace Tollerwyn::Video {
 
@@ -16,10 +17,11 @@ constexpr std::array<uint8_t, 3> kStartCodePrefix{0, 0, 1};
 /// The bytes after the next start code's prefix from `from` on, beginning with the code's own byte; empty if none.
 Bytes nextStartCode(Bytes bytes, size_t& from)
 {
-    const auto found = std::ranges::search(bytes.subspan(from), kStartCodePrefix);
-    if (found.empty() || found.end() == bytes.end())
+    const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
+                                   kStartCodePrefix.begin(), kStartCodePrefix.end());
+    if (bytes.end() - found <= std::ssize(kStartCodePrefix))
         return {};
-    from = static_cast<size_t>(found.end() - bytes.begin());
+    from = static_cast<size_t>(found - bytes.begin()) + kStartCodePrefix.size();
     return bytes.subspan(from);
 }
 
