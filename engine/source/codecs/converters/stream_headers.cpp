@@ -36,7 +36,7 @@ void readVisualObject(NalBitReader& reader, SequenceParameterSet& set)
     constexpr uint32_t kStillTexture = 2;
     if (reader.bit() == true)
         reader.bits(7); // Its version and priority.
-    const std::optional<uint32_t> type = reader.bits(4);
+    const uint32_t type = reader.bits(4).value_or(0);
     if ((type == kVideo || type == kStillTexture) && reader.bit() == true)
         readVideoSignal(reader, set);
 }
