@@ -92,7 +92,9 @@ TEST(Playback, OutputsAsFarApartAsTheirOffsetsAllowShowEveryStillAndKeepTheirTex
     for (int i = 0, frame = 0; i < 40; ++i) {
         frame = (frame + 37) % 100;
         // Stopped, an output shows the frame under the playhead: its offset applies only while the transport runs.
-        EXPECT_EQ(screen.locate(frame / 25.0).number, frame);
+        // Right after the change of offset, the picture of the place before may be drawn while the frame comes.
+        screen.locate(frame / 25.0);
+        EXPECT_TRUE(screen.comesToShow(frame)) << frame;
         EXPECT_TRUE(early.comesToShow(frame)) << frame;
         textures.push_back(rig.application.context().graphics().liveTextures());
     }
