@@ -91,11 +91,15 @@ void SampleSlotReader::requestDropped(const PreloadTask& task)
 bool SampleSlotReader::isComing(const FrameRef& request) const
 {
     const bool isStill = !request.running && !request.tag;
+    // A picture of a card's preroll, looked up by its place rather than by a time, may be drawn ahead, before the start
+    // that then keeps it: nothing draws it again. Play's first requests ask once more, under the start's serial, for
+    // the frames that the stop asked for, and it waits for them.
+    const bool isPreroll = request.running && request.referenceTime == 0 && !request.tag;
     for (const PreloadTask* task : pending_) {
         if (task->covers(request.secondPosition) || (isStill && !task->interruptible && task->serial < request.serial))
             return true;
         // The transport has moved on, and the caller will be asked to draw again.
-        if (task->serial > request.serial)
+        if (task->serial > request.serial && !isPreroll)
             break;
     }
     return false;

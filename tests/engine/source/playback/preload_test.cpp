@@ -317,6 +317,28 @@ TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesE
     EXPECT_TRUE(settles());
 }
 
+TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThatPlayAsksForAgain)
+{
+    // A card draws its preroll while the transport is stopped, and keeps those pictures when play starts there.
+    preload.setOutputDelayRange({0.12, 0.12});
+    media->stuckAt = 26;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    FrameRef preroll = clock->getCore().at(30.5 / kRate);
+    preroll.running = true;
+    auto waiting = std::async(std::launch::async, [&] { return reader.read(preroll, 60000); });
+    const int queuedBefore = queued;
+    transport->start();
+    transport->tick(1, 500);
+    // Play's first requests replace those of the stop, frame 30 among them.
+    ASSERT_TRUE(waitUntil([&] { return queued > queuedBefore; }));
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    media->stuckAt = -1;
+    EXPECT_TRUE(waiting.get().frame);
+    transport->stop();
+    EXPECT_TRUE(settles());
+}
+
 TEST_F(Preload, ALocateStopsTheFramesAfterTheOneBefore)
 {
     media->stuckAt = 26;
