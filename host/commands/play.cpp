@@ -133,12 +133,13 @@ private:
 /// starts, that picture is black.
 void cueUp(Transport& transport, ShownFrames& shown, double position, const std::function<void()>& pause)
 {
+    constexpr auto kPressingPlay = 200ms;
     transport.locate(position);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while ((position < 0 ? shown.pictures() : shown.count()) == 0 && std::chrono::steady_clock::now() < deadline &&
            !wasInterrupted())
         pause();
-    for (const auto pressed = std::chrono::steady_clock::now() + 200ms;
+    for (const auto pressed = std::chrono::steady_clock::now() + kPressingPlay;
          std::chrono::steady_clock::now() < pressed && !wasInterrupted();)
         pause();
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr std::array<uint32_t, 13> kHighProfiles{100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
 
 constexpr uint32_t kMonochrome = 0;
+constexpr uint32_t kChroma420 = 1;
 constexpr uint32_t kChroma444 = 3;
 
 /// Only for its length: each delta moves the scale on, and a scale of zero ends the list.
@@ -110,7 +111,9 @@ bool skipProfileTierLevel(NalBitReader& reader, uint32_t subLayers)
         present[2 * layer] = reader.bit();
         present[2 * layer + 1] = reader.bit();
     }
-    if (subLayers > 0 && !reader.skip(2 * (8 - static_cast<int>(subLayers))))
+    // The flags have room for eight layers once there is more than one.
+    constexpr int kFlagSlots = 8;
+    if (subLayers > 0 && !reader.skip(2 * (kFlagSlots - static_cast<int>(subLayers))))
         return false;
     for (uint32_t layer = 0; layer < subLayers; ++layer) {
         if (!present[2 * layer] || !present[2 * layer + 1])
@@ -293,7 +296,8 @@ std::optional<SequenceParameterSet> parseHevcSequenceParameterSet(ByteReader::By
         reader.number();
         reader.number();
     }
-    for (int field = 0; field < 6; ++field) // The sizes of coding and transform blocks, and their depths.
+    constexpr int kBlockSizeFields = 6; // The sizes of coding and transform blocks, and their depths.
+    for (int field = 0; field < kBlockSizeFields; ++field)
         reader.number();
     if (reader.bit() == true && reader.bit() == true && !skipHevcScalingLists(reader))
         return std::nullopt;
@@ -322,7 +326,7 @@ std::optional<SequenceParameterSet> parseHevcSequenceParameterSet(ByteReader::By
     // A window counts in samples of chroma.
     const bool hasChroma = *chroma != kMonochrome && !separatePlanes;
     const std::optional<Size> picture = croppedSize(*width, *height, crop, hasChroma && *chroma != kChroma444 ? 2 : 1,
-                                                    hasChroma && *chroma == 1 ? 2 : 1);
+                                                    hasChroma && *chroma == kChroma420 ? 2 : 1);
     if (!usable || !picture)
         return std::nullopt;
     SequenceParameterSet set{.picture = *picture};
@@ -365,7 +369,7 @@ std::optional<SequenceParameterSet> parseSequenceParameterSet(ByteReader::Bytes 
 
     // A crop counts in samples of chroma, and in pairs of lines for fields.
     const bool hasChroma = *chroma != kMonochrome && !separatePlanes;
-    const int64_t cropHeight = (hasChroma && *chroma == 1 ? 2 : 1) * (*framesOnly ? 1 : 2);
+    const int64_t cropHeight = (hasChroma && *chroma == kChroma420 ? 2 : 1) * (*framesOnly ? 1 : 2);
     const std::optional<Size> picture =
         croppedSize((int64_t{*widthInBlocks} + 1) * 16, (int64_t{*heightInUnits} + 1) * 16 * (*framesOnly ? 1 : 2),
                     crop, hasChroma && *chroma != kChroma444 ? 2 : 1, cropHeight);

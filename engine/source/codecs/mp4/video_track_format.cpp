@@ -177,7 +177,6 @@ std::vector<uint8_t> firstSampleStart(const Movie& movie, const VideoTrack& trac
 /// first picture's.
 std::optional<SequenceParameterSet> streamHeader(const Movie& movie, const VideoTrack& track)
 {
-    constexpr uint8_t kMpeg4Visual = 0x20;
     constexpr uint32_t kLongestPictureHeader = 16;
     const VideoDescription& description = *track.description;
     switch (description.code) {
@@ -190,7 +189,7 @@ std::optional<SequenceParameterSet> streamHeader(const Movie& movie, const Video
     case fourCc("hvc1"):
         return parseHevcSequenceParameterSet(firstHevcSequenceParameterSet(description.hvcC));
     case fourCc("mp4v"):
-        if (!description.esds || description.esds->objectType != kMpeg4Visual)
+        if (!description.esds || description.esds->objectType != EsDescriptor::kMpeg4Visual)
             return std::nullopt;
         return parseVideoObjectLayer(description.esds->decoderSpecificInfo);
     case fourCc("h263"): {

@@ -9,6 +9,7 @@ namespace Tollerwyn::Video {
 
 /// What an MPEG-4 elementary-stream descriptor (ISO/IEC 14496-1) tells a decoder.
 struct EsDescriptor {
+    static constexpr uint8_t kMpeg4Visual = 0x20;
     static constexpr uint8_t kMpeg4Audio = 0x40;
 
     enum class Form {
