@@ -145,6 +145,9 @@ void runStill(const Application& application, const MediaFile& file, const Still
     if (options.timeCode)
         sayWhichTimeCode(video);
     player.addTrack(*track);
+    // The view opens past the clip's end, where no frame is. What it draws as it opens, which may still be on its way
+    // when the first locate comes, is then never taken for the still of a place that the locate also asks for.
+    application.context().transport().locate(video.duration());
     Window window(video.displaySize);
     StillCatcher catcher;
     const PlayerView view(player, window, [&](const Presented& presented) { catcher.observe(presented); });
