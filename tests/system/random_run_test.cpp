@@ -136,7 +136,6 @@ struct PendingRecord {
     const bool isAccepted;
 };
 
-/// Does to a player whatever a host may, in any order.
 /// What a screen showed last, for a failure's message.
 std::string describe(const std::optional<Shown>& shown)
 {
@@ -147,6 +146,7 @@ std::string describe(const std::optional<Shown>& shown)
            (shown->frameTime ? "" : ", without a frame");
 }
 
+/// Does to a player whatever a host may, in any order.
 class RandomHost {
 public:
     explicit RandomHost(uint32_t seed) : random_(seed) { rig_.player->addTrack(*track_); }
