@@ -3,6 +3,7 @@
 #include "platform/linux/standins/media_foundation/simple_transform.h"
 #include "platform/media_foundation_writer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Tollerwyn::Test {
@@ -132,6 +133,7 @@ void DecoderHold::letThroughUntilOutput(LONGLONG time)
 void DecoderHold::produced(LONGLONG time)
 {
     const std::lock_guard lock(mutex_);
+    outputTimes_.push_back(time);
     if (awaitedOutput_ != time)
         return;
     awaitedOutput_.reset();
@@ -158,6 +160,12 @@ std::vector<LONGLONG> DecoderHold::takeInputTimes()
 {
     const std::lock_guard lock(mutex_);
     return std::exchange(inputTimes_, {});
+}
+
+bool DecoderHold::hasProduced(LONGLONG time)
+{
+    const std::lock_guard lock(mutex_);
+    return std::ranges::find(outputTimes_, time) != outputTimes_.end();
 }
 
 void DecoderHold::pass(LONGLONG time)

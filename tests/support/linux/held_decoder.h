@@ -27,6 +27,8 @@ public:
     bool isHolding();
     /// The presentation times of the inputs since the last call, in the order in which they came.
     std::vector<LONGLONG> takeInputTimes();
+    /// Whether a decoder has given the frame shown at that time.
+    bool hasProduced(LONGLONG time);
 
     /// Called by the decoder with each input. Gives up holding after a while, so that a module which waits for the
     /// decoder fails the test instead of hanging it.
@@ -44,6 +46,7 @@ private:
     std::optional<LONGLONG> awaitedOutput_;
     bool holding_ = false;
     std::vector<LONGLONG> inputTimes_;
+    std::vector<LONGLONG> outputTimes_;
 };
 
 /// While it lives, the system's H.264 decoder sits behind a front that the hold controls, for each stream that is

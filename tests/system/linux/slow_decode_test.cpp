@@ -117,6 +117,9 @@ TEST_F(SlowDecode, QuickLocatesFinishTheDecodeUnderWayThenDecodeOnlyTheLastPlace
     std::ranges::sort(firstGroup);
     ASSERT_GE(firstGroup.size(), 6U);
     const auto timeOf = [&](int frame) { return firstGroup[0] + frame * (firstGroup[1] - firstGroup[0]); };
+    // The still's preload goes on to the three frames after it, and its decoder may read ahead into the next group
+    // meanwhile. Held there, it would pass for the decode of frame 22, which the locates would then drop unrun.
+    ASSERT_TRUE(waitUntil([&] { return hold.hasProduced(timeOf(8)); }));
 
     // Held in the decode for frame 22, late in its group, not in that of the frames after 5.
     hold.arm(0, timeOf(16));
