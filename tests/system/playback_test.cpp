@@ -312,22 +312,38 @@ public:
     std::vector<std::string> samples;
 };
 
+/// A player of 30 numbered frames in ProRes, whose decodes the codec counts.
+struct CountedPlayer {
+    const IPtr<CountingCodec> codec = makeObject<CountingCodec>();
+    PlayerRig rig{25, {.ticks = Transport::Ticks::Manual, .addClasses = [this](ClassRegistry& classes) {
+                           classes.add(IHostProResCodec::kCategory, IHostProResCodec::kClassName,
+                                       [this] { return IPtr<IUnknown>(codec); });
+                       }}};
+
+    CountedPlayer()
+    {
+        rig.addClip(makeClip({.name = "numbered.mov", .codec = "-c:v prores -pix_fmt yuv422p10le", .frames = 30}));
+    }
+    std::vector<std::string> samples()
+    {
+        const std::lock_guard lock(codec->mutex);
+        return codec->samples;
+    }
+};
+
 TEST(Playback, TwoOutputsCostOneDecodePerFrameAndLeaveNoTexture)
 {
-    const auto codec = makeObject<CountingCodec>();
-    PlayerRig rig(25, {.ticks = Transport::Ticks::Manual, .addClasses = [&](ClassRegistry& classes) {
-                           classes.add(IHostProResCodec::kCategory, IHostProResCodec::kClassName,
-                                       [&] { return IPtr<IUnknown>(codec); });
-                       }});
-    rig.addClip(makeClip({.name = "numbered.mov", .codec = "-c:v prores -pix_fmt yuv422p10le", .frames = 30}));
+    CountedPlayer counted;
+    PlayerRig& rig = counted.rig;
+    // Past the clip's end, so that no frame is decoded before the count: the decode of a still is left to finish, and
+    // one that ended after the count had begun would leave its frames in the window unseen.
+    rig.transport().locate(6);
     {
         Screen first(*rig.player), second(*rig.player);
         second.setOffset(40);
         // From here on nothing makes the player forget its frames.
-        first.locate(6);
-        std::unique_lock lock(codec->mutex);
-        codec->samples.clear();
-        lock.unlock();
+        first.locate(7);
+        EXPECT_TRUE(counted.samples().empty());
         for (int frame = 0; frame < 30; ++frame) {
             const Shown shown = first.locate(frame / 25.0);
             ASSERT_TRUE(shown.frameTime);
@@ -335,9 +351,9 @@ TEST(Playback, TwoOutputsCostOneDecodePerFrameAndLeaveNoTexture)
         }
         EXPECT_GT(rig.application.context().graphics().liveTextures(), 1);
         // Closing a view changes the outputs' delays, after which the player decodes afresh.
-        lock.lock();
-        EXPECT_EQ(std::set(codec->samples.begin(), codec->samples.end()).size(), 30U);
-        EXPECT_EQ(codec->samples.size(), 30U);
+        const std::vector<std::string> samples = counted.samples();
+        EXPECT_EQ(std::set(samples.begin(), samples.end()).size(), 30U);
+        EXPECT_EQ(samples.size(), 30U);
     }
     rig.player.reset();
     EXPECT_EQ(rig.application.context().graphics().liveTextures(), 0);

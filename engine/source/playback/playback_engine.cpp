@@ -237,9 +237,14 @@ void PlaybackEngine::activated()
     const FGuard guard(lock_);
     if (!activeOutputs_.empty())
         reader_.setOutputsStopped(false);
-    preload_.replay();
-    if (!getClockCore().isActive())
-        clock_->setActive(true);
+    if (getClockCore().isActive() || renderSerial_) {
+        preload_.replay();
+        return;
+    }
+    // The clock tells where the transport is now. The preload's last place is where it was when video was last
+    // active: the decode of a still there would be left to finish, and keep the one under the playhead waiting.
+    preload_.awaitNextEvent();
+    clock_->setActive(true);
 }
 
 void PlaybackEngine::deactivated()

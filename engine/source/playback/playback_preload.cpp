@@ -95,6 +95,12 @@ void PlaybackPreload::replay()
     resume();
 }
 
+void PlaybackPreload::awaitNextEvent()
+{
+    const FGuard guard(lock_);
+    select();
+}
+
 void PlaybackPreload::restart(bool tag)
 {
     const FGuard guard(lock_);

@@ -27,6 +27,9 @@ public:
     /// Takes up the work for the last event again, and from now on follows the events of that tag.
     void replay(bool tag);
     void replay();
+    /// Follows the events again, from the next one on, without taking up the work for the last: for when the next is
+    /// about to tell where the transport is now.
+    void awaitNextEvent();
     void restart(bool tag);
     /// Restarts at a reference that did not come with an event.
     void activate(const FrameRef& reference);
