@@ -138,6 +138,14 @@ TEST_F(SlowDecode, QuickLocatesFinishTheDecodeUnderWayThenDecodeOnlyTheLastPlace
         EXPECT_GE(time, timeOf(12 * 20)) << "work for a place between was done";
 }
 
+#if defined(__SANITIZE_THREAD__)
+// There the decode of so long a group of 2160p takes over a minute on a busy machine, longer than the command waits for
+// a picture. One of 1080p still takes many times longer than a view waits.
+constexpr int kLongGroupHeight = 1080;
+#else
+constexpr int kLongGroupHeight = 2160;
+#endif
+
 // The last frame of so long a group takes longer to decode than a view waits for its still. The still command sees
 // the picture drawn in the meantime, and must wait for the one with the frame.
 TEST(StillCommand, WaitsForAFrameThatTakesLongToDecode)
@@ -146,8 +154,8 @@ TEST(StillCommand, WaitsForAFrameThatTakesLongToDecode)
     const auto clip =
         makeClip({.name = "one-long-group.mp4",
                   .codec = "-c:v libx264 -preset superfast -crf 32 -pix_fmt yuv420p -g 750 -sc_threshold 0",
-                  .width = 3840,
-                  .height = 2160,
+                  .width = kLongGroupHeight * 16 / 9,
+                  .height = kLongGroupHeight,
                   .frames = 750});
     // It waits for as long as the frame takes; one that never came would hang it.
     const CommandResult result = runShell("timeout 300 " + hostCommand() + " still " + shellWord(clip) +
