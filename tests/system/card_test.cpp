@@ -41,7 +41,8 @@ int numberOf(DisplayedFrame frame)
 /// Stands in for the layer that draws the video. The module waits little or not at all for a decoder that has fallen
 /// behind; this does.
 struct PatientLayer final : Implements<IDrawHandler> {
-    PatientLayer(IPlaybackModel& model, IVideoOutputSettings& output) : model(model)
+    PatientLayer(IPlaybackModel& model, IVideoOutputSettings& output, Platform::SimulatedCard& card)
+        : model(model), card(card)
     {
         adopt(query<IVideoOutputProperties>(&output)->createRendererHandle())
             ->addDrawHandler(kFrameDrawHandlerId, IPtr(this).take(), frames.put());
@@ -58,15 +59,19 @@ struct PatientLayer final : Implements<IDrawHandler> {
         EXPECT_TRUE(waitUntil([&] { return isDecoded() || !isScheduled; }));
         frames->draw(context);
         ++drawn;
+        drawnWhileStopped += card.status().playing ? 0 : 1;
         drawnAhead = context->frame.running && !isScheduled ? drawnAhead + 1 : 0;
         if (std::function<void()>* hook = once.exchange(nullptr))
             (*hook)();
     }
 
     IPlaybackModel& model;
+    Platform::SimulatedCard& card;
     IPtr<IDrawHandler> frames;
     std::atomic<std::function<void()>*> once = nullptr;
     std::atomic<int> drawn = 0;
+    /// Before the card's clock started: those that make a card start late.
+    std::atomic<int> drawnWhileStopped = 0;
     /// Pictures of play drawn for a place rather than a time, as a preroll is, since the last other picture.
     std::atomic<int> drawnAhead = 0;
 };
@@ -108,7 +113,7 @@ protected:
         driver.plug(card);
         driver.waitUntilReported();
         output = cardOutputsOf(*player).at(0);
-        layer = makeObject<PatientLayer>(*player->device().getPlaybackModel(), *output);
+        layer = makeObject<PatientLayer>(*player->device().getPlaybackModel(), *output, *card);
     }
 
     /// The index of the mode whose label begins so, or -1.
@@ -121,10 +126,17 @@ protected:
         return -1;
     }
 
-    /// Enables the card and plays from frame 10, with the first tick after the preroll; or, as a host's transport
-    /// does, with the start if `ticksAtOnce`. The transport then runs on while the card draws, each picture taking as
-    /// long as one of 1080p on the processor, and a card that starts late has the transport ahead of it.
-    void play(std::string_view label = kYuv25, bool ticksAtOnce = false)
+    /// How a host presses play.
+    enum class Start {
+        AfterThePreroll, ///< The first tick comes when the card holds its preroll.
+        WithTheTick,     ///< The first tick comes with the start, some time after the still.
+        AsTheStillComes, ///< The same, at once.
+    };
+
+    /// Enables the card and plays from frame 10. The transport then runs on while the card draws, each picture taking
+    /// as long as one of 1080p on the processor, and a card that starts late has the transport ahead of it. The card
+    /// holds its preroll when this returns.
+    void play(std::string_view label = kYuv25, Start start = Start::AfterThePreroll)
     {
         constexpr double kDrawingSeconds = 0.006;
         const int mode = modeAt(label);
@@ -133,19 +145,20 @@ protected:
         ASSERT_EQ(output->setEnabled(true), Result::Ok);
         locate(10);
         ASSERT_TRUE(comesToShowStill(10));
-        if (ticksAtOnce) {
-            // A user presses play some time after the still has come: time enough for the pictures after it.
+        if (start == Start::WithTheTick) {
+            // Time enough for the pictures after the still.
             ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
         }
-        const int drawnBefore = layer->drawn;
+        const int drawnBefore = layer->drawnWhileStopped;
         transport.start();
-        if (!ticksAtOnce) {
+        if (start == Start::AfterThePreroll) {
             ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
         }
         tick(0);
         ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
-        if (ticksAtOnce)
-            origin = origin + kDrawingSeconds * (layer->drawn - drawnBefore);
+        if (start != Start::AfterThePreroll)
+            origin = origin + kDrawingSeconds * (layer->drawnWhileStopped - drawnBefore);
+        ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
     }
 
     /// Plays the enabled card from a place before the clip, where it shows black, with the first tick after the
@@ -211,10 +224,11 @@ protected:
         return numbers;
     }
 
-    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration, bool ticksAtOnce = false)
+    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration,
+                          Start start = Start::AfterThePreroll)
     {
         plugIn();
-        ASSERT_NO_FATAL_FAILURE(play(mode, ticksAtOnce));
+        ASSERT_NO_FATAL_FAILURE(play(mode, start));
         runPeriods(1, 39, duration);
         std::vector<int> numbers;
         std::vector<BMDTimeValue> times;
@@ -307,7 +321,14 @@ class CardAtEachRate : public Card, public testing::WithParamInterface<RateAndMo
 TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsFromAStop)
 {
     startPlayer(GetParam().rate);
-    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, true);
+    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, Start::WithTheTick);
+}
+
+// Nothing after the still has been drawn ahead yet: the card starts with the tick, and draws the rest as it runs.
+TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsAsTheStillComes)
+{
+    startPlayer(GetParam().rate);
+    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, Start::AsTheStillComes);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromAStop, CardAtEachRate,
@@ -395,7 +416,7 @@ TEST_F(Card, DrawsThePrerollAgainWhenTheOffsetChangesAfterItWasDrawnAhead)
     query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
     transport.start();
     tick(0);
-    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing && card->status().framesHeld == 4; }));
     runPeriods(1, 5);
     EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
 }

@@ -58,7 +58,11 @@ private:
     void onStart(const TimeEvent& event);
     void onRunning(const TimeEvent& event);
     void onStop(const TimeEvent& event);
-    void preloadFrames(double position);
+    /// For the start of that serial.
+    void preloadFrames(double position, uint64_t serial);
+    void schedulePrerollFrame(double position, int32_t index, ComPtr<DeckLinkMemoryFrame> drawn);
+    bool hasSomethingCome();
+    bool isStillAt(uint64_t start);
     void showStillFrame(double position);
     void queuePrerollPicture(uint64_t still);
     void drawPrerollPicture(uint64_t still);
@@ -88,6 +92,14 @@ private:
     };
     Preroll preroll_;
     uint64_t stills_ = 0;
+    /// The frames of a start's preroll that are drawn once the card runs, from the first of them on. The handler
+    /// thread's own.
+    struct PrerollLeft {
+        double position = 0; ///< Of the start.
+        uint64_t serial = 0; ///< Of the start.
+        int32_t first = 0;
+    };
+    std::optional<PrerollLeft> prerollLeft_;
 
     std::mutex queueLock_;
     std::condition_variable queueChanged_;
