@@ -136,6 +136,16 @@ struct PendingRecord {
     const bool isAccepted;
 };
 
+/// What a screen showed last, for a failure's message.
+std::string describe(const std::optional<Shown>& shown)
+{
+    if (!shown)
+        return "nothing shown";
+    return "last shown " + std::to_string(shown->number) + " at " + std::to_string(shown->transport.secondPosition) +
+           " s, serial " + std::to_string(shown->transport.serial) + (shown->transport.running ? ", running" : "") +
+           (shown->frameTime ? "" : ", without a frame");
+}
+
 /// Does to a player whatever a host may, in any order.
 class RandomHost {
 public:
@@ -164,7 +174,7 @@ public:
         const int frame = below(2) ? below(kShortFrames) : below(kTimelineFrames);
         rig_.transport().locate(static_cast<double>(frame) / kRate);
         for (Screen& screen : screens_)
-            ASSERT_TRUE(screen.comesToShow(numberAt(frame))) << "frame " << frame;
+            ASSERT_TRUE(screen.comesToShow(numberAt(frame))) << "frame " << frame << "; " << describe(screen.latest());
         // Thumbnails are built only while playback is idle: stopped, and not scrubbing.
         rig_.control().setMode(PlaybackMode::Normal);
         for (const PendingRecord& record : records_)

@@ -5,14 +5,10 @@
 #include "engine/source/playback/playback_render_control.h"
 #include "engine/source/playback/playlist_edit.h"
 
-#include <atomic>
 #include <cfloat>
 
 namespace Tollerwyn::Video {
 namespace {
-
-/// The engines of the process that have an enabled output: one player's last output leaves the others playing.
-std::atomic<int32_t> showingEngines{0};
 
 /// Stands in for the reader, and never has a picture.
 class StaticSampleSource final : public IFrameSource {
@@ -89,8 +85,6 @@ PlaybackEngine::~PlaybackEngine()
 {
     WeakRegistry::objectDied(this);
     renderControl_->disconnect();
-    if (showing_.exchange(false))
-        --showingEngines;
     activity_->removeListener(this);
     // The activity state outlives us, and must not go on thinking that we play or scrub.
     if (getClockCore().isActive())
@@ -182,15 +176,9 @@ void PlaybackEngine::outputEnabled(IVideoOutputLink& output, size_t enabledCount
         activeOutputs_.push_back(properties);
         outputOffsetChanged(*properties);
     }
-    if (enabledCount != 1)
-        return;
-    if (!showing_.exchange(true))
-        ++showingEngines;
     // Video may be active already: resumed without outputs, left so by an earlier player, or kept by another.
-    if (activity_->isActive())
-        activated();
-    else
-        activity_->activate();
+    if (enabledCount == 1)
+        activity_->beginShowing(*this);
 }
 
 void PlaybackEngine::outputDisabled(IVideoOutputLink& output, size_t enabledCount)
@@ -201,12 +189,8 @@ void PlaybackEngine::outputDisabled(IVideoOutputLink& output, size_t enabledCoun
         outputOffsetChanged(*properties);
     }
     if (enabledCount == 0) {
-        // While another engine shows video, only this one stops: a render on request, or a second player that closes
-        // its view, must not freeze the views of the others.
-        if (showing_.exchange(false) && --showingEngines > 0)
-            deactivated();
-        else
-            activity_->deactivate();
+        // A render on request, or a second player that closes its view, must not freeze the views of the others.
+        activity_->endShowing(*this);
         reader_.setOutputsStopped(true);
     } else {
         // One of the others may have been waiting for its still.

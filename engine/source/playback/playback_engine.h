@@ -90,8 +90,6 @@ private:
     Outputs suspendedOutputs_;
     /// Set during a render on request.
     std::optional<uint64_t> renderSerial_;
-    /// While it has an enabled output. Video is deactivated only when no engine of the process has one.
-    std::atomic<bool> showing_{false};
 };
 
 } // namespace Tollerwyn::Video

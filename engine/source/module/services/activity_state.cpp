@@ -11,6 +11,39 @@ ActivityState* ActivityState::instance(bool create)
     return Singleton::instance<ActivityState>(create);
 }
 
+void ActivityState::activate()
+{
+    const FGuard changing(changeLock_);
+    setActive(true);
+}
+
+void ActivityState::deactivate()
+{
+    const FGuard changing(changeLock_);
+    setActive(false);
+}
+
+void ActivityState::beginShowing(IActivityListener& listener)
+{
+    const FGuard changing(changeLock_);
+    if (std::ranges::find(showing_, &listener) == showing_.end())
+        showing_.push_back(&listener);
+    if (active_)
+        tell(&listener, true);
+    else
+        setActive(true);
+}
+
+void ActivityState::endShowing(IActivityListener& listener)
+{
+    const FGuard changing(changeLock_);
+    const bool wasShowing = std::erase(showing_, &listener) != 0;
+    if (wasShowing && !showing_.empty())
+        tell(&listener, false);
+    else
+        setActive(false);
+}
+
 void ActivityState::setActive(bool active)
 {
     if (active_.exchange(active) == active)
@@ -18,22 +51,21 @@ void ActivityState::setActive(bool active)
     std::unique_lock guard(lock_);
     const auto listeners = listeners_;
     guard.unlock();
-    const std::thread::id self = std::this_thread::get_id();
-    for (IActivityListener* listener : listeners) {
-        // One that was removed meanwhile may be gone.
-        guard.lock();
-        const bool isListed = std::ranges::find(listeners_, listener) != listeners_.end();
-        if (isListed)
-            calls_.push_back({self, listener});
-        guard.unlock();
-        if (!isListed)
-            continue;
+    for (IActivityListener* listener : listeners)
+        tell(listener, active);
+}
+
+void ActivityState::tell(IActivityListener* listener, bool active)
+{
+    // One that was removed meanwhile, by a listener on this thread, may be gone.
+    if (isListed(listener))
         active ? listener->activated() : listener->deactivated();
-        guard.lock();
-        std::erase_if(calls_, [&](const Call& made) { return made.thread == self && made.listener == listener; });
-        guard.unlock();
-        callEnded_.notify_all();
-    }
+}
+
+bool ActivityState::isListed(IActivityListener* listener)
+{
+    const FGuard guard(lock_);
+    return std::ranges::find(listeners_, listener) != listeners_.end();
 }
 
 void ActivityState::addListener(IActivityListener* listener)
@@ -44,14 +76,11 @@ void ActivityState::addListener(IActivityListener* listener)
 
 void ActivityState::removeListener(IActivityListener* listener)
 {
-    std::unique_lock guard(lock_);
+    // A listener may remove itself while it is being called: the lock is this thread's then.
+    const FGuard changing(changeLock_);
+    std::erase(showing_, listener);
+    const FGuard guard(lock_);
     removeValue(listeners_, listener);
-    // A listener may remove itself while it is being called, but not wait for itself.
-    callEnded_.wait(guard, [&] {
-        return std::ranges::none_of(calls_, [&](const Call& call) {
-            return call.listener == listener && call.thread != std::this_thread::get_id();
-        });
-    });
 }
 
 void ActivityState::onTimeEvent(const TimeEvent& event)

@@ -120,6 +120,88 @@ TEST(ActivityState, TellsOfChangesOnlyAndIgnoresAStopWithoutAStart)
     EXPECT_EQ(journal->text, "++-");
 }
 
+TEST(ActivityState, VideoStaysActiveUntilTheLastThatShowsItEnds)
+{
+    const auto activity = makeObject<ActivityState>();
+    const auto first = makeObject<Journal>();
+    const auto second = makeObject<Journal>();
+    activity->addListener(first.get());
+    activity->addListener(second.get());
+
+    // The first to show activates video for all; a later one is told alone, and so is one that ends before the last.
+    activity->beginShowing(*first);
+    activity->beginShowing(*second);
+    activity->endShowing(*first);
+    EXPECT_TRUE(activity->isActive());
+    activity->endShowing(*second);
+    EXPECT_FALSE(activity->isActive());
+    EXPECT_EQ(first->text, "+--");
+    EXPECT_EQ(second->text, "++-");
+
+    // A suspended player has deactivated video, which one that begins to show then activates for all.
+    first->text = second->text = "";
+    activity->beginShowing(*first);
+    activity->deactivate();
+    activity->beginShowing(*second);
+    EXPECT_EQ(first->text, "+-+");
+    EXPECT_EQ(second->text, "+-+");
+
+    // One that is removed no longer shows: the last one left ends video for all.
+    activity->removeListener(second.get());
+    activity->endShowing(*first);
+    EXPECT_FALSE(activity->isActive());
+    EXPECT_EQ(first->text, "+-+-");
+}
+
+/// Holds the thread that tells it that video has ended until it is let go.
+struct HeldListener final : IActivityListener {
+    void activated() override { last = '+'; }
+    void deactivated() override
+    {
+        isHeld = true;
+        while (!mayGo)
+            std::this_thread::yield();
+        last = '-';
+    }
+
+    std::atomic<char> last = 0;
+    std::atomic<bool> isHeld = false, mayGo = false;
+};
+
+TEST(ActivityState, ChangesMadeAtOnceReachEveryListenerInTheOrderThatTheyWereMade)
+{
+    // Video ends on one thread, as a render ends, while another thread begins to show it, as a view opens.
+    for (const bool byShowing : {false, true}) {
+        SCOPED_TRACE(byShowing ? "begins to show" : "activates");
+        const auto activity = makeObject<ActivityState>();
+        HeldListener held;
+        const auto journal = makeObject<Journal>();
+        activity->addListener(&held);
+        activity->addListener(journal.get());
+        activity->beginShowing(held);
+
+        std::jthread ending([&] { activity->endShowing(held); });
+        ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return held.isHeld.load(); }));
+        std::atomic<bool> hasBegun = false;
+        std::jthread beginning([&] {
+            byShowing ? activity->beginShowing(*journal) : activity->activate();
+            hasBegun = true;
+        });
+        // Time for the second change to overtake the first, as it did when the two were told at once.
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+             !hasBegun && std::chrono::steady_clock::now() < end;)
+            std::this_thread::yield();
+        held.mayGo = true;
+        ending.join();
+        beginning.join();
+
+        EXPECT_TRUE(activity->isActive());
+        EXPECT_EQ(held.last, '+');
+        EXPECT_EQ(journal->text, "+-+");
+        activity->removeListener(&held);
+    }
+}
+
 /// Holds the thread that tells it of a change until it is let go.
 struct SlowListener final : IActivityListener {
     void activated() override
