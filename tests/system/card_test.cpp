@@ -61,14 +61,17 @@ struct PatientLayer final : Implements<IDrawHandler> {
         ++drawn;
         drawnWhileStopped += card.status().playing ? 0 : 1;
         drawnAhead = context->frame.running && !isScheduled ? drawnAhead + 1 : 0;
-        if (std::function<void()>* hook = once.exchange(nullptr))
-            (*hook)();
+        // A hook may arm the next one.
+        if (Hook* hook = next.load(); hook && (*hook)(context->frame))
+            next.compare_exchange_strong(hook, nullptr);
     }
 
     IPlaybackModel& model;
     Platform::SimulatedCard& card;
     IPtr<IDrawHandler> frames;
-    std::atomic<std::function<void()>*> once = nullptr;
+    /// Called after each picture until it answers true.
+    using Hook = std::function<bool(const FrameRef& frame)>;
+    std::atomic<Hook*> next = nullptr;
     std::atomic<int> drawn = 0;
     /// Before the card's clock started: those that make a card start late.
     std::atomic<int> drawnWhileStopped = 0;
@@ -479,6 +482,40 @@ TEST_F(Card, KeepsItsModeWhenAnotherIsRefused)
     EXPECT_EQ(card->scheduledTimes().back() - *card->displayed().back().time, 3000);
 }
 
+// A locate comes before the frames of a preroll cut short have been drawn into their kept slots: they are no longer
+// the pictures of the place, but the card needs them all the same.
+TEST_F(Card, KeepsEveryFrameOfItsPrerollWhenALocateComesBeforeTheRestIsDrawn)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    PatientLayer::Hook locateOnTheFirstFrame = [&](const FrameRef&) {
+        locate(60);
+        return true;
+    };
+    // Play is pressed as the still of frame 10 comes, and its first tick comes with it.
+    PatientLayer::Hook pressPlay = [&](const FrameRef& frame) {
+        if (frame.running || std::abs(frame.position - video.timeOf(10)) > 1e-6)
+            return false;
+        layer->next = &locateOnTheFirstFrame;
+        transport.start();
+        tick(0);
+        return true;
+    };
+    layer->next = &pressPlay;
+    locate(10);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    runPeriods(1, 8);
+    EXPECT_EQ(card->scheduledTimes().back() - *card->displayed().back().time, 3000);
+    // No slot went without a picture, and the card's own reach the new place as soon as a preroll drawn in full would.
+    EXPECT_EQ(card->status().starved, 0U);
+    const std::vector<int> numbers = numbersShown();
+    ASSERT_EQ(numbers.size(), 9U);
+    EXPECT_EQ(numbers.front(), 10);
+    EXPECT_THAT(std::vector(numbers.end() - 5, numbers.end()), testing::ElementsAre(64, 65, 66, 67, 68));
+}
+
 TEST_F(Card, JoinsATransportThatIsRunning)
 {
     startPlayer();
@@ -497,13 +534,14 @@ TEST_F(Card, DisablingWaitsForTheFramesEvenIfTheCardLeavesMeanwhile)
     ASSERT_NO_FATAL_FAILURE(play());
     std::promise<void> drawing;
     std::atomic<bool> drawn = false;
-    std::function<void()> holdUp = [&] {
+    PatientLayer::Hook holdUp = [&](const FrameRef&) {
         drawing.set_value();
         EXPECT_TRUE(waitUntil([&] { return !card->status().playing; }));
         driver.unplug(card);
         drawn = true;
+        return true;
     };
-    layer->once = &holdUp;
+    layer->next = &holdUp;
     const auto clock = std::async(std::launch::async, [&] { card->advanceTo(1000); });
     drawing.get_future().wait();
 

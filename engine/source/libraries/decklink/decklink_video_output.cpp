@@ -314,15 +314,18 @@ void DeckLinkVideoOutput::onRunning(const TimeEvent&)
         return;
     MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
     for (int32_t index = left ? left->first : scheduler_->prerollCount();
-         index < scheduler_->prerollCount() && isStillAt(left->serial); ++index)
+         index < scheduler_->prerollCount() && isCurrentStart(left->serial); ++index)
         schedulePrerollFrame(left->position, index, nullptr);
 }
 
-/// Whether the transport still plays from the place of that start: a locate or a stop has not come since.
-bool DeckLinkVideoOutput::isStillAt(uint64_t start)
+/// Whether no stop or other start has come since that start, whose frames the card would then hand back. A locate may
+/// have come: the card needs every frame of its preroll all the same, or it would play on with fewer for as long as it
+/// runs, and shows the start's pictures in their slots until its own reach the new place, as after a preroll drawn
+/// in full.
+bool DeckLinkVideoOutput::isCurrentStart(uint64_t start)
 {
     const std::lock_guard lock(queueLock_);
-    return startSerial_ == start && locateSerial_ < start;
+    return startSerial_ == start;
 }
 
 void DeckLinkVideoOutput::onStop(const TimeEvent& event)

@@ -62,7 +62,7 @@ private:
     void preloadFrames(double position, uint64_t serial);
     void schedulePrerollFrame(double position, int32_t index, ComPtr<DeckLinkMemoryFrame> drawn);
     bool hasSomethingCome();
-    bool isStillAt(uint64_t start);
+    bool isCurrentStart(uint64_t start);
     void showStillFrame(double position);
     void queuePrerollPicture(uint64_t still);
     void drawPrerollPicture(uint64_t still);
