@@ -133,7 +133,7 @@ protected:
     enum class Start {
         AfterThePreroll, ///< The first tick comes when the card holds its preroll.
         WithTheTick,     ///< The first tick comes with the start, some time after the still.
-        AsTheStillComes, ///< The same, at once.
+        AsTheStillComes, ///< The same, as the still is drawn.
     };
 
     /// Enables the card and plays from frame 10. The transport then runs on while the card draws, each picture taking
@@ -146,22 +146,49 @@ protected:
         output->selectModeAt(mode);
         ASSERT_EQ(output->getCurrentModeIndex(), mode);
         ASSERT_EQ(output->setEnabled(true), Result::Ok);
+        if (start == Start::AsTheStillComes)
+            pressPlayAsTheStillOf(10);
         locate(10);
-        ASSERT_TRUE(comesToShowStill(10));
+        // A still that a start overtakes is not shown.
+        if (start != Start::AsTheStillComes) {
+            ASSERT_TRUE(comesToShowStill(10));
+        }
         if (start == Start::WithTheTick) {
             // Time enough for the pictures after the still.
             ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
         }
-        const int drawnBefore = layer->drawnWhileStopped;
-        transport.start();
-        if (start == Start::AfterThePreroll) {
-            ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+        if (start != Start::AsTheStillComes) {
+            drawnBeforePlay = layer->drawnWhileStopped.load();
+            transport.start();
+            if (start == Start::AfterThePreroll) {
+                ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+            }
+            tick(0);
         }
-        tick(0);
         ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
         if (start != Start::AfterThePreroll)
-            origin = origin + kDrawingSeconds * (layer->drawnWhileStopped - drawnBefore);
+            origin = origin + kDrawingSeconds * (layer->drawnWhileStopped - drawnBeforePlay);
         ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    }
+
+    /// Has play pressed, with its first tick unless `ticks` is false, as the layer draws the still of that frame:
+    /// before anything after the still has been drawn, however fast this thread gets to run. Then `then` is called
+    /// after each picture until it answers true.
+    void pressPlayAsTheStillOf(int frame, PatientLayer::Hook then = {}, bool ticks = true)
+    {
+        afterPress = std::move(then);
+        pressPlay = [this, frame, ticks](const FrameRef& drawn) {
+            if (drawn.running || std::abs(drawn.position - video.timeOf(frame)) > 1e-6)
+                return false;
+            drawnBeforePlay = layer->drawnWhileStopped.load();
+            if (afterPress)
+                layer->next = &afterPress;
+            transport.start();
+            if (ticks)
+                tick(0);
+            return true;
+        };
+        layer->next = &pressPlay;
     }
 
     /// Plays the enabled card from a place before the clip, where it shows black, with the first tick after the
@@ -192,14 +219,16 @@ protected:
             card->advanceTo(period * duration);
     }
 
-    /// After a restart the module may start the card more than once. Runs it until it shows the transport's frame.
+    /// After a restart the module may start the card more than once. Runs it until it shows the transport's frame. The
+    /// card's clock moves on only while the card holds its whole preroll: a real one gives the module a period for
+    /// each frame of it that is drawn once it runs.
     bool catchesUpWith(int frame)
     {
         return waitUntil([&] {
             transport.tick(transport.position(), Platform::millisecondTimerSeconds());
             const std::optional<BMDTimeValue> time =
                 card->status().playing ? card->displayed().back().time : std::nullopt;
-            if (!time)
+            if (!time || card->status().framesHeld != 4)
                 return false;
             const int period = static_cast<int>(*time / 1000);
             locate(frame - 5, video.timeOf(period));
@@ -261,6 +290,10 @@ protected:
     Platform::SimulatedDriver& driver = application.cardDriver();
     /// The position of the transport at the card's time 0.
     std::atomic<double> origin = 0;
+    /// The pictures that the layer had drawn while the card was stopped when play was pressed.
+    std::atomic<int> drawnBeforePlay = 0;
+    PatientLayer::Hook pressPlay;
+    PatientLayer::Hook afterPress;
     const Platform::ComPtr<Platform::SimulatedCard> card = Platform::makeSimulatedCard({
         .modes = {{bmdModeHD1080p25, L"25", kSize.width, kSize.height, 1000, 25000},
                   {bmdModeHD1080p2398, L"23.98", kSize.width, kSize.height, 1001, 24000},
@@ -489,20 +522,11 @@ TEST_F(Card, KeepsEveryFrameOfItsPrerollWhenALocateComesBeforeTheRestIsDrawn)
     startPlayer();
     plugIn();
     ASSERT_EQ(output->setEnabled(true), Result::Ok);
-    PatientLayer::Hook locateOnTheFirstFrame = [&](const FrameRef&) {
+    // With the first picture of play.
+    pressPlayAsTheStillOf(10, [this](const FrameRef&) {
         locate(60);
         return true;
-    };
-    // Play is pressed as the still of frame 10 comes, and its first tick comes with it.
-    PatientLayer::Hook pressPlay = [&](const FrameRef& frame) {
-        if (frame.running || std::abs(frame.position - video.timeOf(10)) > 1e-6)
-            return false;
-        layer->next = &locateOnTheFirstFrame;
-        transport.start();
-        tick(0);
-        return true;
-    };
-    layer->next = &pressPlay;
+    });
     locate(10);
     ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
     EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
