@@ -540,6 +540,23 @@ TEST_F(Card, KeepsEveryFrameOfItsPrerollWhenALocateComesBeforeTheRestIsDrawn)
     EXPECT_THAT(std::vector(numbers.end() - 5, numbers.end()), testing::ElementsAre(64, 65, 66, 67, 68));
 }
 
+// What comes as the preroll is drawn neither starts the card nor ends the start, and the first tick comes only once the
+// card holds the preroll.
+TEST_F(Card, DrawsItsWholePrerollBeforeItsFirstTickWhenARedrawIsAskedForMeanwhile)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    pressPlayAsTheStillOf(
+        10, [this](const FrameRef&) { return query<IVideoOutputProperties>(output)->requestRedraw(); }, false);
+    locate(10);
+    EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    runPeriods(1, 5);
+    EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15}));
+}
+
 TEST_F(Card, JoinsATransportThatIsRunning)
 {
     startPlayer();

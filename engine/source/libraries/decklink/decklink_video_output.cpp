@@ -237,12 +237,15 @@ void DeckLinkVideoOutput::acceptEvent(const TimeEvent& event)
 
 void DeckLinkVideoOutput::queueEvent(const TimeEvent& event)
 {
-    queue([this, event] { handleEvent(event); });
+    using enum TimeEventType;
+    const bool cutsAPreroll =
+        event.type == FirstTick || event.type == Start || event.type == Stop || event.type == Locate;
+    queue([this, event] { handleEvent(event); }, cutsAPreroll);
 }
 
-void DeckLinkVideoOutput::queue(Task task)
+void DeckLinkVideoOutput::queue(Task task, bool cutsAPreroll)
 {
-    tasks_.push_back(std::move(task));
+    tasks_.push_back({std::move(task), cutsAPreroll});
     queueChanged_.notify_one();
 }
 
@@ -253,7 +256,7 @@ void DeckLinkVideoOutput::runTasks()
         queueChanged_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
         if (ending_)
             return;
-        const Task task = std::move(tasks_.front());
+        const Task task = std::move(tasks_.front().task);
         tasks_.pop_front();
         lock.unlock();
         guarded(task);
@@ -370,11 +373,12 @@ void DeckLinkVideoOutput::schedulePrerollFrame(double position, int32_t index, C
     scheduler_->scheduleFrame(frame.get(), index * duration, duration);
 }
 
-/// Whether an event waits behind the running task: the first tick, or whatever ends the start.
+/// Whether an event waits behind the running task that the rest of a preroll would hold up: the first tick, or whatever
+/// ends the start. A redraw, say, does not: a host may tick only once the card holds its preroll.
 bool DeckLinkVideoOutput::hasSomethingCome()
 {
     const std::lock_guard lock(queueLock_);
-    return !tasks_.empty();
+    return std::ranges::any_of(tasks_, &Queued::cutsAPreroll);
 }
 
 std::vector<ComPtr<DeckLinkMemoryFrame>> DeckLinkVideoOutput::takePreroll(double position)

@@ -48,7 +48,8 @@ private:
     // Under the queue lock.
     void acceptEvent(const TimeEvent& event);
     void queueEvent(const TimeEvent& event);
-    void queue(Task task);
+    /// `cutsAPreroll` for an event that a start's preroll must not hold up.
+    void queue(Task task, bool cutsAPreroll = false);
 
     // On the handler thread.
     void runTasks();
@@ -103,7 +104,11 @@ private:
 
     std::mutex queueLock_;
     std::condition_variable queueChanged_;
-    std::deque<Task> tasks_;
+    struct Queued {
+        Task task;
+        bool cutsAPreroll = false;
+    };
+    std::deque<Queued> tasks_;
     bool accepting_ = false; ///< Whether events become tasks. The transport's state is followed regardless.
     bool ending_ = false;
     bool running_ = false;
