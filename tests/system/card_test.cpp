@@ -41,7 +41,8 @@ int numberOf(DisplayedFrame frame)
 /// Stands in for the layer that draws the video. The module waits little or not at all for a decoder that has fallen
 /// behind; this does.
 struct PatientLayer final : Implements<IDrawHandler> {
-    PatientLayer(IPlaybackModel& model, IVideoOutputSettings& output) : model(model)
+    PatientLayer(IPlaybackModel& model, IVideoOutputSettings& output, Platform::SimulatedCard& card)
+        : model(model), card(card)
     {
         adopt(query<IVideoOutputProperties>(&output)->createRendererHandle())
             ->addDrawHandler(kFrameDrawHandlerId, IPtr(this).take(), frames.put());
@@ -58,15 +59,22 @@ struct PatientLayer final : Implements<IDrawHandler> {
         EXPECT_TRUE(waitUntil([&] { return isDecoded() || !isScheduled; }));
         frames->draw(context);
         ++drawn;
+        drawnWhileStopped += card.status().playing ? 0 : 1;
         drawnAhead = context->frame.running && !isScheduled ? drawnAhead + 1 : 0;
-        if (std::function<void()>* hook = once.exchange(nullptr))
-            (*hook)();
+        // A hook may arm the next one.
+        if (Hook* hook = next.load(); hook && (*hook)(context->frame))
+            next.compare_exchange_strong(hook, nullptr);
     }
 
     IPlaybackModel& model;
+    Platform::SimulatedCard& card;
     IPtr<IDrawHandler> frames;
-    std::atomic<std::function<void()>*> once = nullptr;
+    /// Called after each picture until it answers true.
+    using Hook = std::function<bool(const FrameRef& frame)>;
+    std::atomic<Hook*> next = nullptr;
     std::atomic<int> drawn = 0;
+    /// Before the card's clock started: those that make a card start late.
+    std::atomic<int> drawnWhileStopped = 0;
     /// Pictures of play drawn for a place rather than a time, as a preroll is, since the last other picture.
     std::atomic<int> drawnAhead = 0;
 };
@@ -108,7 +116,7 @@ protected:
         driver.plug(card);
         driver.waitUntilReported();
         output = cardOutputsOf(*player).at(0);
-        layer = makeObject<PatientLayer>(*player->device().getPlaybackModel(), *output);
+        layer = makeObject<PatientLayer>(*player->device().getPlaybackModel(), *output, *card);
     }
 
     /// The index of the mode whose label begins so, or -1.
@@ -121,31 +129,66 @@ protected:
         return -1;
     }
 
-    /// Enables the card and plays from frame 10, with the first tick after the preroll; or, as a host's transport
-    /// does, with the start if `ticksAtOnce`. The transport then runs on while the card draws, each picture taking as
-    /// long as one of 1080p on the processor, and a card that starts late has the transport ahead of it.
-    void play(std::string_view label = kYuv25, bool ticksAtOnce = false)
+    /// How a host presses play.
+    enum class Start {
+        AfterThePreroll, ///< The first tick comes when the card holds its preroll.
+        WithTheTick,     ///< The first tick comes with the start, some time after the still.
+        AsTheStillComes, ///< The same, as the still is drawn.
+    };
+
+    /// Enables the card and plays from frame 10. The transport then runs on while the card draws, each picture taking
+    /// as long as one of 1080p on the processor, and a card that starts late has the transport ahead of it. The card
+    /// holds its preroll when this returns.
+    void play(std::string_view label = kYuv25, Start start = Start::AfterThePreroll)
     {
         constexpr double kDrawingSeconds = 0.006;
         const int mode = modeAt(label);
         output->selectModeAt(mode);
         ASSERT_EQ(output->getCurrentModeIndex(), mode);
         ASSERT_EQ(output->setEnabled(true), Result::Ok);
+        if (start == Start::AsTheStillComes)
+            pressPlayAsTheStillOf(10);
         locate(10);
-        ASSERT_TRUE(comesToShowStill(10));
-        if (ticksAtOnce) {
-            // A user presses play some time after the still has come: time enough for the pictures after it.
+        // A still that a start overtakes is not shown.
+        if (start != Start::AsTheStillComes) {
+            ASSERT_TRUE(comesToShowStill(10));
+        }
+        if (start == Start::WithTheTick) {
+            // Time enough for the pictures after the still.
             ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
         }
-        const int drawnBefore = layer->drawn;
-        transport.start();
-        if (!ticksAtOnce) {
-            ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+        if (start != Start::AsTheStillComes) {
+            drawnBeforePlay = layer->drawnWhileStopped.load();
+            transport.start();
+            if (start == Start::AfterThePreroll) {
+                ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+            }
+            tick(0);
         }
-        tick(0);
         ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
-        if (ticksAtOnce)
-            origin = origin + kDrawingSeconds * (layer->drawn - drawnBefore);
+        if (start != Start::AfterThePreroll)
+            origin = origin + kDrawingSeconds * (layer->drawnWhileStopped - drawnBeforePlay);
+        ASSERT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    }
+
+    /// Has play pressed, with its first tick unless `ticks` is false, as the layer draws the still of that frame:
+    /// before anything after the still has been drawn, however fast this thread gets to run. Then `then` is called
+    /// after each picture until it answers true.
+    void pressPlayAsTheStillOf(int frame, PatientLayer::Hook then = {}, bool ticks = true)
+    {
+        afterPress = std::move(then);
+        pressPlay = [this, frame, ticks](const FrameRef& drawn) {
+            if (drawn.running || std::abs(drawn.position - video.timeOf(frame)) > 1e-6)
+                return false;
+            drawnBeforePlay = layer->drawnWhileStopped.load();
+            if (afterPress)
+                layer->next = &afterPress;
+            transport.start();
+            if (ticks)
+                tick(0);
+            return true;
+        };
+        layer->next = &pressPlay;
     }
 
     /// Plays the enabled card from a place before the clip, where it shows black, with the first tick after the
@@ -176,14 +219,16 @@ protected:
             card->advanceTo(period * duration);
     }
 
-    /// After a restart the module may start the card more than once. Runs it until it shows the transport's frame.
+    /// After a restart the module may start the card more than once. Runs it until it shows the transport's frame. The
+    /// card's clock moves on only while the card holds its whole preroll: a real one gives the module a period for
+    /// each frame of it that is drawn once it runs.
     bool catchesUpWith(int frame)
     {
         return waitUntil([&] {
             transport.tick(transport.position(), Platform::millisecondTimerSeconds());
             const std::optional<BMDTimeValue> time =
                 card->status().playing ? card->displayed().back().time : std::nullopt;
-            if (!time)
+            if (!time || card->status().framesHeld != 4)
                 return false;
             const int period = static_cast<int>(*time / 1000);
             locate(frame - 5, video.timeOf(period));
@@ -211,10 +256,11 @@ protected:
         return numbers;
     }
 
-    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration, bool ticksAtOnce = false)
+    void expectSteadyPlay(std::string_view mode, BMDPixelFormat format, BMDTimeValue duration,
+                          Start start = Start::AfterThePreroll)
     {
         plugIn();
-        ASSERT_NO_FATAL_FAILURE(play(mode, ticksAtOnce));
+        ASSERT_NO_FATAL_FAILURE(play(mode, start));
         runPeriods(1, 39, duration);
         std::vector<int> numbers;
         std::vector<BMDTimeValue> times;
@@ -244,6 +290,10 @@ protected:
     Platform::SimulatedDriver& driver = application.cardDriver();
     /// The position of the transport at the card's time 0.
     std::atomic<double> origin = 0;
+    /// The pictures that the layer had drawn while the card was stopped when play was pressed.
+    std::atomic<int> drawnBeforePlay = 0;
+    PatientLayer::Hook pressPlay;
+    PatientLayer::Hook afterPress;
     const Platform::ComPtr<Platform::SimulatedCard> card = Platform::makeSimulatedCard({
         .modes = {{bmdModeHD1080p25, L"25", kSize.width, kSize.height, 1000, 25000},
                   {bmdModeHD1080p2398, L"23.98", kSize.width, kSize.height, 1001, 24000},
@@ -307,7 +357,14 @@ class CardAtEachRate : public Card, public testing::WithParamInterface<RateAndMo
 TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsFromAStop)
 {
     startPlayer(GetParam().rate);
-    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, true);
+    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, Start::WithTheTick);
+}
+
+// Nothing after the still has been drawn ahead yet: the card starts with the tick, and draws the rest as it runs.
+TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsAsTheStillComes)
+{
+    startPlayer(GetParam().rate);
+    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, Start::AsTheStillComes);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromAStop, CardAtEachRate,
@@ -395,7 +452,7 @@ TEST_F(Card, DrawsThePrerollAgainWhenTheOffsetChangesAfterItWasDrawnAhead)
     query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
     transport.start();
     tick(0);
-    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing && card->status().framesHeld == 4; }));
     runPeriods(1, 5);
     EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
 }
@@ -458,6 +515,48 @@ TEST_F(Card, KeepsItsModeWhenAnotherIsRefused)
     EXPECT_EQ(card->scheduledTimes().back() - *card->displayed().back().time, 3000);
 }
 
+// A locate comes before the frames of a preroll cut short have been drawn into their kept slots: they are no longer
+// the pictures of the place, but the card needs them all the same.
+TEST_F(Card, KeepsEveryFrameOfItsPrerollWhenALocateComesBeforeTheRestIsDrawn)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    // With the first picture of play.
+    pressPlayAsTheStillOf(10, [this](const FrameRef&) {
+        locate(60);
+        return true;
+    });
+    locate(10);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    runPeriods(1, 8);
+    EXPECT_EQ(card->scheduledTimes().back() - *card->displayed().back().time, 3000);
+    // No slot went without a picture, and the card's own reach the new place as soon as a preroll drawn in full would.
+    EXPECT_EQ(card->status().starved, 0U);
+    const std::vector<int> numbers = numbersShown();
+    ASSERT_EQ(numbers.size(), 9U);
+    EXPECT_EQ(numbers.front(), 10);
+    EXPECT_THAT(std::vector(numbers.end() - 5, numbers.end()), testing::ElementsAre(64, 65, 66, 67, 68));
+}
+
+// What comes as the preroll is drawn neither starts the card nor ends the start, and the first tick comes only once the
+// card holds the preroll.
+TEST_F(Card, DrawsItsWholePrerollBeforeItsFirstTickWhenARedrawIsAskedForMeanwhile)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    pressPlayAsTheStillOf(
+        10, [this](const FrameRef&) { return query<IVideoOutputProperties>(output)->requestRedraw(); }, false);
+    locate(10);
+    EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 4; }));
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
+    runPeriods(1, 5);
+    EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15}));
+}
+
 TEST_F(Card, JoinsATransportThatIsRunning)
 {
     startPlayer();
@@ -476,13 +575,14 @@ TEST_F(Card, DisablingWaitsForTheFramesEvenIfTheCardLeavesMeanwhile)
     ASSERT_NO_FATAL_FAILURE(play());
     std::promise<void> drawing;
     std::atomic<bool> drawn = false;
-    std::function<void()> holdUp = [&] {
+    PatientLayer::Hook holdUp = [&](const FrameRef&) {
         drawing.set_value();
         EXPECT_TRUE(waitUntil([&] { return !card->status().playing; }));
         driver.unplug(card);
         drawn = true;
+        return true;
     };
-    layer->once = &holdUp;
+    layer->next = &holdUp;
     const auto clock = std::async(std::launch::async, [&] { card->advanceTo(1000); });
     drawing.get_future().wait();
 

@@ -237,12 +237,15 @@ void DeckLinkVideoOutput::acceptEvent(const TimeEvent& event)
 
 void DeckLinkVideoOutput::queueEvent(const TimeEvent& event)
 {
-    queue([this, event] { handleEvent(event); });
+    using enum TimeEventType;
+    const bool cutsAPreroll =
+        event.type == FirstTick || event.type == Start || event.type == Stop || event.type == Locate;
+    queue([this, event] { handleEvent(event); }, cutsAPreroll);
 }
 
-void DeckLinkVideoOutput::queue(Task task)
+void DeckLinkVideoOutput::queue(Task task, bool cutsAPreroll)
 {
-    tasks_.push_back(std::move(task));
+    tasks_.push_back({std::move(task), cutsAPreroll});
     queueChanged_.notify_one();
 }
 
@@ -253,7 +256,7 @@ void DeckLinkVideoOutput::runTasks()
         queueChanged_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
         if (ending_)
             return;
-        const Task task = std::move(tasks_.front());
+        const Task task = std::move(tasks_.front().task);
         tasks_.pop_front();
         lock.unlock();
         guarded(task);
@@ -302,15 +305,30 @@ void DeckLinkVideoOutput::onStart(const TimeEvent& event)
         return;
     // A start need not follow a stop, and two prerolls must not share the card.
     scheduler_->stopPlayback();
-    preloadFrames(event.state.position);
+    preloadFrames(event.state.position, event.state.serial);
     MORVELT_LOG(LogLevel::Debug, "DeckLink STARTED\n");
 }
 
 void DeckLinkVideoOutput::onRunning(const TimeEvent&)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON RUNNING\n");
-    if (scheduler_->startPlayback() == S_OK)
-        MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
+    const std::optional<PrerollLeft> left = std::exchange(prerollLeft_, std::nullopt);
+    if (scheduler_->startPlayback() != S_OK)
+        return;
+    MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
+    for (int32_t index = left ? left->first : scheduler_->prerollCount();
+         index < scheduler_->prerollCount() && isCurrentStart(left->serial); ++index)
+        schedulePrerollFrame(left->position, index, nullptr);
+}
+
+/// Whether no stop or other start has come since that start, whose frames the card would then hand back. A locate may
+/// have come: the card needs every frame of its preroll all the same, or it would play on with fewer for as long as it
+/// runs, and shows the start's pictures in their slots until its own reach the new place, as after a preroll drawn
+/// in full.
+bool DeckLinkVideoOutput::isCurrentStart(uint64_t start)
+{
+    const std::lock_guard lock(queueLock_);
+    return startSerial_ == start;
 }
 
 void DeckLinkVideoOutput::onStop(const TimeEvent& event)
@@ -321,20 +339,46 @@ void DeckLinkVideoOutput::onStop(const TimeEvent& event)
     MORVELT_LOG(LogLevel::Debug, "DeckLink STOPPED\n");
 }
 
-void DeckLinkVideoOutput::preloadFrames(double position)
+/// A host's transport often ticks as it starts from a stop, and the card starts with the first tick: a card that drew
+/// the rest of the still's preroll first would start behind the transport, and then pass over as many frames to catch
+/// up. So once the tick has come, the frames not drawn ahead keep their slots and are drawn while the card runs; the
+/// first is needed to start.
+void DeckLinkVideoOutput::preloadFrames(double position, uint64_t serial)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink PRELOAD FRAMES\n");
-    const double duration = scheduler_->frameSeconds();
-    const std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = takePreroll(position);
-    for (int32_t index = 0; index < scheduler_->prerollCount(); ++index) {
-        const bool isDrawn = std::cmp_less(index, drawn.size()) && drawn[index];
-        const auto frame = isDrawn ? drawn[index] : makeFrame();
-        if (!frame)
+    prerollLeft_.reset();
+    std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = takePreroll(position);
+    const bool followsTheStill = !drawn.empty();
+    drawn.resize(static_cast<size_t>(scheduler_->prerollCount()));
+    for (int32_t index = 0; std::cmp_less(index, drawn.size()); ++index) {
+        if (!drawn[index] && index > 0 && followsTheStill && hasSomethingCome()) {
+            scheduler_->keepSlots(scheduler_->prerollCount() - index);
+            prerollLeft_ = PrerollLeft{position, serial, index};
             return;
-        if (!isDrawn)
-            worker_.renderPrerollFrame(position + index * duration, *frame);
-        scheduler_->scheduleFrame(frame.get(), index * duration, duration);
+        }
+        schedulePrerollFrame(position, index, std::move(drawn[index]));
     }
+}
+
+/// Draws the frame unless it has been drawn ahead.
+void DeckLinkVideoOutput::schedulePrerollFrame(double position, int32_t index, ComPtr<DeckLinkMemoryFrame> drawn)
+{
+    const double duration = scheduler_->frameSeconds();
+    const bool isDrawn = static_cast<bool>(drawn);
+    const ComPtr<DeckLinkMemoryFrame> frame = isDrawn ? std::move(drawn) : makeFrame();
+    if (!frame)
+        return;
+    if (!isDrawn)
+        worker_.renderPrerollFrame(position + index * duration, *frame);
+    scheduler_->scheduleFrame(frame.get(), index * duration, duration);
+}
+
+/// Whether an event waits behind the running task that the rest of a preroll would hold up: the first tick, or whatever
+/// ends the start. A redraw, say, does not: a host may tick only once the card holds its preroll.
+bool DeckLinkVideoOutput::hasSomethingCome()
+{
+    const std::lock_guard lock(queueLock_);
+    return std::ranges::any_of(tasks_, &Queued::cutsAPreroll);
 }
 
 std::vector<ComPtr<DeckLinkMemoryFrame>> DeckLinkVideoOutput::takePreroll(double position)

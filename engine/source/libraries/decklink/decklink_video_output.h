@@ -48,7 +48,8 @@ private:
     // Under the queue lock.
     void acceptEvent(const TimeEvent& event);
     void queueEvent(const TimeEvent& event);
-    void queue(Task task);
+    /// `cutsAPreroll` for an event that a start's preroll must not hold up.
+    void queue(Task task, bool cutsAPreroll = false);
 
     // On the handler thread.
     void runTasks();
@@ -58,7 +59,11 @@ private:
     void onStart(const TimeEvent& event);
     void onRunning(const TimeEvent& event);
     void onStop(const TimeEvent& event);
-    void preloadFrames(double position);
+    /// For the start of that serial.
+    void preloadFrames(double position, uint64_t serial);
+    void schedulePrerollFrame(double position, int32_t index, ComPtr<DeckLinkMemoryFrame> drawn);
+    bool hasSomethingCome();
+    bool isCurrentStart(uint64_t start);
     void showStillFrame(double position);
     void queuePrerollPicture(uint64_t still);
     void drawPrerollPicture(uint64_t still);
@@ -88,10 +93,22 @@ private:
     };
     Preroll preroll_;
     uint64_t stills_ = 0;
+    /// The frames of a start's preroll that are drawn once the card runs, from the first of them on. The handler
+    /// thread's own.
+    struct PrerollLeft {
+        double position = 0; ///< Of the start.
+        uint64_t serial = 0; ///< Of the start.
+        int32_t first = 0;
+    };
+    std::optional<PrerollLeft> prerollLeft_;
 
     std::mutex queueLock_;
     std::condition_variable queueChanged_;
-    std::deque<Task> tasks_;
+    struct Queued {
+        Task task;
+        bool cutsAPreroll = false;
+    };
+    std::deque<Queued> tasks_;
     bool accepting_ = false; ///< Whether events become tasks. The transport's state is followed regardless.
     bool ending_ = false;
     bool running_ = false;

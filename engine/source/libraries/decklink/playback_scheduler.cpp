@@ -42,11 +42,17 @@ HRESULT DeckLinkPlaybackScheduler::scheduleFrame(IDeckLinkVideoFrame* frame, dou
         return E_INVALIDARG;
     const BMDTimeValue time = std::llround(displayTime * static_cast<double>(timeScale_));
     const BMDTimeValue length = std::llround(duration * static_cast<double>(timeScale_));
-    nextDisplayTime_ = time + length;
+    nextDisplayTime_ = playing_ ? std::max(nextDisplayTime_, time + length) : time + length;
     if (FAILED(output_.ScheduleVideoFrame(frame, time, length, timeScale_)))
         return E_FAIL;
     ++outstanding_;
     return S_OK;
+}
+
+void DeckLinkPlaybackScheduler::keepSlots(int32_t count)
+{
+    const std::lock_guard lock(mutex_);
+    nextDisplayTime_ += std::max(count, 0) * frameDuration_;
 }
 
 HRESULT DeckLinkPlaybackScheduler::startPlayback()

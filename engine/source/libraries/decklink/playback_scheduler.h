@@ -33,8 +33,11 @@ public:
 
     /// Only while stopped. Both must be positive.
     HRESULT setFrameRate(BMDTimeValue frameDuration, BMDTimeScale timeScale);
-    /// Prerolls a frame. The times are in seconds from the start of playback.
+    /// Prerolls a frame. The times are in seconds from the start of playback. While playing, only in a kept slot.
     HRESULT scheduleFrame(IDeckLinkVideoFrame* frame, double displayTime, double duration);
+    /// Keeps the next slots for frames of the preroll that are scheduled once the card plays: its own frames take the
+    /// slots after them.
+    void keepSlots(int32_t count);
     /// Starts the card's clock at the first prerolled frame, wherever the transport is. S_FALSE if it is playing
     /// already, or nothing was prerolled.
     HRESULT startPlayback();

@@ -154,6 +154,24 @@ TEST_F(DeckLinkScheduler, AStopWaitsForEveryFrameAlsoAfterTheCardHasOnceRunDry)
     EXPECT_EQ(card->scheduledTimes().size(), 12U);
 }
 
+TEST_F(DeckLinkScheduler, FramesOfAPrerollCutShortGoInTheirKeptSlotsAndTheCardsOwnAfterThem)
+{
+    const auto makeFrame = [] { return makeComObject<DeckLinkMemoryFrame>(Size{2, 1}, bmdFormat8BitYUV); };
+    const auto first = makeFrame();
+    ASSERT_EQ(scheduler->scheduleFrame(first.get(), 0, 0.04), S_OK);
+    scheduler->keepSlots(scheduler->prerollCount() - 1);
+    ASSERT_EQ(scheduler->startPlayback(), S_OK);
+    // The card hands the first frame back before the preroll has been filled.
+    card->advanceTo(1000);
+    for (int slot = 1; slot < scheduler->prerollCount(); ++slot)
+        EXPECT_EQ(scheduler->scheduleFrame(makeFrame().get(), slot * 0.04, 0.04), S_OK);
+    card->advanceTo(2000);
+    EXPECT_EQ(card->scheduledTimes(), (std::vector<BMDTimeValue>{0, 6000, 1000, 2000, 3000, 4000, 5000, 7000}));
+    EXPECT_EQ(scheduler->stopPlayback(), S_OK);
+    // Every frame, those of the kept slots too, has come back; the card counts one until its callback has returned.
+    EXPECT_TRUE(waitUntil([&] { return card->status().framesHeld == 0; }));
+}
+
 TEST(DeckLinkOutputProvider, LeavesTheHostsComAlone)
 {
     const auto isMultithreaded = [] {
