@@ -193,8 +193,7 @@ void PlaybackPreload::submitForReference()
     // would push the frame out of the window before the outputs read it; the new plan finds the frame in the ring.
     if (worker_.covers(reference_.secondPosition))
         worker_.protectRunning();
-    worker_.cancel(Running::Stop);
-    worker_.submit(strategies_.plan(strategyOf(state_)).requests, Repeat::Never);
+    worker_.submit(strategies_.plan(strategyOf(state_)).requests, Repeat::Never, Running::Stop);
 }
 
 } // namespace Tollerwyn::Video

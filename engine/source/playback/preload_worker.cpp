@@ -41,7 +41,7 @@ PreloadWorker::~PreloadWorker()
     waitForEnd();
 }
 
-void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat)
+void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
 {
     const std::lock_guard guard(mutex_);
     // The new tasks are announced before the old ones are dropped, so that a reader that waits for a frame which both
@@ -54,6 +54,7 @@ void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat re
         observer_.requestDropped(*task);
     if (repeat == Repeat::LastRequest && !requests.empty())
         repeatRequest_ = requests.back();
+    stopRunning(running);
     wake_.notify_one();
 }
 
@@ -61,6 +62,11 @@ void PreloadWorker::cancel(Running running)
 {
     const std::lock_guard guard(mutex_);
     dropQueue();
+    stopRunning(running);
+}
+
+void PreloadWorker::stopRunning(Running running)
+{
     const bool stops = running == Running::Drop ||
                        (running == Running::Stop && running_ && running_->interruptible && !runningProtected_);
     if (stops && running_) {

@@ -27,8 +27,9 @@ public:
     PreloadWorker(Runner runner, IPreloadObserver& observer, IFrameProvider& clock);
     ~PreloadWorker() override;
 
-    /// Replaces the queue.
-    void submit(const std::vector<SampleRequest>& requests, Repeat repeat);
+    /// Replaces the queue, then does about the running task as a cancel would. A reader that waits for a frame which
+    /// both the old and the new tasks bring sees it coming throughout.
+    void submit(const std::vector<SampleRequest>& requests, Repeat repeat, Running running = Running::Leave);
     /// Drops the queue and ends the repeating.
     void cancel(Running running);
     /// Whether the running task is going to bring the frame of that time.
@@ -42,6 +43,7 @@ private:
     bool takeTask(std::unique_lock<std::mutex>& guard);
     void enqueue(const SampleRequest& request);
     void dropQueue();
+    void stopRunning(Running running);
 
     const Runner runner_;
     IPreloadObserver& observer_;

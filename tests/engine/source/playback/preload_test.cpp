@@ -207,18 +207,44 @@ struct Preload : testing::Test {
 
         void requestQueued(const PreloadTask& task) override
         {
+            {
+                const std::lock_guard lock(mutex);
+                tasks.push_back(&task);
+            }
             ++test.pending;
             ++test.queued;
             test.reader.requestQueued(task);
         }
-        void requestFinished(const PreloadTask& task) override { requestDropped(task); }
-        void requestDropped(const PreloadTask& task) override
+        void requestFinished(const PreloadTask& task) override
         {
+            forget(task);
             test.reader.requestDropped(task);
             --test.pending;
         }
+        void requestDropped(const PreloadTask& task) override
+        {
+            forget(task);
+            {
+                // A reader that waits for the watched place must see its frame coming throughout.
+                const std::lock_guard lock(mutex);
+                const auto brings = [&](const PreloadTask* other) { return other->covers(watched); };
+                if (brings(&task) && std::ranges::none_of(tasks, brings))
+                    ++gaps;
+            }
+            test.reader.requestDropped(task);
+            --test.pending;
+        }
+        void forget(const PreloadTask& task)
+        {
+            const std::lock_guard lock(mutex);
+            std::erase(tasks, &task);
+        }
 
         Preload& test;
+        std::mutex mutex;
+        std::vector<const PreloadTask*> tasks; ///< Those pending.
+        std::atomic<double> watched = -1;
+        std::atomic<int> gaps = 0;
     };
 
     Preload()
@@ -382,6 +408,22 @@ TEST_F(Preload, ALocateLeavesTheDecodeOfTheStillToFinishAndAResetStopsIt)
         ASSERT_TRUE(settles());
         EXPECT_EQ(media->hasDecoded(25), !resets) << (resets ? "a reset" : "a locate");
     }
+}
+
+// A refresh asks again for the still that is queued behind the decode under way: a reader that waits for it must not
+// find it gone in between, and give up on it.
+TEST_F(Preload, ANewPlanForTheSamePlaceIsQueuedBeforeTheOldIsDropped)
+{
+    media->stuckAt = 25;
+    transport->locate(1);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    transport->locate(2);
+    observer.watched = 2.02;
+    clock->refresh();
+    media->stuckAt = -1;
+    EXPECT_TRUE(settles());
+    EXPECT_EQ(observer.gaps, 0);
+    EXPECT_TRUE(has(50));
 }
 
 TEST_F(Preload, AStillStaysInTheWindowHoweverLateItIsRead)
