@@ -1,6 +1,7 @@
 #include "tests/support/clips.h"
 #include "tests/support/linux/held_decoder.h"
 #include "tests/support/player_rig.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +108,8 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
         EXPECT_TRUE(asked.contains(shown.number)) << "frame " << shown.number << " was never asked for";
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// There each long decode of 2160p takes many seconds.
-constexpr bool kTakes2160p = false;
-#else
-constexpr bool kTakes2160p = true;
-#endif
+// Under a sanitizer each long decode of 2160p takes many seconds.
+constexpr bool kTakes2160p = !kSanitized;
 
 std::vector<DragRow> dragRows()
 {

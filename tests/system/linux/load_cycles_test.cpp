@@ -5,6 +5,7 @@
 #include "host/thumbnails/thumbnail_service.h"
 #include "tests/support/clips.h"
 #include "tests/support/player_rig.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/threads.h"
 #include "tests/support/wait.h"
 
@@ -20,12 +21,6 @@ namespace Tollerwyn::Test {
 namespace {
 
 using namespace Host;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 /// What the process holds.
 struct ProcessUse {

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "tests/support/clips.h"
 #include "tests/support/player_rig.h"
+#include "tests/support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,9 @@ TEST(Playback, EveryLocatePresentsItsFrame)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kPlaces = 4;
-// There a locate in it can take longer than a still waits for its frame.
-constexpr bool kTakes2160p = false;
-#else
-constexpr size_t kPlaces = 12;
-constexpr bool kTakes2160p = true;
-#endif
+constexpr size_t kPlaces = kSanitized ? 4 : 12;
+// Under a sanitizer a locate in 2160p can take longer than a still waits for its frame.
+constexpr bool kTakes2160p = !kSanitized;
 
 struct LongClip {
     const char* name;

@@ -5,6 +5,7 @@
 #include "tests/support/host_program.h"
 #include "tests/support/linux/held_decoder.h"
 #include "tests/support/player_rig.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -138,13 +139,9 @@ TEST_F(SlowDecode, QuickLocatesFinishTheDecodeUnderWayThenDecodeOnlyTheLastPlace
         EXPECT_GE(time, timeOf(12 * 20)) << "work for a place between was done";
 }
 
-#if defined(__SANITIZE_THREAD__)
-// There the decode of so long a group of 2160p takes over a minute on a busy machine, longer than the command waits for
-// a picture. One of 1080p still takes many times longer than a view waits.
-constexpr int kLongGroupHeight = 1080;
-#else
-constexpr int kLongGroupHeight = 2160;
-#endif
+// Under the thread sanitizer the decode of so long a group of 2160p takes over a minute on a busy machine, longer than
+// the command waits for a picture. One of 1080p still takes many times longer than a view waits.
+constexpr int kLongGroupHeight = kThreadSanitized ? 1080 : 2160;
 
 // The last frame of so long a group takes longer to decode than a view waits for its still. The still command sees
 // the picture drawn in the meantime, and must wait for the one with the frame.
