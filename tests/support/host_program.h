@@ -7,9 +7,7 @@ namespace Tollerwyn::Test {
 /// The shell command that starts this build's morvelt-host.
 std::string hostCommand();
 
-inline CommandResult runHost(const std::string& arguments)
-{
-    return runShell(hostCommand() + " " + arguments);
-}
+/// Runs morvelt-host with these arguments, words of a shell command.
+CommandResult runHost(const std::string& arguments);
 
 } // namespace Tollerwyn::Test

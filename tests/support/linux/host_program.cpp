@@ -9,4 +9,9 @@ std::string hostCommand()
     return shellWord(buildDirectory() / "bin/morvelt-host");
 }
 
+CommandResult runHost(const std::string& arguments)
+{
+    return runShell(hostCommand() + " " + arguments);
+}
+
 } // namespace Tollerwyn::Test
