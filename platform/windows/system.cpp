@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <atomic>
 #include <bit>
 #include <iterator>
 
@@ -73,9 +74,17 @@ bool isProcessEnding()
 {
     // The loader's own answer. It is not in the toolchain's headers, but every version of Windows has it.
     using ShutdownInProgress = BOOLEAN(WINAPI*)();
-    static const auto inProgress = reinterpret_cast<ShutdownInProgress>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
-    return inProgress && inProgress();
+    // Asked above all while the process ends, from the statics' destructors, after the other threads were killed. A
+    // function's own static would be guarded by the runtime's one lock for them, which a killed thread may hold: so an
+    // atomic, looked up again by any thread that finds it empty.
+    static constinit std::atomic<ShutdownInProgress> inProgress = nullptr;
+    ShutdownInProgress function = inProgress.load(std::memory_order_acquire);
+    if (!function) {
+        function = reinterpret_cast<ShutdownInProgress>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+        inProgress.store(function, std::memory_order_release);
+    }
+    return function && function();
 }
 
 } // namespace Tollerwyn::Platform
