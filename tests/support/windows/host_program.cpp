@@ -24,9 +24,10 @@ CommandResult runHost(const std::string& arguments)
 {
     const std::string command = hostCommand() + " " + arguments;
     CommandResult result = runShell(command);
-    // About one Wine process in ten thousand dies as it ends, of a fault in Wine's own code while a thread ends, after
-    // the program has done all its work. A fault of the program never ends so under Wine: Wine reports it and starts
-    // its debugger. Such a run says nothing of the host, so it is run once more, and the test's log says so.
+    // Now and then, once in tens of thousands of starts, a Wine process dies as it ends, of a fault in Wine's own code
+    // while a thread ends, after the program has done all its work. A fault of the program never ends so under Wine:
+    // Wine reports it and starts its debugger. Such a run says nothing of the host, so it is run once more, and the
+    // test's log says so.
     if (result.exitCode == kKilledBySegmentationFault) {
         std::cerr << "Wine itself died of a segmentation fault; running again: " << command << '\n';
         result = runShell(command);
