@@ -96,13 +96,11 @@ Json describe(IFileMediaInfo& file)
                                 {"reason", whyVideoIsNotRead(*file.getMediaInfo())}};
     }
     // A stream that cannot be read keeps its place, so that the numbers of the others stay.
-    const std::vector<std::string> audioCodes = splitTrackCodes(textOf(info, MediaKey::kAudioTrackCodes));
     const bool isFragmented = info.value(MediaKey::kVideoFragmented, 0) != 0;
     for (int32_t index = 0; index < file.getAudioStreamCount(); ++index) {
         const IPtr<IAudioAccessStream> audio = adopt(file.getAudioStream(index));
         description["audio"].push_back(
-            describeAudio(audio.get(), index < std::ssize(audioCodes) ? std::optional(audioCodes[index]) : std::nullopt,
-                          isFragmented));
+            describeAudio(audio.get(), audioTrackCode(*file.getMediaInfo(), index), isFragmented));
     }
     return description;
 }

@@ -1,5 +1,6 @@
 #include "host/export/movie_export.h"
 
+#include "host/codings.h"
 #include "host/export/export_job.h"
 #include "host/export/file_sound.h"
 #include "host/graphics/canvas.h"
@@ -141,7 +142,10 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
 {
     const VideoStream video = file.video();
     const VideoExportFormat format = videoFormatFor(video, settings);
-    const IPtr<FileSound> sound = file.info().getAudioStreamCount() > 0 ? makeObject<FileSound>(file) : nullptr;
+    // A sound track without even a sample description holds no sound to lose, so the picture goes without it; sound
+    // that is there but cannot be read still refuses the export.
+    const bool hasSound = file.info().getAudioStreamCount() > 0 && audioTrackCode(*file.info().getMediaInfo(), 0) != "";
+    const IPtr<FileSound> sound = hasSound ? makeObject<FileSound>(file) : nullptr;
     OutputFile output(settings.path, ".mp4");
 
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});

@@ -51,6 +51,32 @@ std::filesystem::path makeClipWithDamagedChunkTable(const std::filesystem::path&
     return folder / "damaged chunks.mp4";
 }
 
+/// The clip with the sample descriptions of its sound track, the second, counted as none.
+std::filesystem::path withoutSoundDescription(const std::filesystem::path& clip, const std::filesystem::path& folder)
+{
+    std::vector<uint8_t> bytes = readFile(clip);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t table = text.find("stsd", text.find("stsd") + 4);
+    EXPECT_NE(table, std::string_view::npos);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(table + 8), 4, uint8_t{0});
+    writeFile(folder / "undescribed sound.mp4", bytes);
+    return folder / "undescribed sound.mp4";
+}
+
+/// An initialisation segment of AAC, whose samples would all come in fragments, delayed by an empty edit of 43 ms.
+std::filesystem::path makeInitialisationSegment(const std::filesystem::path& folder)
+{
+    const Mp4::Track sound{.handler = "soun",
+                           .entry = Mp4::aacEntry("\x11\x90"),
+                           .tables = Mp4::oneChunk(0, 1, 1024),
+                           .edits = Mp4::words("elst", {0, 2, 26, -1, 0x10000, 0, 0, 0x10000})};
+    std::string bytes = Mp4::file({sound});
+    const std::string extension = Mp4::box("mvex", Mp4::words("trex", {0, 1, 1, 0, 0, 0}));
+    const size_t movie = bytes.rfind("moov") - 4;
+    bytes.replace(movie, 4, Mp4::numbers(4, {std::ssize(bytes) - static_cast<int64_t>(movie) + std::ssize(extension)}));
+    return Mp4::save(folder / "initialisation.mp4", bytes + extension);
+}
+
 TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
 {
     const TemporaryDirectory folder;
@@ -84,6 +110,14 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
          "Video:    H.264, 64x36, 25 frames/s, 1 frame, 0.040 s"},
         {makeClip("mp3 sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libmp3lame"),
          "Audio 0:  MP3, which this system does not decode", "audio"},
+        {makeClip("mp2 sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a mp2"),
+         "Audio 0:  MP2, which this system does not decode", "audio"},
+        {makeClip("mp2 sound.mov", kPicture + kSound + kYuv + "-c:v libx264 -c:a mp2"),
+         "Audio 0:  MP2, which this system does not decode", "audio"},
+        {withoutSoundDescription(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"), folder.path()),
+         "Audio 0:  a track whose coding cannot be told, which this system cannot read", "audio"},
+        {makeInitialisationSegment(folder.path()), "Audio 0:  fragmented MP4, which this system does not read",
+         "audio"},
         {makeClip("opus sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libopus"),
          "Audio 0:  Opus, which this system does not decode", "audio"},
         {makeClip("aac sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"),
@@ -116,13 +150,16 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
     }
 
     // Asked for, sound that lies in fragments is refused with the reason that info gives.
-    const auto fragmented = makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov");
-    const CommandResult sound = runHost("audio " + shellWord(fragmented) + " --out " + shellWord(folder / "f.wav"));
-    EXPECT_EQ(sound.exitCode, 1);
-    EXPECT_NE(sound.errors.find("audio stream 0 cannot be read: fragmented MP4, which this system does not read"),
-              std::string::npos)
-        << sound.errors;
-    EXPECT_FALSE(std::filesystem::exists(folder / "f.wav"));
+    for (const auto& fragmented :
+         {makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov"),
+          makeInitialisationSegment(folder.path())}) {
+        const CommandResult sound = runHost("audio " + shellWord(fragmented) + " --out " + shellWord(folder / "f.wav"));
+        EXPECT_EQ(sound.exitCode, 1);
+        EXPECT_NE(sound.errors.find("audio stream 0 cannot be read: fragmented MP4, which this system does not read"),
+                  std::string::npos)
+            << sound.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder / "f.wav"));
+    }
 }
 
 TEST(HostCommands, NeverWritesOverItsInput)
@@ -255,7 +292,8 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
 {
     const TemporaryDirectory folder;
     const std::string clip = seekableAt("25");
-    const std::string sound = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
+    const auto soundClip = makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac");
+    const std::string sound = shellWord(soundClip);
     const std::string out = shellWord(folder / "out");
     const struct {
         std::string arguments;
@@ -268,6 +306,9 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
         {"audio " + sound + " --out " + out + ".wav", "Wrote .*out\\.wav: 0\\.400 s of sound, 1 channel at 48000 Hz"},
         {"export " + sound + " --out " + out + ".mp4",
          "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, with AAC sound"},
+        // A sound track that says nothing of its coding holds nothing that the export would lose.
+        {"export " + shellWord(withoutSoundDescription(soundClip, folder.path())) + " --out " + out + ".mp4",
+         "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, without sound"},
         {"still " + seekableAt("30000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
          "Time code: drop-frame, 00:00:00;00\n"},
         {"still " + seekableAt("60000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",

@@ -22,7 +22,12 @@ std::optional<BoxHeader> readBoxHeader(Bytes start, uint64_t room)
 
 std::optional<Box> takeBox(Bytes& boxes)
 {
-    const auto header = readBoxHeader(boxes, boxes.size());
+    // Only the last box of a file may reach to its end. Inside another box, a size of 0 is damage: were it read as
+    // reaching to the end of its parent, it would swallow its siblings, such as the media of a track after its edits.
+    // So it is taken as its header alone, and what follows is read as its siblings.
+    constexpr size_t kPlainHeaderSize = 8;
+    const bool isDamaged = ByteReader(boxes).u32() == 0;
+    const auto header = readBoxHeader(boxes, isDamaged ? kPlainHeaderSize : boxes.size());
     if (!header)
         return std::nullopt;
     ByteReader reader(boxes);

@@ -796,6 +796,102 @@ TEST_F(Mp4BuiltFile, TakesPrimingAndSilenceFromTheEditList)
     EXPECT_FALSE(adopt(open(box("mdat", "data") + movieBox({timeless}, 0))->getAudioStream(0)));
 }
 
+/// The file with those boxes added at the end of its movie box, which must be its last.
+std::string withMovieBoxes(std::string file, const std::string& boxes)
+{
+    const size_t movie = file.rfind("moov") - 4;
+    const std::string size = numbers(4, {std::ssize(file) - static_cast<int64_t>(movie) + std::ssize(boxes)});
+    return file.replace(movie, 4, size) + boxes;
+}
+
+/// The metadata in which an encoder states its priming and end padding, in hexadecimal.
+std::string encoderPaddingTag(const std::string& priming, const std::string& padding)
+{
+    const std::string text = " 00000000 " + priming + " " + padding + " 0000000000000000 00000000";
+    const std::string item =
+        box("----", box("mean", std::string(4, '\0') + "com.apple.iTunes") +
+                        box("name", std::string(4, '\0') + "iTunSMPB") + box("data", numbers(4, {1, 0}) + text));
+    return box("meta", std::string(4, '\0') + box("hdlr", std::string(8, '\0') + "mdirappl" + std::string(9, '\0')) +
+                           box("ilst", item));
+}
+
+TEST_F(Mp4BuiltFile, CountsTheSoundThatTheTrackHolds)
+{
+    // Ten packets at 48 kHz; the movie's time scale is 600.
+    constexpr int64_t kFrames = 10 * 1024;
+    const std::string tenPackets = oneChunk(10, 1, 1024);
+    const struct {
+        std::string tables;
+        std::string edits;
+        std::string movieBoxes;
+        std::tuple<uint32_t, uint32_t, int64_t> expected; // Priming, silence and frames.
+    } cases[] = {
+        // An initialisation segment, whose samples are all in fragments, with an empty edit of 0.5 s.
+        {oneChunk(0, 1, 1024), words("elst", {0, 2, 300, -1, 0, 600, 0, 0}), box("mvex", ""), {0, 0, 0}},
+        // An edit of no length reaches to the end, as it does for pictures; after an empty edit too.
+        {tenPackets, words("elst", {0, 1, 0, 2112, 0x10000}), "", {2112, 0, kFrames - 2112}},
+        {tenPackets,
+         words("elst", {0, 2, 300, -1, 0x10000, 0, 1024, 0x10000}),
+         "",
+         {1024, 24000, kFrames - 1024 + 24000}},
+        // Without an edit list, the encoder's tag says what to drop at either end.
+        {tenPackets, "", box("udta", encoderPaddingTag("00000800", "00000064")), {2048, 0, kFrames - 2148}},
+        {tenPackets, "", box("udta", encoderPaddingTag("00000800", "000FFFFF")), {2048, 0, 0}},
+        {tenPackets, "", box("udta", encoderPaddingTag("000FFFFF", "00000000")), {0, 0, kFrames}},
+        {tenPackets, "", box("udta", encoderPaddingTag("0000080G", "00000000")), {0, 0, kFrames}},
+        // The edit list rules over the tag.
+        {tenPackets,
+         words("elst", {0, 1, 60, 1024, 0x10000}),
+         box("udta", encoderPaddingTag("00000800", "00000000")),
+         {1024, 0, 4800}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        const Track track{.handler = "soun", .entry = aacEntry("\x11\x90"), .tables = test.tables, .edits = test.edits};
+        const auto stream =
+            adopt(open(withMovieBoxes(file({track}, std::string(10, 0)), test.movieBoxes))->getAudioStream(0));
+        ASSERT_TRUE(stream);
+        const auto format = adopt(stream->getMediaInfo());
+        EXPECT_EQ(std::tuple(*getAudioPrimingSamplesDelay(format), *getAudioSilencePrefix(format),
+                             *getMediaFrameCount(format)),
+                  test.expected);
+    }
+}
+
+TEST_F(Mp4BuiltFile, DropsTheEncodersPrimingThatItsTagStatesAsFfmpegDoes)
+{
+    const auto path = makeClip("gapless.m4a", "-f lavfi -i sine=r=8000:d=3.072 -c:a aac -use_editlist 0");
+    const auto tagged =
+        save(folder_ / "tagged.m4a",
+             replaceBoxes(textOf(readFile(path)), {{"udta", encoderPaddingTag("00000800", "00000000")}}));
+    const auto format = adopt(adopt(openFile(tagged)->getAudioStream(0))->getMediaInfo());
+    const std::string decoded = outputOf("ffmpeg -v error -i " + shellWord(tagged) + " -f s16le -ac 1 -");
+    EXPECT_EQ(getAudioPrimingSamplesDelay(format), 2048U);
+    EXPECT_EQ(getMediaFrameCount(format), std::ssize(decoded) / 2);
+}
+
+TEST_F(Mp4BuiltFile, KeepsATrackWhoseBoxesAreDamaged)
+{
+    // The sound first and no user data, so that the picture's track ends the movie box.
+    const auto path = makeClip("picture last.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=1 -f lavfi -i sine=d=1 -map 1 "
+                                                   "-map 0 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const std::string whole = replaceBoxes(textOf(readFile(path)), {{"udta", ""}});
+    const size_t movie = whole.rfind("moov") - 4;
+    const int64_t movieSize = std::ssize(whole) - static_cast<int64_t>(movie);
+    const auto damaged = [&](const std::string& name, size_t offset, int64_t size) {
+        return save(folder_ / name, std::string(whole).replace(offset, 4, numbers(4, {size})));
+    };
+    for (const auto& file : {damaged("edits of no size.mp4", whole.rfind("edts") - 4, 0),
+                             damaged("short movie.mp4", movie, movieSize - 16)}) {
+        SCOPED_TRACE(file.filename().string());
+        int64_t frames = 0;
+        probe(file, "v:0", "stream=nb_frames") >> frames;
+        const auto stream = adopt(openFile(file)->getVideoStream(0));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(getMediaFrameCount(adopt(stream->getMediaInfo())), frames);
+    }
+}
+
 TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
 {
     // In 32 bits, both would add up to 4 bytes.
