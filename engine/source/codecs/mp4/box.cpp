@@ -22,18 +22,18 @@ std::optional<BoxHeader> readBoxHeader(Bytes start, uint64_t room)
 
 std::optional<Box> takeBox(Bytes& boxes)
 {
-    // Only the last box of a file may reach to its end. Inside another box, a size of 0 is damage: were it read as
-    // reaching to the end of its parent, it would swallow its siblings, such as the media of a track after its edits.
-    // So it is taken as its header alone, and what follows is read as its siblings.
-    constexpr size_t kPlainHeaderSize = 8;
-    const bool isDamaged = ByteReader(boxes).u32() == 0;
-    const auto header = readBoxHeader(boxes, isDamaged ? kPlainHeaderSize : boxes.size());
+    // Only the last box of a file may say it reaches to the end with a size of 0. Inside another box, some writers
+    // mean by it the rest of the parent, while in damaged files it stands before siblings, such as the media of a
+    // track after its edits. So such a box holds the rest of the parent, and the walk goes on inside it, from its
+    // first child on, which finds both.
+    const bool reachesToTheEnd = ByteReader(boxes).u32() == 0;
+    const auto header = readBoxHeader(boxes, boxes.size());
     if (!header)
         return std::nullopt;
     ByteReader reader(boxes);
     reader.skip(header->size);
     const Box box{header->type, reader.bytes(header->payloadSize)};
-    boxes = reader.rest();
+    boxes = reachesToTheEnd ? boxes.subspan(header->size) : reader.rest();
     return box;
 }
 

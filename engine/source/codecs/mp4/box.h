@@ -28,8 +28,8 @@ struct Box {
     Bytes payload;
 };
 
-/// Takes the first box off `boxes`. None at their end, or where they are damaged. These are the boxes inside another,
-/// so one whose size is 0 holds nothing.
+/// Takes the first box off `boxes`. None at their end, or where they are damaged. These are the boxes inside another:
+/// one whose size is 0 holds the rest of them, and leaves its own children to be taken next.
 std::optional<Box> takeBox(Bytes& boxes);
 
 /// The payload of the first box on a path such as "mdia/minf/stbl"; empty if there is none.

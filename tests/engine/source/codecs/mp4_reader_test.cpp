@@ -881,7 +881,9 @@ TEST_F(Mp4BuiltFile, KeepsATrackWhoseBoxesAreDamaged)
     const auto damaged = [&](const std::string& name, size_t offset, int64_t size) {
         return save(folder_ / name, std::string(whole).replace(offset, 4, numbers(4, {size})));
     };
+    // A size of 0 inside a box is read as the rest of its parent, which the decoder's configuration may need.
     for (const auto& file : {damaged("edits of no size.mp4", whole.rfind("edts") - 4, 0),
+                             damaged("configuration of no size.mp4", whole.rfind("avcC") - 4, 0),
                              damaged("short movie.mp4", movie, movieSize - 16)}) {
         SCOPED_TRACE(file.filename().string());
         int64_t frames = 0;
