@@ -8,42 +8,30 @@ namespace Tollerwyn::Video::Mp4 {
 
 namespace {
 
-/// The header of the box at that offset of the file. `isTopLevel`: a size of 0 reaches to the end of the file, as
-/// nowhere else.
-std::optional<BoxHeader> readBoxHeaderAt(const Platform::InputFile& file, uint64_t offset, bool isTopLevel)
+/// The first bytes of the box at that offset of the file, as many as its header may take; none if they cannot be read.
+Bytes readHeaderBytes(const Platform::InputFile& file, uint64_t offset,
+                      std::array<uint8_t, BoxHeader::kLargest>& buffer)
 {
-    std::array<uint8_t, BoxHeader::kLargest> buffer{};
-    const uint64_t room = file.size() - offset;
-    const auto start = std::span(buffer).first(std::min<uint64_t>(room, buffer.size()));
-    if (!file.read(offset, start) || (!isTopLevel && ByteReader(start).u32() == 0))
-        return std::nullopt;
-    return readBoxHeader(start, room);
+    const auto start = std::span(buffer).first(std::min<uint64_t>(file.size() - offset, buffer.size()));
+    return file.read(offset, start) ? start : Bytes{};
 }
 
-/// Where the boxes in a payload end. Some writers give the movie box a size a little short of its last child, whose
-/// bytes are all there: the payload then reaches to the end of that child, but grows by no more than its own size.
-uint64_t childrenEnd(const Platform::InputFile& file, uint64_t start, uint64_t size)
-{
-    uint64_t offset = start;
-    while (offset < start + size) {
-        const auto header = readBoxHeaderAt(file, offset, false);
-        if (!header)
-            return start + size;
-        offset += header->size + header->payloadSize;
-    }
-    return offset - start <= 2 * size ? offset : start + size;
-}
-
-/// The payload of 'moov', wherever it lies among the file's boxes.
+/// The payload of 'moov', wherever it lies among the file's boxes. Only the last box of a file may reach to its end
+/// with a size of 0.
 std::optional<std::vector<uint8_t>> loadMovieBox(const Platform::InputFile& file)
 {
+    std::array<uint8_t, BoxHeader::kLargest> buffer{};
+    const auto boxSizeAt = [&](uint64_t at) {
+        return plausibleBoxSize(readHeaderBytes(file, at, buffer), file.size() - at);
+    };
     for (uint64_t offset = 0;;) {
-        const auto header = readBoxHeaderAt(file, offset, true);
+        const auto header = readBoxHeader(readHeaderBytes(file, offset, buffer), file.size() - offset);
         if (!header)
             return std::nullopt;
         offset += header->size;
         if (header->type == fourCc("moov")) {
-            std::vector<uint8_t> payload(childrenEnd(file, offset, header->payloadSize) - offset);
+            std::vector<uint8_t> payload(
+                wholeChildrenEnd(offset, offset + header->payloadSize, file.size(), boxSizeAt) - offset);
             return file.read(offset, payload) ? std::optional(std::move(payload)) : std::nullopt;
         }
         offset += header->payloadSize;

@@ -876,15 +876,20 @@ TEST_F(Mp4BuiltFile, KeepsATrackWhoseBoxesAreDamaged)
     const auto path = makeClip("picture last.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=1 -f lavfi -i sine=d=1 -map 1 "
                                                    "-map 0 -c:v libx264 -pix_fmt yuv420p -c:a aac");
     const std::string whole = replaceBoxes(textOf(readFile(path)), {{"udta", ""}});
-    const size_t movie = whole.rfind("moov") - 4;
-    const int64_t movieSize = std::ssize(whole) - static_cast<int64_t>(movie);
-    const auto damaged = [&](const std::string& name, size_t offset, int64_t size) {
-        return save(folder_ / name, std::string(whole).replace(offset, 4, numbers(4, {size})));
+    // Each damage is to the size of the last box of a type: set to 0, or made larger or smaller.
+    const auto damaged = [&](const std::string& type, std::optional<int64_t> change) {
+        const size_t offset = whole.rfind(type) - 4;
+        int64_t size = 0;
+        for (const char byte : whole.substr(offset, 4))
+            size = size << 8 | static_cast<uint8_t>(byte);
+        const std::string name = type + (change ? std::to_string(*change) : " of no size") + ".mp4";
+        return save(folder_ / name, std::string(whole).replace(offset, 4, numbers(4, {change ? size + *change : 0})));
     };
-    // A size of 0 inside a box is read as the rest of its parent, which the decoder's configuration may need.
-    for (const auto& file : {damaged("edits of no size.mp4", whole.rfind("edts") - 4, 0),
-                             damaged("configuration of no size.mp4", whole.rfind("avcC") - 4, 0),
-                             damaged("short movie.mp4", movie, movieSize - 16)}) {
+    // A size of 0 inside a box is read as the rest of its parent, which the decoder's configuration may need, and
+    // what follows as its children. A container a little short of its last child reaches to that child's end, and one
+    // that overruns its parent ends with it; but an edit list too long for its parent does not make that any longer.
+    for (const auto& file : {damaged("edts", {}), damaged("avcC", {}), damaged("moov", -16), damaged("trak", -16),
+                             damaged("mdia", -16), damaged("mdia", 16), damaged("elst", 16)}) {
         SCOPED_TRACE(file.filename().string());
         int64_t frames = 0;
         probe(file, "v:0", "stream=nb_frames") >> frames;
