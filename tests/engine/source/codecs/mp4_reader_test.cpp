@@ -910,6 +910,18 @@ TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
         EXPECT_TRUE(readPackets(*sound(track), StreamStatus::Failed).empty());
 }
 
+TEST_F(Mp4BuiltFile, ReadsTheSoundBeforeAPacketThatIsMissing)
+{
+    // The third of a chunk's packets lies beyond the end of a file that was cut short, or is left out of the times.
+    // The tables found first are those that count.
+    for (const std::string& tables : {words("stsz", {0, 0, 3, 1, 1, 1000}) + oneChunk(3, 1, 1024),
+                                      words("stts", {0, 1, 2, 1024}) + oneChunk(3, 1, 1024)}) {
+        const auto stream = sound({.entry = aacEntry("\x11\x90"), .tables = tables});
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(readPackets(*stream, StreamStatus::Failed), (std::vector<std::string>{"d", "a"}));
+    }
+}
+
 /// A host whose path call fails, having filled the whole buffer or nothing of it.
 class FailingPath final : public Implements<IMediaSource> {
 public:
