@@ -1,10 +1,15 @@
 #include "engine/source/codecs/mp4/sample_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Tollerwyn::Video::Mp4 {
 
 namespace {
+
+/// Pictures are reordered across a few frames; a composition offset this many frames away from the usual one, where
+/// the offsets spread less, is damage.
+constexpr int64_t kFarthestReorder = 64;
 
 template <class Run>
 const Run* findRun(const std::vector<Run>& runs, uint64_t index)
@@ -29,6 +34,27 @@ bool readTable(Bytes payload, uint32_t wordsPerEntry, ReadEntry readEntry)
     for (uint32_t i = 0; i < count.value_or(0); ++i)
         readEntry(reader);
     return count.has_value();
+}
+
+/// The value that half the samples of the runs reach, each run weighing its samples.
+template <class Run, class Value>
+int64_t medianOf(const std::vector<Run>& runs, Value value)
+{
+    std::vector<std::pair<int64_t, uint64_t>> weighed;
+    weighed.reserve(runs.size());
+    uint64_t total = 0;
+    for (const Run& run : runs) {
+        weighed.emplace_back(value(run), run.endSample - run.firstSample);
+        total += weighed.back().second;
+    }
+    std::ranges::sort(weighed);
+    uint64_t reached = 0;
+    for (const auto& [number, weight] : weighed) {
+        reached += weight;
+        if (2 * reached >= total)
+            return number;
+    }
+    return 0;
 }
 
 } // namespace
@@ -118,10 +144,33 @@ bool SampleTable::parseTimes(Bytes payload)
 bool SampleTable::parseCompositionOffsets(Bytes payload)
 {
     // Signed in either version: writers put negative offsets into version 0 as well.
-    return payload.empty() || readTable(payload, 2, [&](ByteReader& reader) {
-               const uint64_t first = endOf(compositionRuns_);
-               compositionRuns_.push_back({{first, first + reader.u32()}, reader.i32()});
-           });
+    const bool complete = payload.empty() || readTable(payload, 2, [&](ByteReader& reader) {
+                              const uint64_t first = endOf(compositionRuns_);
+                              compositionRuns_.push_back({{first, first + reader.u32()}, reader.i32()});
+                          });
+    boundCompositionOffsets();
+    return complete;
+}
+
+void SampleTable::boundCompositionOffsets()
+{
+    // One damaged offset would show its picture hours away, and stretch the track's span to there. The offsets of
+    // bunched decode times spread over the whole track, so they set their own bound.
+    if (compositionRuns_.empty())
+        return;
+    const int64_t usual = medianOf(compositionRuns_, [](const CompositionRun& run) { return int64_t{run.offset}; });
+    const int64_t spread = medianOf(compositionRuns_,
+                                    [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - usual); });
+    const int64_t bound = kFarthestReorder * std::max<int64_t>({spread, usualDuration(), 1});
+    for (CompositionRun& run : compositionRuns_) {
+        if (std::abs(int64_t{run.offset} - usual) > bound)
+            run.offset = static_cast<int32_t>(usual);
+    }
+}
+
+uint32_t SampleTable::usualDuration() const
+{
+    return static_cast<uint32_t>(medianOf(timeRuns_, [](const TimeRun& run) { return int64_t{run.duration}; }));
 }
 
 bool SampleTable::parseSyncSamples(Bytes payload)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Tollerwyn::Video::Mp4 {
 
@@ -117,6 +118,22 @@ Codec withObjectType(const Codec& codec, const VideoDescription& description)
     return codec;
 }
 
+/// The rate over the whole media is not the rate over the part of it that an edit shows, where the samples' durations
+/// vary: there the edit's span stands, as it does for the sound. An edit that shows every sample keeps the rate.
+FrameRate shownRate(const Movie& movie, const Track& track, const ShownFrames& shown, FrameRate rate)
+{
+    const std::optional<ShownEdit> edit = firstShownEdit(track);
+    const int64_t shownSamples = shown.frameCount - shown.samples.heldFrames;
+    if (!edit || edit->duration == 0 || shownSamples >= track.samples->count())
+        return rate;
+    const double span = (edit->delay + static_cast<double>(edit->duration)) / movie.timeScale;
+    const double counted = static_cast<double>(shown.frameCount) / rate.rate;
+    if (std::abs(span - counted) <= 1 / rate.rate)
+        return rate;
+    const FrameRate spread = frameRateToFraction(static_cast<double>(shown.frameCount) / span);
+    return spread.numerator != 0 && spread.denominator != 0 ? spread : rate;
+}
+
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
     const std::optional<VideoTiming> timing = videoTiming(movie, track);
@@ -128,8 +145,9 @@ bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
     const std::optional<int64_t> readable = readableFrames(movie, track, shown ? shown->samples : ShownSamples{});
     const Result readableStored = readable ? setMediaReadableFrameCount(format, *readable) : Result::Ok;
     if (shown) {
-        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, timing->rate),
-                          setMediaDuration(format, static_cast<double>(shown->frameCount) / timing->rate.rate),
+        const FrameRate rate = shownRate(movie, track, *shown, timing->rate);
+        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, rate),
+                          setMediaDuration(format, static_cast<double>(shown->frameCount) / rate.rate),
                           setVideoShownSamples(format, shown->samples), readableStored});
     }
     return allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),
