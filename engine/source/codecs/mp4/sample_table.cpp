@@ -159,8 +159,8 @@ void SampleTable::boundCompositionOffsets()
     if (compositionRuns_.empty())
         return;
     const int64_t usual = medianOf(compositionRuns_, [](const CompositionRun& run) { return int64_t{run.offset}; });
-    const int64_t spread = medianOf(compositionRuns_,
-                                    [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - usual); });
+    const int64_t spread =
+        medianOf(compositionRuns_, [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - usual); });
     const int64_t bound = kFarthestReorder * std::max<int64_t>({spread, usualDuration(), 1});
     for (CompositionRun& run : compositionRuns_) {
         if (std::abs(int64_t{run.offset} - usual) > bound)

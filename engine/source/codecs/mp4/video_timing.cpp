@@ -104,7 +104,8 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     // One damaged sample duration lengthens the whole span. The other samples say so, the media header says
     // otherwise, and the track header backs it: a damaged media header would have neither. A media header alone
     // that spans more than the samples, as some writers make it, does not count.
-    if (hasStrayDuration(track, decoded) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
+    if (hasStrayDuration(track, decoded) && !agree(decoded, media, kDamageFactor) &&
+        agree(media, header, kDamageFactor))
         return {media, true};
     return {decoded, false};
 }
