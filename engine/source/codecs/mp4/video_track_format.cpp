@@ -119,16 +119,29 @@ Codec withObjectType(const Codec& codec, const VideoDescription& description)
 }
 
 /// The rate over the whole media is not the rate over the part of it that an edit shows, where the samples' durations
-/// vary: there the edit's span stands, as it does for the sound. An edit that shows every sample keeps the rate.
+/// vary: there the time that the shown samples last stands, up to the edit's end, as the edit's span does for the
+/// sound. An edit that shows every sample keeps the rate, and so do samples that last the usual time each.
 FrameRate shownRate(const Movie& movie, const Track& track, const ShownFrames& shown, FrameRate rate)
 {
     const std::optional<ShownEdit> edit = firstShownEdit(track);
     const int64_t shownSamples = shown.frameCount - shown.samples.heldFrames;
-    if (!edit || edit->duration == 0 || shownSamples >= track.samples->count())
+    if (!edit || shownSamples >= track.samples->count())
         return rate;
-    const double span = (edit->delay + static_cast<double>(edit->duration)) / movie.timeScale;
+    // In a double, as damaged times may reach the ends of 64 bits.
+    double lasting = 0;
+    for (uint32_t index = 0; index < track.samples->count(); ++index) {
+        const auto sample = track.samples->sample(index);
+        if (!sample)
+            break;
+        const auto time = static_cast<int64_t>(sample->decodeTime + sample->compositionOffset);
+        if (time >= shown.samples.shownFrom && time < shown.samples.shownUntil) {
+            lasting += std::min(static_cast<double>(sample->duration),
+                                static_cast<double>(shown.samples.shownUntil) - static_cast<double>(time));
+        }
+    }
+    const double span = (edit->delay / movie.timeScale) + (lasting / track.timeScale);
     const double counted = static_cast<double>(shown.frameCount) / rate.rate;
-    if (std::abs(span - counted) <= 1 / rate.rate)
+    if (!(span > 0) || std::abs(span - counted) <= 1 / rate.rate)
         return rate;
     const FrameRate spread = frameRateToFraction(static_cast<double>(shown.frameCount) / span);
     return spread.numerator != 0 && spread.denominator != 0 ? spread : rate;

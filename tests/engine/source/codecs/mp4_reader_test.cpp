@@ -182,6 +182,12 @@ TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
     // Its movie box ends in the middle of a reordered group, whose last picture is in the first fragment.
     const auto fragmented = makeClip("partly fragmented.mp4", "-f lavfi -i testsrc2=s=64x36:r=30000/1001:d=1 " + h264 +
                                                                   "-bf 3 -b_strategy 0 -g 30 -frag_duration 120000");
+    // A copy from an open group's intra picture whose edit reaches past a gap in the pictures that it shows: the gap
+    // lasts no frames.
+    const auto groups = makeClip("groups.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=4 -c:v libx265 -tag:v hvc1 "
+                                               "-pix_fmt yuv420p -x265-params "
+                                               "log-level=none:keyint=27:min-keyint=27:open-gop=1:scenecut=0");
+    const auto gap = makeClip("gap.mp4", "-ss 1.08 -i " + shellWord(groups) + " -c copy -t 2");
     // The fields after the type: the version word and the entry count of 'ctts', then its entries of two words; the
     // version word, the two times and the time scale of 'mdhd', then its duration.
     const struct {
@@ -196,6 +202,7 @@ TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
          patchedCopy(late, folder / "media header.mp4", "mdhd", 16, 10 * 15360), true},
         {"a varying rate under an edit", cut, false},
         {"a partly fragmented file", fragmented, true, false},
+        {"a trim whose edit reaches past a gap", gap, true, false},
     };
     for (const auto& file : cases) {
         SCOPED_TRACE(file.name);
