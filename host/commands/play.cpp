@@ -263,6 +263,8 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     // Frames that did not show in time are the report's business: a slow machine shows fewer of them, and that is no
     // failure of the file. A decoder that failed on each of them is.
     report(outcome, range, options.json);
+    if (check.failedOnEvery() && range.count() == 1)
+        throw std::runtime_error("frame " + std::to_string(range.first) + " cannot be decoded");
     if (check.failedOnEvery())
         throw std::runtime_error("no frame from " + std::to_string(range.first) + " to " +
                                  std::to_string(range.end - 1) + " can be decoded");
