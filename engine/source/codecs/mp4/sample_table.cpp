@@ -158,14 +158,52 @@ void SampleTable::boundCompositionOffsets()
     // bunched decode times spread over the whole track, so they set their own bound.
     if (compositionRuns_.empty())
         return;
-    const int64_t usual = medianOf(compositionRuns_, [](const CompositionRun& run) { return int64_t{run.offset}; });
-    const int64_t spread =
-        medianOf(compositionRuns_, [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - usual); });
-    const int64_t bound = kFarthestReorder * std::max<int64_t>({spread, usualDuration(), 1});
+    // A median of offsets is one of them.
+    const auto usual =
+        static_cast<int32_t>(medianOf(compositionRuns_, [](const CompositionRun& run) { return int64_t{run.offset}; }));
+    const int64_t spread = medianOf(
+        compositionRuns_, [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - int64_t{usual}); });
+    const int64_t step = std::max<int64_t>(usualDuration(), 1);
+    const int64_t bound = kFarthestReorder * std::max(spread, step);
+    // A run of one sample is a picture that its neighbours leave a place for; a longer run takes the usual offset.
     for (CompositionRun& run : compositionRuns_) {
-        if (std::abs(int64_t{run.offset} - usual) > bound)
-            run.offset = static_cast<int32_t>(usual);
+        if (std::abs(int64_t{run.offset} - int64_t{usual}) > bound)
+            run.offset = run.endSample - run.firstSample == 1 ? freeOffset(run.firstSample, usual, step) : usual;
     }
+}
+
+int32_t SampleTable::freeOffset(uint64_t index, int32_t usual, int64_t step) const
+{
+    // The pictures reordered with it lie close by in decode order, and leave its time free among theirs. The times
+    // wrap as the file's do, past 64 bits, which costs a damaged file no more than the repair.
+    const auto timeOf = [&](uint64_t sample) -> std::optional<uint64_t> {
+        const TimeRun* time = findRun(timeRuns_, sample);
+        const CompositionRun* composition = findRun(compositionRuns_, sample);
+        if (!time)
+            return std::nullopt;
+        const uint64_t decoded = time->decodeTime + (sample - time->firstSample) * time->duration;
+        return composition && sample != index ? decoded + static_cast<uint64_t>(int64_t{composition->offset}) : decoded;
+    };
+    const std::optional<uint64_t> decoded = timeOf(index);
+    std::vector<uint64_t> near;
+    const uint64_t first = index - std::min<uint64_t>(index, 2 * kFarthestReorder);
+    for (uint64_t sample = first; sample <= index + 2 * kFarthestReorder && sample < count_; ++sample) {
+        if (const std::optional<uint64_t> time = timeOf(sample); time && sample != index)
+            near.push_back(*time);
+    }
+    if (!decoded || near.empty())
+        return usual;
+    std::ranges::sort(near);
+    const auto unsignedStep = static_cast<uint64_t>(step);
+    for (int64_t away = 0; away <= kFarthestReorder; ++away) {
+        for (const int64_t offset : {usual + away * step, usual - away * step}) {
+            const uint64_t time = *decoded + static_cast<uint64_t>(offset);
+            if (offset >= INT32_MIN && offset <= INT32_MAX && time + unsignedStep >= near.front() &&
+                time <= near.back() + unsignedStep && !std::ranges::binary_search(near, time))
+                return static_cast<int32_t>(offset);
+        }
+    }
+    return usual;
 }
 
 uint32_t SampleTable::usualDuration() const

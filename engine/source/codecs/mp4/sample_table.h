@@ -77,6 +77,8 @@ private:
     bool parseCompositionOffsets(Bytes payload);
     bool parseSyncSamples(Bytes payload);
     void boundCompositionOffsets();
+    /// The offset that shows the sample at the time nearest to the usual one that none of the samples around it has.
+    int32_t freeOffset(uint64_t index, int32_t usual, int64_t step) const;
 
     uint32_t count_ = 0;
     uint32_t commonSize_ = 0;

@@ -230,6 +230,16 @@ TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
         }
         EXPECT_NEAR(*getMediaDuration(format), static_cast<double>(*getMediaFrameCount(format)) * frame, frame);
     }
+
+    // The picture whose offset is damaged is shown where the others leave a place for it, as the file meant it.
+    const auto timesIn = [](const std::filesystem::path& path) {
+        const auto stream = adopt(openFile(path)->getVideoStream(0));
+        std::vector<std::optional<int64_t>> times;
+        for (int64_t index = 0; index < 120; ++index)
+            times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
+        return times;
+    };
+    EXPECT_EQ(timesIn(folder / "offset.mp4"), timesIn(reordered));
 }
 
 TEST(Mp4Reader, ReadsEachOfTwoAacTracks)
