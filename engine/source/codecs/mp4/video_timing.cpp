@@ -13,18 +13,10 @@ namespace {
 constexpr double kDamageFactor = 2;
 /// Decode times that bunch the samples give a rate further off than this from the presentation times'.
 constexpr double kBunchingFactor = 1.25;
-/// Rates beyond these, a frame for more than a minute or a thousand in a second, come from damaged times.
-constexpr double kSlowestRate = 1.0 / 60;
-constexpr double kFastestRate = 1000;
 
 bool agree(double one, double other, double factor)
 {
     return one > 0 && other > 0 && std::max(one, other) <= factor * std::min(one, other);
-}
-
-bool isPlausible(double rate)
-{
-    return rate >= kSlowestRate && rate <= kFastestRate;
 }
 
 /// The samples over the time from the first decode time to the end of the last sample.
@@ -99,7 +91,7 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     if (presented && !agree(decoded, *presented, kBunchingFactor)) {
         const std::optional<double> step = presentationStepRate(track);
         if (!step || !agree(decoded, *step, kBunchingFactor))
-            return isPlausible(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
+            return isPlausibleRate(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
     }
     // One damaged sample duration lengthens the whole span. The other samples say so, the media header says
     // otherwise, and the track header backs it: a damaged media header would have neither. A media header alone
@@ -116,12 +108,19 @@ std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, dou
     const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
     const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
     // A damaged time scale of the track's moves all of its times alike.
-    if (!isPlausible(rate) && isPlausible(header))
+    if (!isPlausibleRate(rate) && isPlausibleRate(header))
         return {header, true};
     return {rate, isDamaged};
 }
 
 } // namespace
+
+bool isPlausibleRate(double rate)
+{
+    // A frame for more than a minute, or a thousand in a second.
+    constexpr double kSlowestRate = 1.0 / 60, kFastestRate = 1000;
+    return rate >= kSlowestRate && rate <= kFastestRate;
+}
 
 std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track)
 {
