@@ -10,6 +10,8 @@ namespace {
 /// Pictures are reordered across a few frames; a composition offset this many frames away from the usual one, where
 /// the offsets spread less, is damage.
 constexpr int64_t kFarthestReorder = 64;
+/// Damaged offsets for which a place among the others is looked for; each look costs a few hundred samples.
+constexpr int64_t kMostPlaced = 256;
 
 template <class Run>
 const Run* findRun(const std::vector<Run>& runs, uint64_t index)
@@ -165,10 +167,14 @@ void SampleTable::boundCompositionOffsets()
         compositionRuns_, [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - int64_t{usual}); });
     const int64_t step = std::max<int64_t>(usualDuration(), 1);
     const int64_t bound = kFarthestReorder * std::max(spread, step);
-    // A run of one sample is a picture that its neighbours leave a place for; a longer run takes the usual offset.
+    // A run of one sample is a picture that its neighbours leave a place for; a longer run takes the usual offset, and
+    // so do all beyond the first few, where the table is more damage than not.
+    int64_t placed = 0;
     for (CompositionRun& run : compositionRuns_) {
-        if (std::abs(int64_t{run.offset} - int64_t{usual}) > bound)
-            run.offset = run.endSample - run.firstSample == 1 ? freeOffset(run.firstSample, usual, step) : usual;
+        if (std::abs(int64_t{run.offset} - int64_t{usual}) <= bound)
+            continue;
+        const bool isPlaced = run.endSample - run.firstSample == 1 && placed++ < kMostPlaced;
+        run.offset = isPlaced ? freeOffset(run.firstSample, usual, step) : usual;
     }
 }
 
