@@ -2,6 +2,7 @@
 #include "host/commands/commands.h"
 #include "host/console.h"
 #include "host/player.h"
+#include "host/thumbnails/decode_check.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,14 +131,15 @@ private:
 };
 
 /// As a user would, waits for the first picture before pressing play, and takes a moment to press it. Before the video
-/// starts, that picture is black.
-void cueUp(Transport& transport, ShownFrames& shown, double position, const std::function<void()>& pause)
+/// starts, that picture is black. No picture comes where the decoder fails on every frame.
+void cueUp(Transport& transport, ShownFrames& shown, double position, const DecodeCheck& check,
+           const std::function<void()>& pause)
 {
     constexpr auto kPressingPlay = 200ms;
     transport.locate(position);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while ((position < 0 ? shown.pictures() : shown.count()) == 0 && std::chrono::steady_clock::now() < deadline &&
-           !wasInterrupted())
+           !check.failedOnEvery() && !wasInterrupted())
         pause();
     for (const auto pressed = std::chrono::steady_clock::now() + kPressingPlay;
          std::chrono::steady_clock::now() < pressed && !wasInterrupted();)
@@ -160,7 +162,8 @@ struct Outcome {
     std::optional<CardOutcome> card;
 };
 
-Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
+Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options,
+                     const DecodeCheck& check)
 {
     const std::unique_ptr<Window> window =
         options.headless ? std::make_unique<Window>(video.displaySize) : openScreenWindow(video.displaySize);
@@ -176,7 +179,7 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     });
     // A window on the screen stays until it is closed; one that nobody sees ends with the range.
     Controls controls(player, view, video, range, !options.headless);
-    cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from),
+    cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from), check,
           [&] { window->waitForEvents(2ms); });
     transport.start();
     for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
@@ -188,7 +191,7 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
 }
 
 Outcome playOnCard(const Application& application, const Player& player, const VideoStream& video, FrameRange range,
-                   const PlayOptions& options)
+                   const PlayOptions& options, const DecodeCheck& check)
 {
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
@@ -198,7 +201,7 @@ Outcome playOnCard(const Application& application, const Player& player, const V
     const CardOutput output(
         application, player, {options.mode, video.displaySize, video.frameRate},
         [&](std::optional<int64_t> frameTime, bool running) { (running ? played : cued).observe(frameTime); });
-    cueUp(transport, cued, std::min(video.timeOf(range.first), options.range.from), pause);
+    cueUp(transport, cued, std::min(video.timeOf(range.first), options.range.from), check, pause);
     transport.start();
     while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
         pause();
@@ -253,12 +256,18 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     }
     application.context().transport().locate(std::min(start, options.range.from));
 
+    const DecodeCheck check(application, video, range.first, range.end);
     const Outcome outcome = options.output == kSimulatedCardOutput
-                                ? playOnCard(application, player, video, range, options)
-                                : playInWindow(player, video, range, options);
-    // A video that cannot be decoded was refused when the file was opened. Frames that did not show in time are the
-    // report's business: a slow machine shows fewer of them, and that is no failure of the file.
+                                ? playOnCard(application, player, video, range, options, check)
+                                : playInWindow(player, video, range, options, check);
+    // Frames that did not show in time are the report's business: a slow machine shows fewer of them, and that is no
+    // failure of the file. A decoder that failed on each of them is.
     report(outcome, range, options.json);
+    if (check.failedOnEvery() && range.count() == 1)
+        throw std::runtime_error("frame " + std::to_string(range.first) + " cannot be decoded");
+    if (check.failedOnEvery())
+        throw std::runtime_error("no frame from " + std::to_string(range.first) + " to " +
+                                 std::to_string(range.end - 1) + " can be decoded");
 }
 
 } // namespace Tollerwyn::Host

@@ -84,5 +84,29 @@ TEST(PlayCommand, AndStillFailForAClipThatCannotBeDecoded)
     EXPECT_EQ(runHost("play --headless " + clip).exitCode, 1);
 }
 
+TEST(PlayCommand, FailsWithTheReasonWhereTheDecoderFailsOnEveryFrame)
+{
+    const TemporaryDirectory folder;
+    // The file describes its two frames well, but their data are all damaged.
+    std::vector<uint8_t> bytes = readFile(makeClip("two frames.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=1 "
+                                                                     "-frames:v 2 -c:v libx264 -pix_fmt yuv420p"));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t data = text.find("mdat");
+    ASSERT_NE(data, std::string_view::npos);
+    const uint32_t size = uint32_t{bytes[data - 4]} << 24 | uint32_t{bytes[data - 3]} << 16 |
+                          uint32_t{bytes[data - 2]} << 8 | bytes[data - 1];
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(data + 4), size - 8, uint8_t{0x5A});
+    writeFile(folder / "damaged.mp4", bytes);
+    const std::string clip = shellWord(folder / "damaged.mp4");
+
+    const CommandResult play = runHost("play --headless --json " + clip);
+    EXPECT_EQ(play.exitCode, 1);
+    EXPECT_NE(play.errors.find(": no frame from 0 to 1 can be decoded"), std::string::npos) << play.errors;
+    const auto report = nlohmann::json::parse(play.output);
+    EXPECT_EQ(report["expected"], 2);
+    EXPECT_EQ(report["shown"], 0);
+    EXPECT_EQ(runHost("still " + clip + " --frame 0 --out " + shellWord(folder / "out")).exitCode, 1);
+}
+
 } // namespace
 } // namespace Tollerwyn::Test

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <thread>
 
@@ -146,6 +147,100 @@ const RealClip kRealClips[] = {
     {"jpeg.mov", "-c:v mjpeg", CodecId::Jpeg},
 };
 INSTANTIATE_TEST_SUITE_P(Codecs, Mp4RealClip, testing::ValuesIn(kRealClips));
+
+/// A copy of a file of ffmpeg's whose big-endian word at `offset` bytes after the first box of that type has gained
+/// `change`.
+std::filesystem::path patchedCopy(const std::filesystem::path& source, const std::filesystem::path& copy,
+                                  const std::string& type, size_t offset, int64_t change)
+{
+    std::vector<uint8_t> bytes = readFile(source);
+    const std::string text = textOf(bytes);
+    const size_t at = text.find(type) + type.size() + offset;
+    uint32_t word = 0;
+    for (size_t index = at; index < at + 4; ++index)
+        word = word << 8 | bytes[index];
+    word = static_cast<uint32_t>(word + change);
+    for (size_t index = at; index < at + 4; ++index)
+        bytes[index] = static_cast<uint8_t>(word >> 8 * (at + 3 - index));
+    writeFile(copy, bytes);
+    return copy;
+}
+
+TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
+{
+    const TemporaryDirectory folder;
+    const std::string h264 = "-c:v libx264 -pix_fmt yuv420p -preset veryfast ";
+    const auto reordered = makeClip("reordered.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=4 " + h264 + "-bf 3 -g 30");
+    const auto plain = makeClip("plain.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=4 " + h264 + "-bf 0");
+    const auto late = makeClip("late.mp4", "-itsoffset 10 -i " + shellWord(plain) + " -c copy");
+    // Two seconds at 30 frames a second, then three at 10, of which the edit shows all but the first second.
+    const auto varying = makeClip(
+        "varying.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=3 -vf \"setpts='if(lt(N,60),N/30,2+(N-60)/10)/TB'\" "
+                       "-fps_mode passthrough -video_track_timescale 30000 " +
+                           h264 + "-bf 0 -g 300");
+    const auto cut = makeClip("varying cut.mp4", "-ss 1 -i " + shellWord(varying) + " -c copy");
+    // Its movie box ends in the middle of a reordered group, whose last picture is in the first fragment.
+    const auto fragmented = makeClip("partly fragmented.mp4", "-f lavfi -i testsrc2=s=64x36:r=30000/1001:d=1 " + h264 +
+                                                                  "-bf 3 -b_strategy 0 -g 30 -frag_duration 120000");
+    // A copy from an open group's intra picture whose edit reaches past a gap in the pictures that it shows: the gap
+    // lasts no frames.
+    const auto groups = makeClip("groups.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=4 -c:v libx265 -tag:v hvc1 "
+                                               "-pix_fmt yuv420p -x265-params "
+                                               "log-level=none:keyint=27:min-keyint=27:open-gop=1:scenecut=0");
+    const auto gap = makeClip("gap.mp4", "-ss 1.08 -i " + shellWord(groups) + " -c copy -t 2");
+    // The fields after the type: the version word and the entry count of 'ctts', then its entries of two words; the
+    // version word, the two times and the time scale of 'mdhd', then its duration.
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        bool isSteady;
+        bool isWhole = true; ///< ffmpeg reads no more of it than this system does.
+    } cases[] = {
+        {"a damaged composition offset", patchedCopy(reordered, folder / "offset.mp4", "ctts", 8 + 8 * 5 + 4, 1 << 24),
+         true},
+        {"a media header that spans the empty edit too",
+         patchedCopy(late, folder / "media header.mp4", "mdhd", 16, 10 * 15360), true},
+        {"a varying rate under an edit", cut, false},
+        {"a partly fragmented file", fragmented, true, false},
+        {"a trim whose edit reaches past a gap", gap, true, false},
+    };
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        const auto format = adopt(adopt(openFile(file.path)->getVideoStream(0))->getMediaInfo());
+        ASSERT_TRUE(format);
+        FrameRate rate;
+        ASSERT_EQ(getFrameRate(format, rate), Result::Ok);
+        // What ffmpeg shows, from the edit's start on, and where it puts the first frame.
+        double numerator = 0, denominator = 1, start = 0, duration = 0;
+        std::istringstream(outputOf("ffprobe -v error -of default=nw=1:nk=1 -select_streams v:0 -show_entries "
+                                    "stream=r_frame_rate,start_time,duration " +
+                                    shellWord(file.path) + " | tr / ' '")) >>
+            numerator >> denominator >> start >> duration;
+        const int64_t shown = std::stoll(
+            outputOf("ffmpeg -v error -i " + shellWord(file.path) + " -map 0:v -f framecrc - | grep -c '^0,'"));
+        const double frame = 1 / rate.rate;
+        if (file.isSteady) {
+            EXPECT_DOUBLE_EQ(rate.rate, numerator / denominator);
+        }
+        if (file.isWhole) {
+            // ffmpeg leaves out the picture that the damaged offset shows after the end.
+            EXPECT_NEAR(static_cast<double>(*getMediaFrameCount(format)),
+                        static_cast<double>(shown) + start * rate.rate, 1);
+            EXPECT_NEAR(*getMediaDuration(format), start + duration, frame);
+        }
+        EXPECT_NEAR(*getMediaDuration(format), static_cast<double>(*getMediaFrameCount(format)) * frame, frame);
+    }
+
+    // The picture whose offset is damaged is shown where the others leave a place for it, as the file meant it.
+    const auto timesIn = [](const std::filesystem::path& path) {
+        const auto stream = adopt(openFile(path)->getVideoStream(0));
+        std::vector<std::optional<int64_t>> times;
+        for (int64_t index = 0; index < 120; ++index)
+            times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
+        return times;
+    };
+    EXPECT_EQ(timesIn(folder / "offset.mp4"), timesIn(reordered));
+}
 
 TEST(Mp4Reader, ReadsEachOfTwoAacTracks)
 {
