@@ -89,9 +89,10 @@ void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeI
         recoveredFrom_[sync].store(from, std::memory_order_relaxed);
     };
     learn(0);
-    // Whether a decode from a recovery point is exact depends on the point after it, so that one is known first.
+    // Whether a decode from a recovery point after the first is exact depends on the point after it, so that one is
+    // known first.
     const auto after = static_cast<size_t>(std::ranges::upper_bound(syncSamples_, decodeIndex) - syncSamples_.begin());
-    if (after < syncSamples_.size())
+    if (after > 1 && after < syncSamples_.size())
         learn(after);
     for (size_t sync = after, lookedAt = 0; sync-- > 0 && lookedAt < kMostLookedBack; ++lookedAt) {
         learn(sync);
