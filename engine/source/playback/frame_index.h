@@ -92,7 +92,7 @@ private:
     std::vector<std::atomic<int64_t>> recoveredFrom_;
     bool mayHaveRecoveryPoints_ = false;
     /// In decode order, how many of the samples before each are not shown before an earlier-decoded one, and last of
-    /// all samples: a recovery point counts the frames that follow it so. Empty if there are no recovery points.
+    /// all samples: a recovery point counts the frames that follow it so. Empty if the stream can state none.
     std::vector<int64_t> countedBefore_;
     bool timesKnown_ = false;
     /// Some sample is shown before two that are decoded earlier, as when B-pictures refer to one another.
