@@ -17,8 +17,8 @@ public:
     StreamSampleResult getSampleInfo(int64_t index) override;
     StreamSampleResult readSample(int64_t index) override;
     void lockReader(bool lock) override;
-    /// Reads the units before the sample's first slice, a few bytes of each, as H.264 states its recovery points there.
-    uint32_t recoveryFrames(int64_t index) override;
+    /// Reads the units before the sample's first slice, as H.264 states its recovery points there.
+    int64_t recoveryFrames(int64_t index) override;
 
 private:
     bool isSync(int64_t index, const Mp4::Sample& sample) const;

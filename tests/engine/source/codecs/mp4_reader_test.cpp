@@ -689,6 +689,37 @@ TEST_F(Mp4BuiltFile, PublishesCodecRecords)
     EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("mjpa", 720, 576)})))), "data");
 }
 
+TEST_F(Mp4BuiltFile, ReadsTheRecoveryPointOfASyncSampleFromAllTheUnitsBeforeItsFirstSlice)
+{
+    const std::string recovery = numbers(1, {6, 2, 0x09, 0xC4}); // The refresh is complete 18 frames on.
+    const std::string slice = numbers(4, {2}) + numbers(1, {0x41, 0xC0});
+    const auto unit = [](const std::string& bytes) { return numbers(4, {std::ssize(bytes)}) + bytes; };
+    // A message of user data as long as 5000 bytes comes first.
+    const std::string userData = numbers(1, {5}) + std::string(19, '\xFF') + numbers(1, {155}) + std::string(5000, 'x');
+    const std::string avcC = numbers(1, {1, 0x64, 0, 0x1F, 0xFF, 0xE1, 0, 4, 0x67, 0x64, 0, 0x1F, 1, 0, 2, 0x68, 0xEE});
+    const struct {
+        std::string sample;
+        int64_t frames;
+    } cases[] = {
+        {unit("\x06" + recovery + "\x80") + slice, 18},
+        {unit("\x06" + userData + recovery + "\x80") + slice, 18},
+        {unit("\x06" + userData + "\x80") + unit("\x06" + recovery + "\x80") + slice, 18},
+        {unit("\x06" + userData + "\x80") + slice, 0},
+        {unit(numbers(1, {0x65, 0xAA})), 0},
+        {numbers(4, {9}) + "\x06" + recovery + "\x80", IRecoveryPoints::kUnreadable},
+    };
+    for (const auto& [sample, frames] : cases) {
+        const auto size = std::ssize(sample);
+        const auto stream = adopt(open(file({{.entry = videoEntry("avc1", 16, 16, box("avcC", avcC)),
+                                              .tables = oneChunk(2, size, 1) + words("stss", {0, 1, 1})}},
+                                            sample + sample))
+                                      ->getVideoStream(0));
+        const auto points = query<IRecoveryPoints>(stream.get());
+        ASSERT_TRUE(points);
+        EXPECT_EQ(points->recoveryFrames(0), frames) << size;
+    }
+}
+
 TEST_F(Mp4BuiltFile, CountsButDoesNotListUnusableVideoTracks)
 {
     const std::vector<Track> tracks = {
