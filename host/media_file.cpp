@@ -5,6 +5,7 @@
 #include "host/console.h"
 #include "host/output_file.h"
 #include "morvelt/media_keys.h"
+#include "morvelt/media_source.h"
 #include "morvelt/reader_plugin.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ private:
 /// files by name, and those of the host's reader plug-ins.
 std::vector<std::string> readableEndings(ClassRegistry& classes)
 {
-    std::vector<std::string> endings = {"mov", "mp4", "m4a", "m4b", "m4r"};
+    std::vector<std::string> endings(std::begin(kBuiltInReaderExtensions), std::end(kBuiltInReaderExtensions));
     const char* const category = IAVReaderPlugin::kCategory;
     for (int32_t index = 0; index < classes.count(category); ++index) {
         IUnknown* instance = classes.createInstance(category, classes.classAt(category, index));
