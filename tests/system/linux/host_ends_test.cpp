@@ -3,14 +3,19 @@
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
+#include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,11 +97,12 @@ TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
 }
 
 /// Runs the host in the background of a shell, sends it the signal once `ready` (a shell condition) holds, and waits.
+/// A host that a signal does not end is killed after a minute, which fails the test.
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
-    return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
-                    "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
+    return runShell("TMPDIR=" + temporaryFolder + " timeout -s KILL 60 " + hostCommand() + " " + arguments +
+                    " & host=$!\nuntil " + ready + "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
 }
 
 TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
@@ -133,6 +139,42 @@ TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
     EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+}
+
+TEST(HostEnds, APipeThatIsNeverReadIsGivenUpWhenCancelled)
+{
+    const TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / "temporary");
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Far more sound than the pipe holds.
+    const std::string clip = shellWord(makeClip("sound.mp4", "-f lavfi -i sine=r=48000:d=4 -c:a aac"));
+    const std::string temporary = shellWord(folder / "temporary");
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        // The reader holds the pipe open and never reads; once the pipe is full, the host waits to write.
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        std::optional<CommandResult> result;
+        std::thread host([&] {
+            result = interrupted("audio " + clip + " --out " + shellWord(pipe), "test -e " + shellWord(folder / "full"),
+                                 signal, temporary);
+        });
+        EXPECT_TRUE(waitUntil([&] {
+            int held = 0;
+            return ioctl(reader, FIONREAD, &held) == 0 && held >= capacity;
+        }));
+        writeFile(folder / "full", {});
+        host.join();
+        close(reader);
+        std::filesystem::remove(folder / "full");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exitCode, 1);
+        EXPECT_TRUE(result->errors.ends_with(": cancelled\n")) << result->errors;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+    }
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
