@@ -177,6 +177,35 @@ TEST(HostEnds, APipeThatIsNeverReadIsGivenUpWhenCancelled)
     }
 }
 
+TEST(HostEnds, ACancelledBuildKeepsTheRecordThatWasThere)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path record = folder / "record.v2cache";
+    const std::string strip = " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(record);
+    const std::string shortClip =
+        shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p -c:v libx264"));
+    ASSERT_EQ(runHost("thumbnails " + shortClip + strip).exitCode, 0);
+    const std::vector<uint8_t> earlier = readFile(record);
+    writeFile(folder / "earlier", earlier);
+    // Another video, long enough that its build is still running when the signal comes.
+    const std::string longClip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt "
+                                                                "yuv420p -c:v libx264 -preset ultrafast -g 250"));
+    // The build has begun once it has a file of its own, or once it has changed the record.
+    const std::string begun = "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1 || ! cmp -s " +
+                              shellWord(record) + " " + shellWord(folder / "earlier");
+    for (const char* signal : {"INT", "TERM", "KILL"}) {
+        SCOPED_TRACE(signal);
+        const CommandResult result = interrupted("thumbnails " + longClip + strip, begun, signal);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(readFile(record) == earlier);
+        if (std::string(signal) == "KILL")
+            continue;
+        EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
+    }
+}
+
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
 {
     const TemporaryDirectory folder;
