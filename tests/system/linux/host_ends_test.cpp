@@ -101,8 +101,9 @@ TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
-    return runShell("TMPDIR=" + temporaryFolder + " timeout -s KILL 60 " + hostCommand() + " " + arguments +
-                    " & host=$!\nuntil " + ready + "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
+    return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
+                    " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" + signal +
+                    " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\nwait $host");
 }
 
 TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
