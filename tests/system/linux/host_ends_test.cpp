@@ -3,14 +3,19 @@
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
+#include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,11 +97,13 @@ TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
 }
 
 /// Runs the host in the background of a shell, sends it the signal once `ready` (a shell condition) holds, and waits.
+/// A host that a signal does not end is killed after a minute, which fails the test.
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
     return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
-                    "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
+                    " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" + signal +
+                    " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\nwait $host");
 }
 
 TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
@@ -133,6 +140,71 @@ TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
     EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+}
+
+TEST(HostEnds, APipeThatIsNeverReadIsGivenUpWhenCancelled)
+{
+    const TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / "temporary");
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Far more sound than the pipe holds.
+    const std::string clip = shellWord(makeClip("sound.mp4", "-f lavfi -i sine=r=48000:d=4 -c:a aac"));
+    const std::string temporary = shellWord(folder / "temporary");
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        // The reader holds the pipe open and never reads; once the pipe is full, the host waits to write.
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        std::optional<CommandResult> result;
+        std::thread host([&] {
+            result = interrupted("audio " + clip + " --out " + shellWord(pipe), "test -e " + shellWord(folder / "full"),
+                                 signal, temporary);
+        });
+        EXPECT_TRUE(waitUntil([&] {
+            int held = 0;
+            return ioctl(reader, FIONREAD, &held) == 0 && held >= capacity;
+        }));
+        writeFile(folder / "full", {});
+        host.join();
+        close(reader);
+        std::filesystem::remove(folder / "full");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exitCode, 1);
+        EXPECT_TRUE(result->errors.ends_with(": cancelled\n")) << result->errors;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+    }
+}
+
+TEST(HostEnds, ACancelledBuildKeepsTheRecordThatWasThere)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path record = folder / "record.v2cache";
+    const std::string strip = " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(record);
+    const std::string shortClip =
+        shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p -c:v libx264"));
+    ASSERT_EQ(runHost("thumbnails " + shortClip + strip).exitCode, 0);
+    const std::vector<uint8_t> earlier = readFile(record);
+    writeFile(folder / "earlier", earlier);
+    // Another video, long enough that its build is still running when the signal comes.
+    const std::string longClip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt "
+                                                                "yuv420p -c:v libx264 -preset ultrafast -g 250"));
+    // The build has begun once it has a file of its own, or once it has changed the record.
+    const std::string begun = "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1 || ! cmp -s " +
+                              shellWord(record) + " " + shellWord(folder / "earlier");
+    for (const char* signal : {"INT", "TERM", "KILL"}) {
+        SCOPED_TRACE(signal);
+        const CommandResult result = interrupted("thumbnails " + longClip + strip, begun, signal);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(readFile(record) == earlier);
+        if (std::string(signal) == "KILL")
+            continue;
+        EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
+    }
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
