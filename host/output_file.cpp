@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <type_traits>
 
 namespace Tollerwyn::Host {
 
@@ -34,15 +35,25 @@ void checkNotAnInput(const std::filesystem::path& path)
     }
 }
 
+// Where paths are of bytes, as on Linux, a name is taken and given as it is, UTF-8 or not.
+constexpr bool kPathsAreBytes = std::is_same_v<std::filesystem::path::value_type, char>;
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
-    return std::u8string(text.begin(), text.end());
+    if constexpr (kPathsAreBytes)
+        return std::string(text);
+    else
+        return std::u8string(text.begin(), text.end());
 }
 
 std::string toUtf8(const std::filesystem::path& path)
 {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
+    if constexpr (kPathsAreBytes) {
+        return path.native();
+    } else {
+        const std::u8string text = path.u8string();
+        return {text.begin(), text.end()};
+    }
 }
 
 std::filesystem::path followLinks(const std::filesystem::path& path)

@@ -3,6 +3,8 @@
 #include "host/console.h"
 #include "host/player.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
@@ -158,12 +160,30 @@ struct CardOutcome {
 struct Outcome {
     int64_t shown = 0;
     std::optional<CardOutcome> card;
+    /// The frames of the range whose time had come when play ended: all of them, unless it was cancelled.
+    int64_t due = 0;
 };
+
+/// Of the range, the frames whose time has come at that position of the transport.
+int64_t framesDueAt(const VideoStream& video, FrameRange range, double position)
+{
+    if (position < video.timeOf(range.first))
+        return 0;
+    return std::clamp(video.frameAt(position) + 1, range.first, range.end) - range.first;
+}
+
+/// All of the range, or if play was cancelled, what had come due by then.
+int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport)
+{
+    return wasInterrupted() ? framesDueAt(video, range, transport.position()) : range.count();
+}
 
 Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
 {
     const std::unique_ptr<Window> window =
         options.headless ? std::make_unique<Window>(video.displaySize) : openScreenWindow(video.displaySize);
+    if (!window && wasInterrupted())
+        throw std::runtime_error("cancelled");
     if (!window)
         throw std::runtime_error("there is no display to play on; try --headless");
 
@@ -183,8 +203,9 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
         if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
+    const int64_t due = framesDue(video, range, transport);
     transport.stop();
-    return {shown.count()};
+    return {std::min(shown.count(), due), std::nullopt, due};
 }
 
 Outcome playOnCard(const Application& application, const Player& player, const VideoStream& video, FrameRange range,
@@ -204,16 +225,18 @@ Outcome playOnCard(const Application& application, const Player& player, const V
         pause();
     // The card shows each frame when it is due, so by now it has shown the last one.
     const Platform::SimulatedCardStatus status = output.card().status();
+    const int64_t due = framesDue(video, range, transport);
     transport.stop();
-    const int64_t shown = std::min(played.count(), range.count());
-    return {shown, CardOutcome{output.mode(), range.count() - shown, status.late, status.dropped}};
+    const int64_t shown = std::min(played.count(), due);
+    return {shown, CardOutcome{output.mode(), due - shown, status.late, status.dropped}, due};
 }
 
-void report(const Outcome& outcome, FrameRange range, bool json)
+/// Counts the frames that came due.
+void report(const Outcome& outcome, bool json)
 {
     const CardOutcome* card = outcome.card ? &*outcome.card : nullptr;
     if (json) {
-        std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, range.count(), outcome.shown);
+        std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, outcome.due, outcome.shown);
         if (card) {
             std::printf(", \"missed\": %" PRId64 ", \"late\": %" PRIu64 ", \"dropped\": %" PRIu64 ", \"mode\": \"%s\"",
                         card->missed, card->late, card->dropped, card->mode.c_str());
@@ -223,9 +246,9 @@ void report(const Outcome& outcome, FrameRange range, bool json)
         std::printf("The card showed %" PRId64 " of %" PRId64 " frames in \"%s\"; %" PRId64
                     " missed, as an earlier picture stayed on. %" PRIu64 " went out late, %" PRIu64
                     " were passed over\n",
-                    outcome.shown, range.count(), card->mode.c_str(), card->missed, card->late, card->dropped);
+                    outcome.shown, outcome.due, card->mode.c_str(), card->missed, card->late, card->dropped);
     } else {
-        std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, range.count());
+        std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, outcome.due);
     }
 }
 
@@ -247,6 +270,10 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     player.addTrack(*track);
     if (options.output == kSimulatedCardOutput && options.mode == kListModes) {
         const CardOutput card(application, player, {});
+        if (options.json) {
+            std::puts(nlohmann::json(card.modes()).dump(2).c_str());
+            return;
+        }
         for (const std::string& label : card.modes())
             std::puts(label.c_str());
         return;
@@ -258,7 +285,10 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
                                 : playInWindow(player, video, range, options);
     // A video that cannot be decoded was refused when the file was opened. Frames that did not show in time are the
     // report's business: a slow machine shows fewer of them, and that is no failure of the file.
-    report(outcome, range, options.json);
+    report(outcome, options.json);
+    // What was shown until then has been reported; the line that ends the command says why it ended early.
+    if (wasInterrupted())
+        throw std::runtime_error("cancelled");
 }
 
 } // namespace Tollerwyn::Host
