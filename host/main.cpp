@@ -26,6 +26,9 @@ struct Request {
     std::string file;
     /// The files that the command will write or replace.
     std::vector<std::string> outputs;
+    /// What is checked of the options once no output is known to be the input, which is the first thing to say. Each
+    /// checks only if its command is the one given.
+    std::vector<std::function<void()>> checks;
     std::function<void(const Application&, const MediaFile&)> run;
 };
 
@@ -106,19 +109,19 @@ const CLI::Validator kNotEmpty =
 
 /// Only WAV is written, and a name that promises another kind of file would mislead. A device or a pipe that is already
 /// there, such as /dev/null, may have a name without an ending.
-const CLI::Validator kWavName = CLI::Validator(
-    [](const std::string& text) -> std::string {
-        const std::filesystem::path path = pathFromUtf8(text);
-        std::string ending = toUtf8(path.extension());
-        std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
-        std::error_code error;
-        const std::filesystem::file_type type = std::filesystem::status(path, error).type();
-        const bool isDeviceOrPipe = type != std::filesystem::file_type::regular &&
-                                    type != std::filesystem::file_type::not_found &&
-                                    type != std::filesystem::file_type::directory;
-        return ending == ".wav" || (ending.empty() && isDeviceOrPipe) ? std::string() : "must name a .wav file";
-    },
-    "");
+void checkWavName(const std::string& text)
+{
+    const std::filesystem::path path = pathFromUtf8(text);
+    std::string ending = toUtf8(path.extension());
+    std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    const bool isDeviceOrPipe = type != std::filesystem::file_type::regular &&
+                                type != std::filesystem::file_type::not_found &&
+                                type != std::filesystem::file_type::directory;
+    if (ending != ".wav" && !(ending.empty() && isDeviceOrPipe))
+        throw UsageError("--out: must name a .wav file");
+}
 
 void addRange(CLI::App& command, RangeOptions& range, bool mayStartEarly = false)
 {
@@ -140,8 +143,11 @@ void addAudio(CLI::App& app, Request& request, const char* name)
     writes(command->add_option("--out", options.path, "The WAV file to write"), request)
         ->type_name("OUT.wav")
         ->check(kNotEmpty)
-        ->check(kWavName)
         ->required();
+    request.checks.emplace_back([command, &path = options.path] {
+        if (command->parsed())
+            checkWavName(path);
+    });
     command->add_option("--stream", options.stream, "The stream, counted from 0")
         ->type_name("N")
         ->check(kNotEmpty)
@@ -208,7 +214,8 @@ std::optional<Size> readSize(const std::string& text)
     const char* const end = text.data() + text.size();
     Size size;
     const auto width = std::from_chars(text.data(), end, size.width);
-    if (width.ec != std::errc() || width.ptr == end || *width.ptr != 'x' || !std::isdigit(static_cast<unsigned char>(text.front())))
+    if (width.ec != std::errc() || width.ptr == end || *width.ptr != 'x' ||
+        !std::isdigit(static_cast<unsigned char>(text.front())))
         return std::nullopt;
     const auto height = std::from_chars(width.ptr + 1, end, size.height);
     return height.ec == std::errc() && height.ptr == end ? std::optional(size) : std::nullopt;
@@ -311,6 +318,8 @@ void checkOutputs(const Request& request)
     keepUntouched(pathFromUtf8(request.file));
     for (const std::string& output : request.outputs)
         checkNotAnInput(pathFromUtf8(output));
+    for (const auto& check : request.checks)
+        check();
 }
 
 ExitCode carryOut(const Request& request, std::string_view command)
@@ -328,7 +337,8 @@ ExitCode carryOut(const Request& request, std::string_view command)
     } catch (const UsageError& error) {
         return badUsage(error.what(), command);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "morvelt-host: %s: %s\n", printable(request.file).c_str(), printable(error.what()).c_str());
+        std::fprintf(stderr, "morvelt-host: %s: %s\n", printable(request.file).c_str(),
+                     printable(error.what()).c_str());
         return kFailed;
     }
     messages.print();
@@ -347,7 +357,8 @@ std::string listOfCommands()
 bool asksForHelp(const std::vector<std::string>& arguments)
 {
     const auto names = std::ranges::find(arguments, "--");
-    return std::any_of(arguments.begin(), names, [](const std::string& word) { return word == "--help" || word == "-h"; });
+    return std::any_of(arguments.begin(), names,
+                       [](const std::string& word) { return word == "--help" || word == "-h"; });
 }
 
 /// The parser's message, with what it leaves out: the words that it did not expect, in the order given, and for a file
