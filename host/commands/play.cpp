@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -172,11 +175,85 @@ int64_t framesDueAt(const VideoStream& video, FrameRange range, double position)
     return std::clamp(video.frameAt(position) + 1, range.first, range.end) - range.first;
 }
 
-/// All of the range, or if play was cancelled, what had come due by then.
-int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport)
+/// All of the range, or if play was cancelled, what had come due by then: nothing, if it had not started.
+int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport, bool started)
 {
-    return wasInterrupted() ? framesDueAt(video, range, transport.position()) : range.count();
+    if (!wasInterrupted())
+        return range.count();
+    return started ? framesDueAt(video, range, transport.position()) : 0;
 }
+
+/// Presses play, unless the user has cancelled meanwhile. Answers whether it did.
+bool startUnlessCancelled(Transport& transport)
+{
+    if (wasInterrupted())
+        return false;
+    transport.start();
+    return true;
+}
+
+/// What the card showed in its slots, which follow one another from the place where play began: in each, the picture
+/// last drawn for it, or the one before if nothing new went out. Of the frames that came due, one shows if a slot of
+/// its own showed a picture that no earlier slot did, and is missed if an earlier picture stayed on through its slots.
+class CardSlots {
+public:
+    /// On the drawing thread, for each picture of play, with the place that it shows.
+    void observe(double position, std::optional<int64_t> frameTime)
+    {
+        const std::lock_guard lock(mutex_);
+        drawn_.emplace_back(position, frameTime);
+    }
+
+    struct Counts {
+        int64_t shown = 0;
+        int64_t missed = 0;
+    };
+
+    /// `wentOut` holds the slots, counted from 0 at `start`, in which the card put out a picture.
+    Counts count(const VideoStream& video, FrameRange range, int64_t due, double start, double slotSeconds,
+                 const std::set<int64_t>& wentOut)
+    {
+        std::map<int64_t, std::optional<int64_t>> pictures;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const auto& [position, frameTime] : drawn_)
+                pictures[std::llround((position - start) / slotSeconds)] = frameTime;
+        }
+        std::set<int64_t> seen;
+        std::optional<int64_t> onAir;
+        Counts counts;
+        // The frame whose slots are in hand, and whether one of them showed it so far.
+        int64_t frame = range.first - 1;
+        std::optional<bool> isShown;
+        const auto close = [&] {
+            if (isShown)
+                ++(*isShown ? counts.shown : counts.missed);
+            isShown.reset();
+        };
+        for (int64_t slot = 0;; ++slot) {
+            const int64_t slotFrame = video.frameAt(start + static_cast<double>(slot) * slotSeconds);
+            if (slotFrame >= range.first + due)
+                break;
+            if (wentOut.contains(slot)) {
+                const auto picture = pictures.find(slot);
+                onAir = picture == pictures.end() ? std::nullopt : picture->second;
+            }
+            const bool isNew = onAir && seen.insert(*onAir).second;
+            if (slotFrame < range.first)
+                continue;
+            if (slotFrame != frame)
+                close();
+            frame = slotFrame;
+            isShown = isShown.value_or(false) || isNew;
+        }
+        close();
+        return counts;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<double, std::optional<int64_t>>> drawn_;
+};
 
 Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
 {
@@ -198,12 +275,12 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     Controls controls(player, view, video, range, !options.headless);
     cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from),
           [&] { window->waitForEvents(2ms); });
-    transport.start();
+    const bool started = startUnlessCancelled(transport);
     for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
         if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
-    const int64_t due = framesDue(video, range, transport);
+    const int64_t due = framesDue(video, range, transport, started);
     transport.stop();
     return {std::min(shown.count(), due), std::nullopt, due};
 }
@@ -213,22 +290,34 @@ Outcome playOnCard(const Application& application, const Player& player, const V
 {
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
+    const double start = std::min(video.timeOf(range.first), options.range.from);
     ShownFrames cued;
-    // The frames drawn while the transport runs are those of the preroll and of play; stills are not counted.
-    ShownFrames played;
-    const CardOutput output(
-        application, player, {options.mode, video.displaySize, video.frameRate},
-        [&](std::optional<int64_t> frameTime, bool running) { (running ? played : cued).observe(frameTime); });
-    cueUp(transport, cued, std::min(video.timeOf(range.first), options.range.from), pause);
-    transport.start();
+    CardSlots slots;
+    // The pictures drawn while the transport runs are those of the preroll and of play; stills are not counted.
+    const CardOutput output(application, player, {options.mode, video.displaySize, video.frameRate},
+                            [&](const FrameRef& frame, std::optional<int64_t> frameTime) {
+                                if (frame.running)
+                                    slots.observe(frame.secondPosition, frameTime);
+                                else
+                                    cued.observe(frameTime);
+                            });
+    cueUp(transport, cued, start, pause);
+    const bool started = startUnlessCancelled(transport);
     while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
         pause();
     // The card shows each frame when it is due, so by now it has shown the last one.
     const Platform::SimulatedCardStatus status = output.card().status();
-    const int64_t due = framesDue(video, range, transport);
+    const Platform::SimulatedMode mode = output.shownMode();
+    std::set<int64_t> wentOut;
+    for (const Platform::DisplayedFrame& shown : output.card().displayed()) {
+        if (shown.time)
+            wentOut.insert(*shown.time / mode.frameDuration);
+    }
+    const int64_t due = framesDue(video, range, transport, started);
     transport.stop();
-    const int64_t shown = std::min(played.count(), due);
-    return {shown, CardOutcome{output.mode(), due - shown, status.late, status.dropped}, due};
+    const CardSlots::Counts counts =
+        slots.count(video, range, due, start, static_cast<double>(mode.frameDuration) / mode.timeScale, wentOut);
+    return {counts.shown, CardOutcome{output.mode(), counts.missed, status.late, status.dropped}, due};
 }
 
 /// Counts the frames that came due.

@@ -7,8 +7,10 @@
 #include "platform/text.h"
 #include "sample/source/video/texture_interfaces.h"
 #include "tests/support/clips.h"
+#include "tests/support/files.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/host_program.h"
+#include "tests/support/player_rig.h"
 #include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
@@ -718,16 +720,19 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
 }
 
 // How many frames come in time is load's business here; Card.StartsBeforeTheClipAndShowsEachOfItsFramesInTime counts
-// them on the card's own clock.
+// them on the card's own clock. Frames that cannot be decoded are missed whatever the load.
 TEST(PlayCommand, StartsTheCardBeforeTheClipAndAccountsForEachFrameOfTheRange)
 {
-    const std::string clip = shellWord(makeClip(seekableClip()));
-    const CommandResult result =
-        runHost("play " + clip + " --from -1 --to 2 --output simulated-card --json --mode \"PAL - 8-Bit Y\"");
+    const TemporaryDirectory folder;
+    writeDamagedJpegClip(folder / "damaged.mov", 20, 10);
+    const CommandResult result = runHost("play " + shellWord(folder / "damaged.mov") +
+                                         " --from -1 --to 2 --output simulated-card --json --mode \"PAL - 8-Bit Y\"");
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const auto report = nlohmann::json::parse(result.output);
     EXPECT_EQ(report.at("expected"), 50);
-    EXPECT_EQ(report.at("shown").get<int>() + report.at("missed").get<int>(), 50) << report;
+    // In the slots of the ten, the picture of frame 19, or an earlier one, stayed on.
+    const int shown = report.at("shown"), missed = report.at("missed");
+    EXPECT_TRUE(shown <= 40 && missed >= 10 && shown + missed <= 50) << report;
     EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
 }
 

@@ -40,15 +40,7 @@ TEST(StillCommand, SavesEachFrameAskedFor)
 TEST(StillCommand, WritesEveryPictureThatCanBeMadeAndNamesTheOthers)
 {
     const TemporaryDirectory folder;
-    // The sixth picture of the clip loses its beginning.
-    std::vector<uint8_t> bytes = readFile(makeJpegClip());
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    size_t start = 0;
-    for (int picture = 0; picture <= 5; ++picture)
-        start = text.find("\xFF\xD8", start + 1);
-    ASSERT_NE(start, std::string_view::npos);
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), 64, uint8_t{0});
-    writeFile(folder / "damaged.mov", bytes);
+    writeDamagedJpegClip(folder / "damaged.mov", 5);
 
     const struct {
         std::filesystem::path clip;
