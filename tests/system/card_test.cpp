@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <future>
 #include <numeric>
 
@@ -715,8 +716,13 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     EXPECT_NE(refused.errors.find("the card has no mode \"SECAM\"; the nearest are \"NTSC"), std::string::npos)
         << refused.errors;
     const CommandResult listed = runHost(play + "list");
-    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << listed.output;
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    const auto modes = nlohmann::json::parse(listed.output);
+    EXPECT_TRUE(modes.is_array() && std::ranges::count(modes, "1080p25 - 8-Bit RGB BT709, 1920x1080") == 1) << modes;
+    const CommandResult lines = runHost("play " + clip + " --output simulated-card --mode list");
+    EXPECT_EQ(lines.exitCode, 0) << lines.errors;
+    EXPECT_NE(lines.output.find("\n1080p25 - 8-Bit RGB BT709, 1920x1080\n"), std::string::npos) << lines.output;
+    EXPECT_EQ(std::ranges::count(lines.output, '\n'), std::ssize(modes));
 }
 
 // How many frames come in time is load's business here; Card.StartsBeforeTheClipAndShowsEachOfItsFramesInTime counts
