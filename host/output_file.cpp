@@ -35,12 +35,27 @@ void checkNotAnInput(const std::filesystem::path& path)
     }
 }
 
-// Where paths are of bytes, as on Linux, a name is taken and given as it is, UTF-8 or not.
-constexpr bool kPathsAreBytes = std::is_same_v<std::filesystem::path::value_type, char>;
+namespace {
+
+/// Where paths are of bytes, as on Linux, a name is given as it is, UTF-8 or not. A template, so that only the branch
+/// of this system's paths is compiled.
+template <typename Path>
+std::string textOf(const Path& path)
+{
+    if constexpr (std::is_same_v<typename Path::value_type, char>) {
+        return path.native();
+    } else {
+        const std::u8string text = path.u8string();
+        return {text.begin(), text.end()};
+    }
+}
+
+} // namespace
 
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
-    if constexpr (kPathsAreBytes)
+    // Where paths are of bytes, a name is taken as it is.
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>)
         return std::string(text);
     else
         return std::u8string(text.begin(), text.end());
@@ -48,12 +63,7 @@ std::filesystem::path pathFromUtf8(std::string_view text)
 
 std::string toUtf8(const std::filesystem::path& path)
 {
-    if constexpr (kPathsAreBytes) {
-        return path.native();
-    } else {
-        const std::u8string text = path.u8string();
-        return {text.begin(), text.end()};
-    }
+    return textOf(path);
 }
 
 std::filesystem::path followLinks(const std::filesystem::path& path)
