@@ -144,8 +144,8 @@ void addAudio(CLI::App& app, Request& request, const char* name)
         ->type_name("OUT.wav")
         ->check(kNotEmpty)
         ->required();
-    request.checks.emplace_back([command, &path = options.path] {
-        if (command->parsed())
+    request.checks.emplace_back([audio = command, &path = options.path] {
+        if (audio->parsed())
             checkWavName(path);
     });
     command->add_option("--stream", options.stream, "The stream, counted from 0")
