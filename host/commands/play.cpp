@@ -213,14 +213,24 @@ public:
     Counts count(const VideoStream& video, FrameRange range, int64_t due, double start, double slotSeconds,
                  const std::set<int64_t>& wentOut)
     {
+        const auto slotAt = [&](double position) { return std::llround((position - start) / slotSeconds); };
         std::map<int64_t, std::optional<int64_t>> pictures;
         {
             const std::lock_guard lock(mutex_);
             for (const auto& [position, frameTime] : drawn_)
-                pictures[std::llround((position - start) / slotSeconds)] = frameTime;
+                pictures[slotAt(position)] = frameTime;
         }
         std::set<int64_t> seen;
         std::optional<int64_t> onAir;
+        const auto putOut = [&](int64_t slot) {
+            const auto picture = pictures.find(slot);
+            onAir = picture == pictures.end() ? std::nullopt : picture->second;
+            return onAir && seen.insert(*onAir).second;
+        };
+        // Play may have begun long before the range: what went out until just before it is only looked up.
+        const int64_t firstSlot = std::max<int64_t>(0, slotAt(video.timeOf(range.first)) - 1);
+        for (auto slot = wentOut.begin(); slot != wentOut.end() && *slot < firstSlot; ++slot)
+            putOut(*slot);
         Counts counts;
         // The frame whose slots are in hand, and whether one of them showed it so far.
         int64_t frame = range.first - 1;
@@ -230,15 +240,11 @@ public:
                 ++(*isShown ? counts.shown : counts.missed);
             isShown.reset();
         };
-        for (int64_t slot = 0;; ++slot) {
+        for (int64_t slot = firstSlot;; ++slot) {
             const int64_t slotFrame = video.frameAt(start + static_cast<double>(slot) * slotSeconds);
             if (slotFrame >= range.first + due)
                 break;
-            if (wentOut.contains(slot)) {
-                const auto picture = pictures.find(slot);
-                onAir = picture == pictures.end() ? std::nullopt : picture->second;
-            }
-            const bool isNew = onAir && seen.insert(*onAir).second;
+            const bool isNew = wentOut.contains(slot) && putOut(slot);
             if (slotFrame < range.first)
                 continue;
             if (slotFrame != frame)
