@@ -311,7 +311,8 @@ Outcome playOnCard(const Application& application, const Player& player, const V
     const bool started = startUnlessCancelled(transport);
     while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
         pause();
-    // The card shows each frame when it is due, so by now it has shown the last one.
+    // The card shows each frame when it is due, so by now it has begun the slot of the last one that came due.
+    const int64_t due = framesDue(video, range, transport, started);
     const Platform::SimulatedCardStatus status = output.card().status();
     const Platform::SimulatedMode mode = output.shownMode();
     std::set<int64_t> wentOut;
@@ -319,7 +320,6 @@ Outcome playOnCard(const Application& application, const Player& player, const V
         if (shown.time)
             wentOut.insert(*shown.time / mode.frameDuration);
     }
-    const int64_t due = framesDue(video, range, transport, started);
     transport.stop();
     const CardSlots::Counts counts =
         slots.count(video, range, due, start, static_cast<double>(mode.frameDuration) / mode.timeScale, wentOut);
