@@ -719,8 +719,9 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     ASSERT_EQ(listed.exitCode, 0) << listed.errors;
     const auto modes = nlohmann::json::parse(listed.output);
     EXPECT_TRUE(modes.is_array() && std::ranges::count(modes, "1080p25 - 8-Bit RGB BT709, 1920x1080") == 1) << modes;
-    const CommandResult lines = runHost("play " + clip + " --output simulated-card --mode list");
+    CommandResult lines = runHost("play " + clip + " --output simulated-card --mode list");
     EXPECT_EQ(lines.exitCode, 0) << lines.errors;
+    std::erase(lines.output, '\r');
     EXPECT_NE(lines.output.find("\n1080p25 - 8-Bit RGB BT709, 1920x1080\n"), std::string::npos) << lines.output;
     EXPECT_EQ(std::ranges::count(lines.output, '\n'), std::ssize(modes));
 }
