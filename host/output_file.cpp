@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <type_traits>
 
 namespace Tollerwyn::Host {
 
@@ -35,15 +36,35 @@ void checkNotAnInput(const std::filesystem::path& path)
     }
 }
 
+namespace {
+
+/// Where paths are of bytes, as on Linux, a name is given as it is, UTF-8 or not. A template, so that only the branch
+/// of this system's paths is compiled.
+template <typename Path>
+std::string textOf(const Path& path)
+{
+    if constexpr (std::is_same_v<typename Path::value_type, char>) {
+        return path.native();
+    } else {
+        const std::u8string text = path.u8string();
+        return {text.begin(), text.end()};
+    }
+}
+
+} // namespace
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
-    return std::u8string(text.begin(), text.end());
+    // Where paths are of bytes, a name is taken as it is.
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>)
+        return std::string(text);
+    else
+        return std::u8string(text.begin(), text.end());
 }
 
 std::string toUtf8(const std::filesystem::path& path)
 {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
+    return textOf(path);
 }
 
 std::filesystem::path followLinks(const std::filesystem::path& path)

@@ -8,6 +8,7 @@
 
 namespace Tollerwyn::Host {
 
+/// Texts are UTF-8, but for a name of a system whose names are bytes: such a name goes through as it is.
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string toUtf8(const std::filesystem::path& path);
 

@@ -82,7 +82,10 @@ Json describeAudio(IAudioAccessStream* stream, const std::optional<std::string>&
 
 Json describe(IFileMediaInfo& file)
 {
-    const Json info = toJson(*file.getMediaInfo());
+    Json info = toJson(*file.getMediaInfo());
+    // The module calls every file it opens a video; the report says what the file holds.
+    if (!file.hasVideo() && file.getAudioStreamCount() > 0)
+        info[MediaKey::kMediaType] = "Audio";
     Json description{{"file", info}, {"video", nullptr}, {"audio", Json::array()}};
     const std::vector<std::string> videoCodes = splitTrackCodes(textOf(info, MediaKey::kVideoTrackCodes));
     const std::string videoCode = videoCodes.empty() ? "" : videoCodes.front();

@@ -177,7 +177,14 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
         throw std::runtime_error("frame " + std::to_string(settings.firstFrame + pictures->count()) +
                                  " cannot be decoded or rendered");
     output.commit();
-    return {{static_cast<int32_t>(format.width), static_cast<int32_t>(format.height)}, sound != nullptr};
+    ExportedMovie movie{{static_cast<int32_t>(format.width), static_cast<int32_t>(format.height)}, sound != nullptr};
+    if (sound) {
+        const AudioExportFormat written = sound->suitableFormat();
+        movie.soundRead = {sound->channels(), sound->rate()};
+        movie.soundWritten = {written.channels, static_cast<double>(written.sampleRate.numerator) /
+                                                    std::max(written.sampleRate.denominator, 1U)};
+    }
+    return movie;
 }
 
 } // namespace Tollerwyn::Host

@@ -149,6 +149,15 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
     }
 
+    // The file's kind is what it holds.
+    for (const auto& [clip, kind] : {std::pair{makeClip("sound only.m4a", kSound + "-c:a aac"), "Audio"},
+                                     {makeClip("av.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"), "Video"},
+                                     {makeClip("picture only.mp4", kPicture + kYuv + "-c:v libx264"), "Video"}}) {
+        const CommandResult json = runHost("info --json " + shellWord(clip));
+        ASSERT_EQ(json.exitCode, 0) << json.errors;
+        EXPECT_EQ(nlohmann::json::parse(json.output)["file"]["MediaType"], kind) << clip;
+    }
+
     // Asked for, sound that lies in fragments is refused with the reason that info gives.
     for (const auto& fragmented :
          {makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov"),
@@ -235,6 +244,20 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
         {"play " + clip + " --headless --from -1e99", 2, "--from: must be within 1e9 seconds of 0"},
         {"audio " + clip + " --from 1e99 --out " + wav, 2, "--from: must be within 1e9 seconds of 0"},
         {"export " + clip + " --size 64x35 --out " + out, 2, "--size: must be like 1280x720, with both sides even"},
+        {"export " + clip + " --size 100000x100000 --out " + out, 2,
+         "--size: must be like 1280x720, with both sides even and no more than 16384"},
+        {"export " + clip + " --size 16386x16 --out " + out, 2, "no more than 16384"},
+        {"export " + clip + " --size +64x36 --out " + out, 2, "--size: must be like 1280x720"},
+        // An empty value is no value, whatever the option.
+        {"audio " + clip + " --stream \"\" --out " + wav, 2, "--stream: must not be empty"},
+        {"play " + clip + " --output simulated-card --mode \"\"", 2, "--mode: must not be empty"},
+        // Words that do not belong, as they were given; a name that looks like an option.
+        {"audio " + clip + " --out " + wav + " --to 3", 2, "The following arguments were not expected: --to 3 ("},
+        {"info -dash.mp4", 2,
+         "FILE is required; a name that begins with \"-\" goes after \"--\", as in info -- -dash.mp4"},
+        // Only WAV is written, under a name that says so.
+        {"audio " + clip + " --out " + shellWord(folder / "out.mp3"), 2, "--out: must name a .wav file"},
+        {"audio " + clip + " --out " + shellWord(folder / "out"), 2, "--out: must name a .wav file"},
         {"still " + clip + " --frame \"\" --out " + newFolder, 2, "--frame: must not be empty"},
         {"still " + clip + " --frame 1,,2 --out " + newFolder, 2, "--frame: \"\" is not a frame number"},
         {"still " + clip + " --frame 1,x --out " + newFolder, 2, "--frame: \"x\" is not a frame number"},
@@ -271,6 +294,29 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
     }
 }
 
+TEST(HostCommands, GiveTheirHelpWhateverElseIsWrong)
+{
+    const std::string clip = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
+    const struct {
+        std::string command;
+        std::string rest;
+    } cases[] = {{"export", clip + " --size 3x3 --help"},
+                 {"export", "--bogus --help"},
+                 {"audio", clip + " --stream \"\" -h"},
+                 {"still", "-h --out \"\" --frame x"}};
+    for (const auto& [command, rest] : cases) {
+        SCOPED_TRACE(command + " " + rest);
+        const CommandResult result = runHostForText(command + " " + rest);
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_NE(result.output.find("Usage: morvelt-host " + command + " "), std::string::npos) << result.output;
+        EXPECT_EQ(result.errors, "");
+    }
+    // After "--" it is a name.
+    const CommandResult named = runHostForText("info -- --help");
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_NE(named.errors.find("--help: "), std::string::npos) << named.errors;
+}
+
 /// A small clip that every system's decoder seeks in.
 std::string seekableAt(const std::string& rate)
 {
@@ -295,6 +341,10 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
     const auto soundClip = makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac");
     const std::string sound = shellWord(soundClip);
     const std::string out = shellWord(folder / "out");
+    const auto pcm = [](const std::string& shape) {
+        return shellWord(
+            makeClip("pcm " + shape + ".mov", kPicture + kSound + kYuv + "-c:v libx264 -c:a pcm_s16le " + shape));
+    };
     const struct {
         std::string arguments;
         std::string summary; ///< A pattern for the last line.
@@ -309,6 +359,16 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
         // A sound track that says nothing of its coding holds nothing that the export would lose.
         {"export " + shellWord(withoutSoundDescription(soundClip, folder.path())) + " --out " + out + ".mp4",
          "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, without sound"},
+        // What an AAC encoder cannot take is said to have changed.
+        {"export " + pcm("-ac 16") + " --out " + out + ".mp4",
+         "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, with AAC sound mixed from 16 channels to 2"},
+        {"export " + pcm("-ar 384000") + " --out " + out + ".mp4",
+         "Wrote .*: 10 frames of H\\.264 at 64x36, with AAC sound at 48000 Hz from 384000 Hz"},
+        {"export " + pcm("-ac 6 -ar 8000") + " --out " + out + ".mp4",
+         "Wrote .*: 10 frames of H\\.264 at 64x36, with AAC sound mixed from 6 channels to 2 and at 48000 Hz from "
+         "8000 Hz"},
+        {"export " + pcm("-ac 2 -ar 44100") + " --out " + out + ".mp4",
+         "Wrote .*: 10 frames of H\\.264 at 64x36, with AAC sound"},
         {"still " + seekableAt("30000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
          "Time code: drop-frame, 00:00:00;00\n"},
         {"still " + seekableAt("60000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
