@@ -150,6 +150,8 @@ bool startVideo(std::chrono::seconds patience)
         // What a failed start set up is taken down again.
         if (!isStarted)
             SDL_Quit();
+        // SDL frees what it keeps for a thread of its own making only; this one is not.
+        SDL_TLSCleanup();
         started->set_value(isStarted);
     }).detach();
     constexpr auto kPoll = std::chrono::milliseconds(20);
