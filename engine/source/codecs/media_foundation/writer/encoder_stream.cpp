@@ -1,6 +1,6 @@
 #include "engine/source/codecs/media_foundation/writer/encoder_stream.h"
 
-#include "core/source/common/color_matrix.h"
+#include "engine/source/codecs/media_foundation/writer/media_types.h"
 #include "sample/source/video/texture_sample.h"
 
 namespace Tollerwyn::Video {
@@ -130,7 +130,7 @@ int64_t MediaFoundationEncoderStream::nextFrameDuration()
 IPtr<ITextureSample> MediaFoundationEncoderStream::asRenderTarget(const ComPtr<IMFSample>& sample) const
 {
     const Size size = info_.size;
-    const FrameDescription description{size, size, Rect::of(size), defaultColorCodes(size), MFVideoFormat_NV12};
+    const FrameDescription description{size, size, Rect::of(size), exportColorCodes(size), MFVideoFormat_NV12};
     const auto frame = MediaFoundationSampleFactory::wrapSample(sample, description, FrameLockMode::Write);
     return wrapFrameAsTextureSample(frame.get());
 }
