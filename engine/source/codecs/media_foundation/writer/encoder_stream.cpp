@@ -113,6 +113,9 @@ auto MediaFoundationEncoderStream::processEncoderOutput() -> Step
 auto MediaFoundationEncoderStream::beginDrain() -> Step
 {
     draining_ = true;
+    // No picture comes after this one; the room that the pool keeps for them goes back before the encoder's last
+    // frames, which take it the most memory.
+    inputSamples_.addFramePool();
     encoder_->events().drainRequested();
     const bool begun = encoder_->send(MFT_MESSAGE_NOTIFY_END_OF_STREAM) && encoder_->send(MFT_MESSAGE_COMMAND_DRAIN);
     return begun ? Step::GoOn : Step::Failed;
