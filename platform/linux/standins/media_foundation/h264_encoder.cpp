@@ -182,7 +182,7 @@ private:
     /// The colours that the output type states go into the stream's parameters; those it leaves unknown stay unstated.
     void describeColors(AVCodecContext& encoder) const
     {
-        IMFMediaType& type = *outputType_.get();
+        IMFMediaType& type = *outputType_;
         readCode(type, MF_MT_VIDEO_PRIMARIES,
                  {{MFVideoPrimaries_BT709, AVCOL_PRI_BT709},
                   {MFVideoPrimaries_SMPTE170M, AVCOL_PRI_SMPTE170M},
