@@ -57,8 +57,22 @@ void measureMemory(Report& report)
     report.add("memory-growth", atMost(1.1), late, early, "MB", "first fifth");
 }
 
+/// Two seconds of 8K, with the same x264 settings; the encoder holds most, and most at its end.
+void measureEightKMemory(Report& report)
+{
+    const std::string clip = shellWord(makeEightKHevcClip());
+    const TemporaryDirectory folder;
+    const double ours = peakMegabytesOf(hostCommand() + " export " + clip + " --to 2 --bitrate 25000000 --out " +
+                                        shellWord(folder / "ours.mp4"));
+    const double ffmpeg = peakMegabytesOf("ffmpeg -v error -y -i " + clip +
+                                          " -t 2 -c:v libx264 -preset veryfast -profile:v high -g 4 -b:v 25000000 " +
+                                          shellWord(folder / "ffmpeg.mp4"));
+    report.add("peak", atMost(1.2), ours, ffmpeg, "MB", "ffmpeg libx264");
+}
+
 const bool registered = [] {
     compare("export/1080p", "ffmpeg", atLeast(0.7), exportAgainstFfmpeg);
+    measure("export/8k/memory", measureEightKMemory);
     measure("export/minute", measureMemory);
     return true;
 }();

@@ -1,11 +1,15 @@
 #include "benchmarks/harness.h"
 
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -148,6 +152,19 @@ double residentMegabytes()
     double allPages = 0, residentPages = 0;
     std::ifstream("/proc/self/statm") >> allPages >> residentPages;
     return residentPages * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+double peakMegabytesOf(const std::string& command)
+{
+    const Test::TemporaryDirectory folder;
+    const std::filesystem::path report = folder / "peak";
+    // GNU time, found on the path: the shell's own time keyword measures no memory.
+    const int status =
+        std::system(("env time -f %M -o " + Test::shellWord(report) + " " + command + " > /dev/null").c_str());
+    double kilobytes = 0;
+    std::ifstream(report) >> kilobytes;
+    require(status == 0 && kilobytes > 0, "running: " + command);
+    return kilobytes * 1024 / 1e6;
 }
 
 double processorSeconds()

@@ -86,6 +86,8 @@ void require(bool condition, const std::string& what);
 double secondsFor(const std::function<void()>& work);
 /// Of this process, with all its threads.
 double residentMegabytes();
+/// The most that a shell command held resident at any one time, as GNU time measures it. Throws if it fails.
+double peakMegabytesOf(const std::string& command);
 double processorSeconds();
 
 } // namespace Tollerwyn::Bench

@@ -29,8 +29,23 @@ Contest manyStills()
     return {[=] { outputOf(ours); }, [=] { outputOf(ffmpeg); }};
 }
 
+/// Three stills of 8K, as the host and as ffmpeg's frame selection save them.
+void measureEightKMemory(Report& report)
+{
+    const std::string clip = shellWord(makeEightKHevcClip());
+    const TemporaryDirectory folder;
+    const double ours =
+        peakMegabytesOf(hostCommand() + " still " + clip + " --frame 0,4,7 --out " + shellWord(folder / "ours"));
+    std::filesystem::create_directories(folder / "ffmpeg");
+    const double ffmpeg = peakMegabytesOf("ffmpeg -v error -y -i " + clip +
+                                          " -vf \"select='eq(n,0)+eq(n,4)+eq(n,7)'\" -fps_mode passthrough " +
+                                          shellWord(folder / "ffmpeg" / "%04d.png"));
+    report.add("peak", atMost(1.2), ours, ffmpeg, "MB", "ffmpeg select");
+}
+
 const bool registered = [] {
     compare("still/many", "ffmpeg select", atMost(1.5), manyStills);
+    measure("still/8k/memory", measureEightKMemory);
     return true;
 }();
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <random>
 #include <type_traits>
+#include <utility>
 
 namespace Tollerwyn::Host {
 
@@ -178,19 +179,11 @@ std::runtime_error OutputFile::writeError(const std::string& reason) const
     return std::runtime_error("cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason));
 }
 
-void writePng(const Bitmap& picture, OutputFile& file)
+namespace {
+
+void saveAsPng(std::span<const uint8_t> rgb, Size size, OutputFile& file)
 {
-    const auto [width, height] = picture.size();
-    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
-    uint8_t* out = rgb.data();
-    for (int32_t y = 0; y < height; ++y) {
-        for (const Argb pixel : std::span(picture.row(y), width)) {
-            *out++ = static_cast<uint8_t>(redOf(pixel));
-            *out++ = static_cast<uint8_t>(greenOf(pixel));
-            *out++ = static_cast<uint8_t>(blueOf(pixel));
-        }
-    }
-    const std::vector<uint8_t> png = encodePng(rgb, picture.size());
+    const std::vector<uint8_t> png = encodePng(rgb, size);
     std::ofstream stream(file.partialPath(), std::ios::binary);
     stream.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     stream.close();
@@ -199,10 +192,45 @@ void writePng(const Bitmap& picture, OutputFile& file)
     file.commit();
 }
 
+/// Row after row. `out` may be the picture's own memory: each pixel's three bytes go where that pixel or one before it
+/// was, after it has been read.
+void packRgb(const Bitmap& picture, uint8_t* out)
+{
+    const auto [width, height] = picture.size();
+    for (int32_t y = 0; y < height; ++y) {
+        for (const Argb pixel : std::span(picture.row(y), width)) {
+            *out++ = static_cast<uint8_t>(redOf(pixel));
+            *out++ = static_cast<uint8_t>(greenOf(pixel));
+            *out++ = static_cast<uint8_t>(blueOf(pixel));
+        }
+    }
+}
+
+} // namespace
+
+void writePng(const Bitmap& picture, OutputFile& file)
+{
+    const auto [width, height] = picture.size();
+    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
+    packRgb(picture, rgb.data());
+    saveAsPng(rgb, picture.size(), file);
+}
+
 void writePng(const Bitmap& picture, const std::filesystem::path& path)
 {
     OutputFile file(path, ".png");
     writePng(picture, file);
+}
+
+void writePng(Bitmap&& picture, const std::filesystem::path& path)
+{
+    const auto [width, height] = picture.size();
+    if (width <= 0 || height <= 0)
+        return writePng(std::as_const(picture), path);
+    OutputFile file(path, ".png");
+    auto* bytes = reinterpret_cast<uint8_t*>(picture.row(0));
+    packRgb(picture, bytes);
+    saveAsPng({bytes, 3 * static_cast<size_t>(width) * height}, picture.size(), file);
 }
 
 } // namespace Tollerwyn::Host

@@ -69,5 +69,7 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 
 void writePng(const Bitmap& picture, OutputFile& file);
 void writePng(const Bitmap& picture, const std::filesystem::path& path);
+/// The same, in the picture's own memory, which it leaves in no useful state.
+void writePng(Bitmap&& picture, const std::filesystem::path& path);
 
 } // namespace Tollerwyn::Host

@@ -84,14 +84,26 @@ private:
 };
 
 /// Writes pictures on threads of their own while the next are found: encoding a PNG takes as long as finding a frame.
-/// A few are in flight at a time, each of them a frame in memory.
+/// A few are in flight at a time, each of them a picture in memory, and large ones are fewer: no more than there is
+/// room for in two of 2160p, though one always may be.
 class PictureWriter {
 public:
+    /// Waits until a picture of that size may be caught, so that a large one does not wait in memory beside others.
+    void makeRoomFor(Size size)
+    {
+        while (!writing_.empty() && bytesInFlight_ + byteSizeOf(size) > kMostBytesInFlight)
+            finishOldest();
+    }
+
     void write(Bitmap picture, std::filesystem::path path)
     {
-        constexpr size_t kMostInFlight = 3;
-        writing_.push_back(std::async(
-            std::launch::async, [picture = std::move(picture), path = std::move(path)] { writePng(picture, path); }));
+        const size_t bytes = byteSizeOf(picture.size());
+        makeRoomFor(picture.size());
+        bytesInFlight_ += bytes;
+        writing_.push_back(
+            {std::async(std::launch::async, [picture = std::move(picture),
+                                             path = std::move(path)]() mutable { writePng(std::move(picture), path); }),
+             bytes});
         if (writing_.size() > kMostInFlight)
             finishOldest();
     }
@@ -106,12 +118,27 @@ public:
     }
 
 private:
+    struct Writing {
+        std::future<void> done;
+        size_t bytes;
+    };
+
+    static constexpr size_t kMostInFlight = 3;
+    static constexpr size_t kMostBytesInFlight = size_t{2} * 3840 * 2160 * sizeof(Argb);
+
+    static size_t byteSizeOf(Size size)
+    {
+        return static_cast<size_t>(std::max(size.width, 0)) * static_cast<size_t>(std::max(size.height, 0)) *
+               sizeof(Argb);
+    }
+
     void finishOldest()
     {
-        std::future<void> oldest = std::move(writing_.front());
+        Writing oldest = std::move(writing_.front());
         writing_.pop_front();
+        bytesInFlight_ -= oldest.bytes;
         try {
-            oldest.get();
+            oldest.done.get();
             ++written_;
         } catch (const std::exception&) {
             if (!wasInterrupted())
@@ -119,7 +146,8 @@ private:
         }
     }
 
-    std::deque<std::future<void>> writing_;
+    std::deque<Writing> writing_;
+    size_t bytesInFlight_ = 0;
     size_t written_ = 0;
 };
 
@@ -190,6 +218,7 @@ void runStill(const Application& application, const MediaFile& file, const Still
             note(missing, frame);
             continue;
         }
+        writer.makeRoomFor(video.displaySize);
         std::optional<Bitmap> picture = capture(frame);
         if (!picture) {
             if (!wasInterrupted())

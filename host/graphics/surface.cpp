@@ -113,8 +113,13 @@ public:
         const IPtr<Texture> texture = query<Texture>(target);
         if (!texture || texture->bitmap().size() != size_)
             return Result::InvalidArgument;
-        // The canvas gets an older picture back, which does no harm: the module draws each one whole.
+        // The canvas gets an older picture back, which does no harm: the module draws each one whole. Beyond 4K the
+        // older picture is let go instead, since between drawings, as while an export's encoder finishes, a second
+        // picture of that size is a lot of memory for the little time that keeping it saves.
+        constexpr int64_t kMostPixelsKeptTwice = int64_t{4096} * 2160;
         std::swap(texture->bitmap(), canvas_->bitmap());
+        if (int64_t{size_.width} * size_.height > kMostPixelsKeptTwice)
+            canvas_->bitmap() = Bitmap();
         return Result::Ok;
     }
 

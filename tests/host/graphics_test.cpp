@@ -1,5 +1,6 @@
 #include "host/graphics/canvas.h"
 #include "host/graphics/graphics_service.h"
+#include "host/output_file.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 
@@ -117,6 +118,24 @@ TEST(HostGraphics, AFillOfEverythingShowsAroundTheImageThatFollows)
     for (int32_t y = 0; y < 6; ++y) {
         for (int32_t x = 0; x < 6; ++x)
             EXPECT_EQ(canvas->bitmap().at(x, y), x >= 2 && x < 4 && y < 4 ? opaque(0, 0, 255) : kRed) << x << "," << y;
+    }
+}
+
+TEST(HostGraphics, APictureWrittenAsPngInItsOwnMemoryReadsBackAsItWas)
+{
+    const Support::TemporaryDirectory folder;
+    const Size size{37, 9};
+    const Bitmap picture = ffmpegBitmap("testsrc2=s=37x9", size);
+    writePng(Bitmap(picture), folder / "moved.png");
+    writePng(picture, folder / "copied.png");
+    for (const char* name : {"moved.png", "copied.png"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = Support::outputOf("ffmpeg -v error -i " + Support::shellWord(folder / name) +
+                                                    " -pix_fmt bgra -f rawvideo -");
+        ASSERT_EQ(bytes.size(), size_t{picture.rowBytes()} * size.height);
+        Bitmap read(size);
+        std::memcpy(read.row(0), bytes.data(), bytes.size());
+        EXPECT_EQ(largestDifference(read, picture), 0);
     }
 }
 

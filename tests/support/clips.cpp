@@ -44,6 +44,12 @@ std::filesystem::path makeClip(const NumberedClip& clip)
     return makeClip(clip.name, arguments.str());
 }
 
+std::filesystem::path makeEightKHevcClip()
+{
+    return makeClip("hevc-4320p.mp4", "-f lavfi -i testsrc2=s=7680x4320:r=4:d=2 -c:v libx265 -preset ultrafast "
+                                      "-x265-params log-level=error -pix_fmt yuv420p -tag:v hvc1");
+}
+
 std::filesystem::path makeLongHdClip(int times)
 {
     const auto twoGroups = makeClip({.codec = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -sc_threshold 0",

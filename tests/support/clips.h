@@ -27,6 +27,9 @@ std::filesystem::path makeClip(const NumberedClip& clip);
 /// The usual clip; but in JPEG under Wine, whose H.264 decoder neither flushes nor drains.
 NumberedClip seekableClip();
 
+/// Eight frames of 7680x4320 HEVC at four a second, in one group.
+std::filesystem::path makeEightKHevcClip();
+
 /// A NumberedClip of 100 frames of 1080p H.264 in groups of fifty, that many times over.
 std::filesystem::path makeLongHdClip(int times);
 

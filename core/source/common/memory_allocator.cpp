@@ -65,8 +65,9 @@ private:
 /// Blocks move between two lists without allocating, and the routines are called outside the lock.
 class PooledMemoryAllocator final : public PlainMemoryAllocator {
 public:
-    PooledMemoryAllocator(uint64_t maxBlocks, const BlockShape& shape, const MemoryRoutines& routines)
-        : PlainMemoryAllocator(shape.alignment, routines), maxBlocks_(maxBlocks),
+    PooledMemoryAllocator(uint64_t maxBlocks, const BlockShape& shape, const MemoryRoutines& routines,
+                          uint64_t maxIdleBytes)
+        : PlainMemoryAllocator(shape.alignment, routines), maxBlocks_(maxBlocks), maxIdleBytes_(maxIdleBytes),
           granule_(std::max<uint64_t>(shape.granule, 1))
     {}
 
@@ -82,6 +83,7 @@ public:
             return {};
         std::unique_lock lock(mutex_);
         if (const auto fit = firstFreeOfAtLeast(size); fit != free_.end()) {
+            idleBytes_ -= fit->size;
             inUse_.splice(inUse_.end(), free_, fit);
             return *fit;
         }
@@ -103,13 +105,18 @@ public:
         if (used == inUse_.end() || used->size != block.size)
             return false;
         free_.splice(firstFreeOfAtLeast(block.size), inUse_, used);
-        if (free_.size() <= maxBlocks_)
-            return true;
-
-        const MemoryBlock smallest = free_.front();
-        free_.pop_front();
+        idleBytes_ += block.size;
+        // The smallest go first. The bound in bytes leaves one block, so that pictures larger than it are still
+        // served from the pool.
+        std::list<MemoryBlock> surplus;
+        while (free_.size() > maxBlocks_ || (idleBytes_ > maxIdleBytes_ && free_.size() > 1)) {
+            idleBytes_ -= free_.front().size;
+            surplus.splice(surplus.end(), free_, free_.begin());
+        }
         lock.unlock();
-        return PlainMemoryAllocator::free(smallest);
+        for (const MemoryBlock& dropped : surplus)
+            PlainMemoryAllocator::free(dropped);
+        return true;
     }
 
 private:
@@ -119,7 +126,9 @@ private:
     }
 
     const uint64_t maxBlocks_;
+    const uint64_t maxIdleBytes_;
     const uint64_t granule_;
+    uint64_t idleBytes_ = 0;
     std::mutex mutex_;
     std::list<MemoryBlock> inUse_;
     /// By size; among equals the last to come back, which is likeliest to be in the cache, is first.
@@ -134,7 +143,7 @@ MemoryRoutines alignedMemoryRoutines()
 }
 
 IPtr<IMemoryAllocator> createMemoryAllocator(uint64_t maxBlocks, const BlockShape& shape,
-                                             const MemoryRoutines& routines)
+                                             const MemoryRoutines& routines, uint64_t maxIdleBytes)
 {
     if (!routines.allocate || !routines.free)
         return nullptr;
@@ -142,7 +151,7 @@ IPtr<IMemoryAllocator> createMemoryAllocator(uint64_t maxBlocks, const BlockShap
         return makeObject<PlainMemoryAllocator>(shape.alignment, routines);
     if (shape.granule != 0 && !std::has_single_bit(shape.granule))
         return nullptr;
-    return makeObject<PooledMemoryAllocator>(maxBlocks, shape, routines);
+    return makeObject<PooledMemoryAllocator>(maxBlocks, shape, routines, maxIdleBytes);
 }
 
 IPtr<IMemoryAllocator> createPlainAllocator()

@@ -20,9 +20,14 @@ struct BlockShape {
     uint64_t granule = 0;   ///< A pool rounds sizes up to this power of two, so that its blocks fit more requests.
 };
 
-/// An allocator for any thread that keeps up to `maxBlocks` returned blocks for reuse. Null for bad arguments.
+/// What a pool keeps idle by default: fifteen pictures of 1080p, five of 2160p, one of 4320p.
+constexpr uint64_t kMostIdleBytes = uint64_t{64} << 20;
+
+/// An allocator for any thread that keeps up to `maxBlocks` returned blocks for reuse, holding no more than
+/// `maxIdleBytes` unless one block is larger. Null for bad arguments.
 IPtr<IMemoryAllocator> createMemoryAllocator(uint64_t maxBlocks, const BlockShape& shape,
-                                             const MemoryRoutines& routines = alignedMemoryRoutines());
+                                             const MemoryRoutines& routines = alignedMemoryRoutines(),
+                                             uint64_t maxIdleBytes = kMostIdleBytes);
 
 // The allocators that readers and codecs use, all aligned to 64 bytes.
 

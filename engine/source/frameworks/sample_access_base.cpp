@@ -1,10 +1,36 @@
 #include "engine/source/frameworks/sample_access_base.h"
 
+#include "core/source/common/media_sample.h"
+#include "core/source/common/pixel_format_table.h"
+#include "core/source/common/video_image.h"
+
 #include <algorithm>
 
 namespace Tollerwyn::Video {
 
+namespace {
+
 constexpr size_t kStashCapacity = 10;
+/// Ten frames of 1080p, five of 2160p, one of 4320p: beyond a request, large pictures are worth less than their memory.
+constexpr uint64_t kStashBytes = uint64_t{64} << 20;
+
+/// The bytes of the frame's pixels, from its size and layout; 0 if it has no image.
+uint64_t pictureBytesOf(IMediaSample& frame)
+{
+    const IPtr<IVideoImage> image = adopt(frame.getImage());
+    if (!image)
+        return 0;
+    const Size size = image->size();
+    const PixelLayout& layout = pixelLayout(pixelFormatRowForCode(image->pixelFormat()));
+    const auto pixels =
+        static_cast<uint64_t>(std::max(size.width, 0)) * static_cast<uint64_t>(std::max(size.height, 0));
+    uint64_t bytes = pixels * layout.bytesPerBlock / std::max<uint8_t>(layout.pixelsPerBlock, 1);
+    for (uint32_t plane = 1; plane < layout.planeCount; ++plane)
+        bytes += pixels * layout.bytesPerElement[plane] / std::max(layout.xDivisor * layout.yDivisor, 1);
+    return bytes;
+}
+
+} // namespace
 
 template <class Interface>
 class SampleAccessBase::Cursor : public Implements<Interface> {
@@ -71,9 +97,18 @@ Result SampleAccessBase::getDecoder(IVideoDecoder** decoder)
 
 void SampleAccessBase::stashFrame(IMediaSample* frame, int64_t presentationTime)
 {
-    StashedFrame entry{presentationTime, adopt(frame)};
+    IPtr<IMediaSample> owned = adopt(frame);
+    const uint64_t bytes = owned ? pictureBytesOf(*owned) : 0;
+    StashedFrame entry{presentationTime, std::move(owned), bytes};
     std::lock_guard lock(mutex_);
-    if (stash_.size() == kStashCapacity)
+    // The oldest go first; the newest stays even if it alone is over the bound.
+    const auto heldBytes = [this] {
+        uint64_t sum = 0;
+        for (const StashedFrame& stashed : stash_)
+            sum += stashed.bytes;
+        return sum;
+    };
+    while (!stash_.empty() && (stash_.size() == kStashCapacity || heldBytes() + bytes > kStashBytes))
         stash_.pop_front();
     stash_.push_back(std::move(entry));
 }

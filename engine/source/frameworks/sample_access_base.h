@@ -92,6 +92,7 @@ private:
     struct StashedFrame {
         int64_t presentationTime;
         IPtr<IMediaSample> frame;
+        uint64_t bytes; ///< Of its picture.
     };
 
     int64_t prepare(int64_t frameIndex, int64_t followingFrameIndex);

@@ -42,6 +42,9 @@ IPtr<ITextureSample> StreamCache::makeTextureSample(ITextureFactory* factory, IM
     const IPtr<IVideoImage> image = getSampleMemoryBuffer(frame);
     if (!image || !factory || !prepareQueue(*factory, pixelFormatRowForCode(image->pixelFormat()), image->size()))
         return nullptr;
+    // The entry that the new one will push out gives its texture back first, unless a renderer still holds it: a
+    // cache of two would otherwise have three textures, each a whole picture.
+    trimTo(capacity_ - 1);
     IPtr<IPlaneImage> texture = queue_->take(*factory);
     const std::optional<TextureDesc> description = queue_->description();
     if (!texture || !description || !transferImageToTexture(*image, sourceRow_, *texture, *description)) {

@@ -136,6 +136,31 @@ TEST_F(ExportMovie, TheOptionsShapeThePicture)
     EXPECT_EQ(runExport(clip, "--size 160").exitCode, 2);
 }
 
+TEST_F(ExportMovie, TheStreamSaysWhichColoursThePicturesWereMadeIn)
+{
+    // The matrix follows the size; a player that reads the stream's tags sees the colours of the source.
+    const struct {
+        int width;
+        const char* tags; ///< Range, matrix, transfer and primaries, as ffprobe names them.
+    } cases[] = {
+        {640, "tv,smpte170m,bt709,smpte170m"},
+        {1280, "tv,bt709,bt709,bt709"},
+        {2048, "tv,bt2020nc,bt709,bt2020"},
+    };
+    for (const auto& [width, tags] : cases) {
+        SCOPED_TRACE(width);
+        const std::string size = std::to_string(width) + "x96";
+        const auto clip = makeClip("tagged" + size + ".mp4",
+                                   "-f lavfi -i testsrc2=s=" + size +
+                                       ":r=25:d=0.4 -c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p "
+                                       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv");
+        const CommandResult result = runExport(clip, "--bitrate 20000000");
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_EQ(probe(path, "v", "stream=color_range,color_space,color_transfer,color_primaries"), tags);
+        EXPECT_GE(psnrOf(decodePictures(path, "format=rgb24"), decodePictures(clip, "format=rgb24")), 40);
+    }
+}
+
 TEST_F(ExportMovie, AFailedOrCancelledExportSaysWhyAndLeavesTheEarlierFile)
 {
     const auto longClip =

@@ -102,6 +102,20 @@ constexpr ULONG MF_VERSION = 0x20070;
 constexpr DWORD MFSTARTUP_FULL = 0;
 
 enum MFVideoInterlaceMode { MFVideoInterlace_Progressive = 2, MFVideoInterlace_MixedInterlaceOrProgressive = 7 };
+enum MFVideoPrimaries {
+    MFVideoPrimaries_Unknown = 0,
+    MFVideoPrimaries_BT709 = 2,
+    MFVideoPrimaries_SMPTE170M = 5,
+    MFVideoPrimaries_BT2020 = 9
+};
+enum MFVideoTransferFunction { MFVideoTransFunc_Unknown = 0, MFVideoTransFunc_709 = 5 };
+enum MFVideoTransferMatrix {
+    MFVideoTransferMatrix_Unknown = 0,
+    MFVideoTransferMatrix_BT709 = 1,
+    MFVideoTransferMatrix_BT601 = 2,
+    MFVideoTransferMatrix_BT2020_10 = 4
+};
+enum MFNominalRange { MFNominalRange_0_255 = 1, MFNominalRange_16_235 = 2 };
 enum MF2DBuffer_LockFlags {
     MF2DBuffer_LockFlags_Read = 1,
     MF2DBuffer_LockFlags_Write = 2,

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <climits>
+#include <utility>
 
 namespace Tollerwyn::Platform::StandIn {
 
@@ -162,6 +163,7 @@ private:
         encoder->sample_aspect_ratio = {1, 1};
         encoder->framerate = shape_.frameRate;
         encoder->time_base = av_inv_q(shape_.frameRate);
+        describeColors(*encoder);
         encoder->thread_count = 0;
         encoder->gop_size = static_cast<int>(std::clamp<ULONG>(gopSize_.number, 1, INT_MAX));
         encoder->bit_rate = bitRate;
@@ -175,6 +177,39 @@ private:
         if (lowLatency_.number)
             av_opt_set(encoder->priv_data, "tune", "zerolatency", 0);
         return avcodec_open2(encoder.get(), codec, nullptr) == 0 ? std::move(encoder) : nullptr;
+    }
+
+    /// The colours that the output type states go into the stream's parameters; those it leaves unknown stay unstated.
+    void describeColors(AVCodecContext& encoder) const
+    {
+        IMFMediaType& type = *outputType_;
+        readCode(type, MF_MT_VIDEO_PRIMARIES,
+                 {{MFVideoPrimaries_BT709, AVCOL_PRI_BT709},
+                  {MFVideoPrimaries_SMPTE170M, AVCOL_PRI_SMPTE170M},
+                  {MFVideoPrimaries_BT2020, AVCOL_PRI_BT2020}},
+                 encoder.color_primaries);
+        readCode(type, MF_MT_TRANSFER_FUNCTION, {{MFVideoTransFunc_709, AVCOL_TRC_BT709}}, encoder.color_trc);
+        readCode(type, MF_MT_YUV_MATRIX,
+                 {{MFVideoTransferMatrix_BT709, AVCOL_SPC_BT709},
+                  {MFVideoTransferMatrix_BT601, AVCOL_SPC_SMPTE170M},
+                  {MFVideoTransferMatrix_BT2020_10, AVCOL_SPC_BT2020_NCL}},
+                 encoder.colorspace);
+        readCode(type, MF_MT_VIDEO_NOMINAL_RANGE,
+                 {{MFNominalRange_0_255, AVCOL_RANGE_JPEG}, {MFNominalRange_16_235, AVCOL_RANGE_MPEG}},
+                 encoder.color_range);
+    }
+
+    template <class AvCode>
+    static void readCode(IMFMediaType& type, REFGUID key, std::initializer_list<std::pair<UINT32, AvCode>> table,
+                         AvCode& target)
+    {
+        UINT32 value = 0;
+        if (FAILED(type.GetUINT32(key, &value)))
+            return;
+        for (const auto& [mf, av] : table) {
+            if (mf == value)
+                target = av;
+        }
     }
 
     /// False on failure. There need not be a packet.

@@ -53,6 +53,27 @@ TEST(MemoryPool, KeepsTheLargestBlocksAndServesTheBestFit)
     EXPECT_EQ(liveBlocks, 0);
 }
 
+TEST(MemoryPool, KeepsNoMoreIdleBytesThanItMayButAlwaysOneBlock)
+{
+    const struct {
+        uint64_t blockSize;
+        int kept;
+    } cases[] = {{300, 3}, {400, 2}, {1500, 1}};
+    for (const auto& [blockSize, kept] : cases) {
+        SCOPED_TRACE(blockSize);
+        auto pool = createMemoryAllocator(4, {64}, kCountingRoutines, 1000);
+        std::vector<AllocatedBlock> blocks;
+        for (int i = 0; i < 4; ++i)
+            blocks.emplace_back(pool.get(), blockSize, 0);
+        blocks.clear();
+        EXPECT_EQ(liveBlocks, kept);
+        EXPECT_TRUE(AllocatedBlock(pool.get(), blockSize, 0));
+        EXPECT_EQ(liveBlocks, kept);
+        pool.reset();
+        EXPECT_EQ(liveBlocks, 0);
+    }
+}
+
 TEST(MemoryPool, RefusesWhatItCannotServe)
 {
     EXPECT_EQ(createMemoryAllocator(4, {64, 3}), nullptr);

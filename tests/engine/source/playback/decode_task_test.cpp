@@ -1,3 +1,7 @@
+#include "core/source/common/allocated_image.h"
+#include "core/source/common/frame_request.h"
+#include "core/source/common/image_frame.h"
+#include "core/source/common/memory_allocator.h"
 #include "core/source/common/sample_timing.h"
 #include "engine/source/playback/decode_task.h"
 #include "engine/source/playback/frame_index.h"
@@ -456,6 +460,25 @@ TEST(SampleAccess, StashesTheTenNewestFramesAndDropsThosePassed)
     EXPECT_TRUE(take(1));
     EXPECT_TRUE(take(5));
     EXPECT_FALSE(take(4));
+    EXPECT_TRUE(take(6));
+}
+
+TEST(SampleAccess, StashesNoMorePicturesThanFitInItsBoundButAlwaysTheNewest)
+{
+    // Five pictures of 2160p take 62 MB, and a sixth would be over the bound; one of 8192 by 8192 is over it alone.
+    const auto picture = [](Size size) {
+        FrameRequest request({.pixelFormat = PixelFormat::Nv12, .codedSize = size});
+        return makeObject<ImageFrame>(nullptr, allocateFrameForImage(&request, createPlainAllocator().get()).get(),
+                                      nullptr);
+    };
+    Rig rig(kClosedGroups, false);
+    for (int64_t time = 0; time < 6; ++time)
+        rig.access->stashFrame(picture({3840, 2160}).take(), time);
+    const auto take = [&](int64_t time) { return adopt(rig.access->takeFrame(time)) != nullptr; };
+    EXPECT_FALSE(take(0));
+    EXPECT_TRUE(take(1));
+    rig.access->stashFrame(picture({8192, 8192}).take(), 6);
+    EXPECT_FALSE(take(5));
     EXPECT_TRUE(take(6));
 }
 

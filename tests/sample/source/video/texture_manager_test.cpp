@@ -175,7 +175,8 @@ TEST_F(TextureManagerTest, KeepsTheTwoMostRecentlyUsedFramesAndRecyclesTheirText
     for (const double time : {1.0, 2.0, 1.999, 3.0, 1.5, 2.0, 4.0, 5.0})
         EXPECT_EQ(shown(time), static_cast<int>(time));
     EXPECT_THAT(source.reads, ElementsAre(1, 2, 3, 2, 4, 5));
-    EXPECT_EQ(window.made, 3);
+    // Two frames, two textures: the frame that goes gives its texture to the one that comes.
+    EXPECT_EQ(window.made, 2);
 }
 
 TEST_F(TextureManagerTest, NeverOverwritesATextureThatSomebodyStillHolds)

@@ -1,6 +1,6 @@
 #include "engine/source/codecs/media_foundation/writer/encoder_stream.h"
 
-#include "core/source/common/color_matrix.h"
+#include "engine/source/codecs/media_foundation/writer/media_types.h"
 #include "sample/source/video/texture_sample.h"
 
 namespace Tollerwyn::Video {
@@ -113,6 +113,9 @@ auto MediaFoundationEncoderStream::processEncoderOutput() -> Step
 auto MediaFoundationEncoderStream::beginDrain() -> Step
 {
     draining_ = true;
+    // No picture comes after this one; the room that the pool keeps for them goes back before the encoder's last
+    // frames, which take it the most memory.
+    inputSamples_.addFramePool();
     encoder_->events().drainRequested();
     const bool begun = encoder_->send(MFT_MESSAGE_NOTIFY_END_OF_STREAM) && encoder_->send(MFT_MESSAGE_COMMAND_DRAIN);
     return begun ? Step::GoOn : Step::Failed;
@@ -130,7 +133,7 @@ int64_t MediaFoundationEncoderStream::nextFrameDuration()
 IPtr<ITextureSample> MediaFoundationEncoderStream::asRenderTarget(const ComPtr<IMFSample>& sample) const
 {
     const Size size = info_.size;
-    const FrameDescription description{size, size, Rect::of(size), defaultColorCodes(size), MFVideoFormat_NV12};
+    const FrameDescription description{size, size, Rect::of(size), exportColorCodes(size), MFVideoFormat_NV12};
     const auto frame = MediaFoundationSampleFactory::wrapSample(sample, description, FrameLockMode::Write);
     return wrapFrameAsTextureSample(frame.get());
 }

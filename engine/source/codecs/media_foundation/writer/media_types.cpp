@@ -1,5 +1,7 @@
 #include "engine/source/codecs/media_foundation/writer/media_types.h"
 
+#include "core/source/common/color_matrix.h"
+
 namespace Tollerwyn::Video {
 
 using Platform::ComPtr;
@@ -36,9 +38,55 @@ ComPtr<IMFMediaType> createAudioType(REFGUID subtype, const AudioExportFormat& f
                                                          {MF_MT_AUDIO_NUM_CHANNELS, format.channels}});
 }
 
+UINT32 primariesOf(ColorPrimaries primaries)
+{
+    switch (primaries) {
+    case ColorPrimaries::Bt709:
+        return MFVideoPrimaries_BT709;
+    case ColorPrimaries::Bt601:
+        return MFVideoPrimaries_SMPTE170M;
+    case ColorPrimaries::Bt2020:
+        return MFVideoPrimaries_BT2020;
+    default:
+        return MFVideoPrimaries_Unknown;
+    }
+}
+
+/// The curves of BT.601 and BT.709 are one, and Media Foundation names only the second.
+UINT32 transferOf(ColorTransfer transfer)
+{
+    return transfer == ColorTransfer::Bt709 || transfer == ColorTransfer::Bt601 ? MFVideoTransFunc_709
+                                                                                : MFVideoTransFunc_Unknown;
+}
+
+UINT32 matrixOf(ColorMatrixCode matrix)
+{
+    switch (matrix) {
+    case ColorMatrixCode::Bt709:
+        return MFVideoTransferMatrix_BT709;
+    case ColorMatrixCode::Bt601:
+    case ColorMatrixCode::Bt470Bg:
+        return MFVideoTransferMatrix_BT601;
+    case ColorMatrixCode::Bt2020:
+        return MFVideoTransferMatrix_BT2020_10;
+    default:
+        return MFVideoTransferMatrix_Unknown;
+    }
+}
+
 ComPtr<IMFMediaType> createVideoType(REFGUID subtype, const VideoExportFormat& format)
 {
-    auto type = with(createType(MFMediaType_Video, subtype), {{MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive}});
+    // The pictures are made in the colours of their size, and every type of the stream says which, so that the
+    // encoder can write them into the stream for players to read.
+    const ColorCodes colors =
+        exportColorCodes({static_cast<int32_t>(format.width), static_cast<int32_t>(format.height)});
+    auto type = with(createType(MFMediaType_Video, subtype),
+                     {{MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive},
+                      {MF_MT_VIDEO_PRIMARIES, primariesOf(colors.primaries)},
+                      {MF_MT_TRANSFER_FUNCTION, transferOf(colors.transfer)},
+                      {MF_MT_YUV_MATRIX, matrixOf(colors.matrix)},
+                      {MF_MT_VIDEO_NOMINAL_RANGE,
+                       static_cast<UINT32>(colors.isFullRange() ? MFNominalRange_0_255 : MFNominalRange_16_235)}});
     const ExportRate& rate = format.frameRate;
     if (!type || FAILED(MFSetAttributeSize(type.get(), MF_MT_FRAME_SIZE, format.width, format.height)) ||
         FAILED(MFSetAttributeRatio(type.get(), MF_MT_FRAME_RATE, rate.numerator, rate.denominator)) ||
@@ -48,6 +96,11 @@ ComPtr<IMFMediaType> createVideoType(REFGUID subtype, const VideoExportFormat& f
 }
 
 } // namespace
+
+ColorCodes exportColorCodes(Size size)
+{
+    return defaultColorCodes(size);
+}
 
 uint32_t sampleRateOf(const AudioExportFormat& format)
 {
