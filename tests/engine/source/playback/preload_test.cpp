@@ -583,13 +583,59 @@ TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
             ended, clock->getCore());
         worker.submit({currentFrameAt(1, 1, interruptible)}, PreloadWorker::Repeat::Never);
         ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+        // A locate to the place whose frame the task brings protects it.
         if (isProtected)
-            worker.protectRunning();
+            worker.relocate({}, 1.01);
         worker.cancel(running);
         EXPECT_EQ(ended.count == 1, stops) << interruptible << isProtected;
         EXPECT_EQ(worker.covers(1.01), !stops) << interruptible << isProtected;
         released = true;
         ASSERT_TRUE(waitUntil([&] { return ended.count == 1; }));
+    }
+}
+
+// A locate leaves the task that brings its frame to finish, and stops the others. The task that brought it may end just
+// as the locate comes: the stale task that the worker takes next must not be left running in its place.
+TEST(PreloadWorker, ALocateKeepsOnlyTheTaskThatBringsItsFrame)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    for (const bool bringerEnded : {false, true}) {
+        SCOPED_TRACE(bringerEnded ? "just after the task that brings it ended" : "while the task that brings it runs");
+        EndCounter ended;
+        std::mutex mutex;
+        std::vector<double> started; ///< The first frame time of each task that ran.
+        std::atomic<int> released = 0; ///< How many tasks may end.
+        PreloadWorker worker(
+            [&](PreloadTask& task) {
+                int index = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    index = static_cast<int>(started.size());
+                    started.push_back(task.frames.front().start);
+                }
+                // Held as a decoder is, until the test lets it go or the task is stopped.
+                static_cast<void>(waitUntil([&] { return released > index || task.control.isStopped(); }));
+                return !task.control.isStopped();
+            },
+            ended, clock->getCore());
+        const auto startedCount = [&] {
+            const std::lock_guard lock(mutex);
+            return started.size();
+        };
+        // The old place's plan: frames that the new place wants, then frames that it does not.
+        worker.submit({currentFrameAt(1, 1, true), currentFrameAt(3, 1, true)}, PreloadWorker::Repeat::Never);
+        ASSERT_TRUE(waitUntil([&] { return startedCount() == 1; }));
+        if (bringerEnded) {
+            released = 1;
+            ASSERT_TRUE(waitUntil([&] { return startedCount() == 2; }));
+        }
+        worker.relocate({currentFrameAt(1, 2, false)}, 1.01);
+        EXPECT_EQ(worker.covers(1.01), !bringerEnded);
+        EXPECT_FALSE(worker.covers(3.01)) << "the stale task goes on ahead of the new place";
+        EXPECT_EQ(ended.count, bringerEnded ? 2 : 1) << "the stale task is dropped at once";
+        released = 3;
+        ASSERT_TRUE(waitUntil([&] { return ended.count == 3; }));
     }
 }
 
