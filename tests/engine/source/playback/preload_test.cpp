@@ -232,6 +232,7 @@ struct Preload : testing::Test {
                     ++gaps;
             }
             test.reader.requestDropped(task);
+            ++dropped;
             --test.pending;
         }
         void forget(const PreloadTask& task)
@@ -245,6 +246,7 @@ struct Preload : testing::Test {
         std::vector<const PreloadTask*> tasks; ///< Those pending.
         std::atomic<double> watched = -1;
         std::atomic<int> gaps = 0;
+        std::atomic<int> dropped = 0;
     };
 
     Preload()
@@ -267,6 +269,15 @@ struct Preload : testing::Test {
         return reader.read(clock->getCore().now(0), timeoutMs);
     }
     bool has(int frame) { return ring.read((frame + 0.5) / kRate).found; }
+    /// Until the read waits for its frame, or has given up without waiting.
+    bool waitsOrHasReturned(const std::future<SourceFrame>& reading)
+    {
+        return waitUntil([&] { return reader.waitingReads() > 0 || isReady(reading); });
+    }
+    static bool isReady(const std::future<SourceFrame>& reading)
+    {
+        return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     bool settles()
     {
         return waitUntil([&] { return pending == 0; });
@@ -311,7 +322,8 @@ TEST_F(Preload, ARunningTransportAlsoWaitsForAFrameThatIsComing)
     FrameRef running = clock->getCore().now(0);
     running.running = true;
     auto waiting = std::async(std::launch::async, [&] { return reader.read(running, 60000); });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_FALSE(isReady(waiting)) << "it did not wait";
     media->stuckAt = -1;
     EXPECT_TRUE(waiting.get().frame);
 }
@@ -332,7 +344,8 @@ TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesE
         preroll.push_back(std::async(
             std::launch::async, [&, frame] { return reader.read(clock->getCore().at((frame + 0.5) / kRate), 60000); }));
     }
-    EXPECT_EQ(preroll.front().wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(waitUntil([&] { return reader.waitingReads() + std::ranges::count_if(preroll, isReady) == 3; }));
+    EXPECT_EQ(std::ranges::count_if(preroll, isReady), 0) << "they did not wait";
     media->stuckAt = -1;
     for (auto& frame : preroll)
         EXPECT_TRUE(frame.get().frame);
@@ -353,12 +366,14 @@ TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThat
     FrameRef preroll = clock->getCore().at(30.5 / kRate);
     preroll.running = true;
     auto waiting = std::async(std::launch::async, [&] { return reader.read(preroll, 60000); });
-    const int queuedBefore = queued;
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    const int droppedBefore = observer.dropped;
     transport->start();
     transport->tick(1, 500);
     // Play's first requests replace those of the stop, frame 30 among them.
-    ASSERT_TRUE(waitUntil([&] { return queued > queuedBefore; }));
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(waitUntil([&] { return observer.dropped > droppedBefore; }));
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_FALSE(isReady(waiting)) << "it did not wait through the start";
     media->stuckAt = -1;
     EXPECT_TRUE(waiting.get().frame);
     transport->stop();
@@ -604,7 +619,7 @@ TEST(PreloadWorker, ALocateKeepsOnlyTheTaskThatBringsItsFrame)
         SCOPED_TRACE(bringerEnded ? "just after the task that brings it ended" : "while the task that brings it runs");
         EndCounter ended;
         std::mutex mutex;
-        std::vector<double> started; ///< The first frame time of each task that ran.
+        std::vector<double> started;   ///< The first frame time of each task that ran.
         std::atomic<int> released = 0; ///< How many tasks may end.
         PreloadWorker worker(
             [&](PreloadTask& task) {
