@@ -64,6 +64,7 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
     rig.addClip(makeClip(clip));
     rig.transport().locate(1 / rate);
     Screen screen(*rig.player);
+    const HoldReleasedAtEnd released(hold);
     ASSERT_TRUE(screen.comesToShow(1));
     // The first samples tell where the frames' times start, and how long a frame lasts, in the decoder's units.
     std::vector<LONGLONG> firstTimes = hold.takeInputTimes();

@@ -530,8 +530,13 @@ TEST(SampleSlotRing, AFrameThatWasReadOutlivesTheCommitsAfterIt)
 struct EndCounter final : IPreloadObserver {
     void requestQueued(const PreloadTask&) override {}
     void requestFinished(const PreloadTask&) override { ++count; }
-    void requestDropped(const PreloadTask&) override { ++count; }
-    std::atomic<int> count = 0;
+    void requestDropped(const PreloadTask&) override
+    {
+        ++dropped;
+        ++count;
+    }
+    std::atomic<int> count = 0; ///< Of those finished and those dropped.
+    std::atomic<int> dropped = 0;
 };
 
 TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
@@ -784,13 +789,7 @@ TEST_F(StandIn, NoFrameOfAPlaceBeforeTheStillShownStandsIn)
 
 TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
 {
-    struct Ended final : IPreloadObserver {
-        void requestQueued(const PreloadTask&) override {}
-        void requestFinished(const PreloadTask&) override { ++finished; }
-        void requestDropped(const PreloadTask&) override { ++dropped; }
-        std::atomic<int> finished = 0;
-        std::atomic<int> dropped = 0;
-    } ended;
+    EndCounter ended;
     const Tollerwyn::Test::JournalInstalled installed(LogLevel::Error);
     const auto transport = makeObject<Host::Transport>();
     const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
@@ -804,7 +803,7 @@ TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
     }
     worker.submit(requests, PreloadWorker::Repeat::Never);
     ASSERT_TRUE(waitUntil([&] { return ended.dropped == 3; }));
-    EXPECT_EQ(ended.finished, 0);
+    EXPECT_EQ(ended.count, 3) << "one finished";
     const std::vector<std::string> lines = installed.journal->lines();
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_TRUE(lines[0].starts_with("The preload dropped a task of 1 frame from ")) << lines[0];
