@@ -111,13 +111,18 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
     const bool isStill = !request.running && !request.tag;
     // A picture of a card's preroll, looked up by its place rather than by a time, may be drawn ahead, before the start
     // that then keeps it: nothing draws it again. Play's first requests ask once more, under the start's serial, for
-    // the frames that the stop asked for, and it waits for them.
+    // the frames that the stop asked for, and it waits for them. Once the transport has been moved it is of no use,
+    // as the card draws the preroll of the new place: it does not wait for the tasks of that, as in a drag, where the
+    // card would otherwise show the next still only when the read gives up.
     const bool isPreroll = request.running && request.referenceTime == 0 && !request.tag;
     for (const PreloadTask* task : pending_) {
+        const bool isNewer = task->serial > request.serial;
+        if (isNewer && isPreroll && !task->ofPlay)
+            break;
         if (task->covers(request.secondPosition) || (isStill && !task->interruptible && task->serial < request.serial))
             return true;
         // The transport has moved on, and the caller will be asked to draw again.
-        if (task->serial > request.serial && !isPreroll)
+        if (isNewer && !isPreroll)
             break;
     }
     return false;

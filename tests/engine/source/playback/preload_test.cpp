@@ -269,6 +269,7 @@ struct Preload : testing::Test {
         return reader.read(clock->getCore().now(0), timeoutMs);
     }
     bool has(int frame) { return ring.read((frame + 0.5) / kRate).found; }
+    std::future<SourceFrame> readPrerollPictureWhileItsFrameIsComing();
     /// Until the read waits for its frame, or has given up without waiting.
     bool waitsOrHasReturned(const std::future<SourceFrame>& reading)
     {
@@ -356,17 +357,26 @@ TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesE
     EXPECT_TRUE(settles());
 }
 
-TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThatPlayAsksForAgain)
+/// A card draws its preroll while the transport is stopped at frame 25: here the picture of frame 30, whose decode is
+/// stuck at frame 26. Returns when the read waits for it.
+std::future<SourceFrame> Preload::readPrerollPictureWhileItsFrameIsComing()
 {
-    // A card draws its preroll while the transport is stopped, and keeps those pictures when play starts there.
     preload.setOutputDelayRange({0.12, 0.12});
     media->stuckAt = 26;
     transport->locate(1);
-    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
     FrameRef preroll = clock->getCore().at(30.5 / kRate);
     preroll.running = true;
-    auto waiting = std::async(std::launch::async, [&] { return reader.read(preroll, 60000); });
-    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    auto waiting = std::async(std::launch::async, [this, preroll] { return reader.read(preroll, 60000); });
+    EXPECT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_FALSE(isReady(waiting)) << "it did not wait";
+    return waiting;
+}
+
+// The card keeps those pictures when play starts there.
+TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThatPlayAsksForAgain)
+{
+    auto waiting = readPrerollPictureWhileItsFrameIsComing();
     const int droppedBefore = observer.dropped;
     transport->start();
     transport->tick(1, 500);
@@ -377,6 +387,22 @@ TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThat
     media->stuckAt = -1;
     EXPECT_TRUE(waiting.get().frame);
     transport->stop();
+    EXPECT_TRUE(settles());
+}
+
+// After a locate the preroll is of no use, and the card has the new place's still to show, as in a drag: the read
+// returns, even though the new place is the frame that it waits for.
+TEST_F(Preload, APrerollPictureDrawnBeforeALocateStopsWaitingAtIt)
+{
+    auto waiting = readPrerollPictureWhileItsFrameIsComing();
+    media->reachedStuckFrame = false;
+    media->stuckAt = 30;
+    transport->locate(30.5 / kRate);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_TRUE(isReady(waiting)) << "it waits for the still of the new place";
+    media->stuckAt = -1;
+    EXPECT_FALSE(waiting.get().found);
     EXPECT_TRUE(settles());
 }
 
