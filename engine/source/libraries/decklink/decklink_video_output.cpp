@@ -184,7 +184,7 @@ void DeckLinkVideoOutput::stopAndWait()
         queue([&] {
             scheduler_->stopPlayback();
             deviceOutput_->DisableVideoOutput();
-            preroll_ = {};
+            preroll_.clear();
             stopped.release();
         });
     }
@@ -312,7 +312,7 @@ void DeckLinkVideoOutput::onStart(const TimeEvent& event)
 void DeckLinkVideoOutput::onRunning(const TimeEvent&)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON RUNNING\n");
-    const std::optional<PrerollLeft> left = std::exchange(prerollLeft_, std::nullopt);
+    const std::optional<CardPreroll::Left> left = preroll_.takeLeft();
     if (scheduler_->startPlayback() != S_OK)
         return;
     MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
@@ -346,14 +346,14 @@ void DeckLinkVideoOutput::onStop(const TimeEvent& event)
 void DeckLinkVideoOutput::preloadFrames(double position, uint64_t serial)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink PRELOAD FRAMES\n");
-    prerollLeft_.reset();
-    std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = takePreroll(position);
+    preroll_.forgetLeft();
+    std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = preroll_.takeFor(position, worker_.getMilliSecondOffset());
     const bool followsTheStill = !drawn.empty();
     drawn.resize(static_cast<size_t>(scheduler_->prerollCount()));
     for (int32_t index = 0; std::cmp_less(index, drawn.size()); ++index) {
         if (!drawn[index] && index > 0 && followsTheStill && hasSomethingCome()) {
             scheduler_->keepSlots(scheduler_->prerollCount() - index);
-            prerollLeft_ = PrerollLeft{position, serial, index};
+            preroll_.leave({position, serial, index});
             return;
         }
         schedulePrerollFrame(position, index, std::move(drawn[index]));
@@ -381,22 +381,12 @@ bool DeckLinkVideoOutput::hasSomethingCome()
     return std::ranges::any_of(tasks_, &Queued::cutsAPreroll);
 }
 
-std::vector<ComPtr<DeckLinkMemoryFrame>> DeckLinkVideoOutput::takePreroll(double position)
-{
-    Preroll preroll = std::exchange(preroll_, {});
-    const bool fits =
-        preroll.still == stills_ && preroll.position == position && preroll.offset == worker_.getMilliSecondOffset();
-    return fits ? std::move(preroll.frames) : std::vector<ComPtr<DeckLinkMemoryFrame>>{};
-}
-
 void DeckLinkVideoOutput::showStillFrame(double position)
 {
-    // Whatever made the still be drawn may have changed the pictures after it.
-    preroll_ = {++stills_, position, worker_.getMilliSecondOffset(), {}, 0};
-    preroll_.frames.resize(static_cast<size_t>(scheduler_->prerollCount()));
+    const uint64_t still = preroll_.followStill(position, worker_.getMilliSecondOffset(), scheduler_->prerollCount());
     if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, *frame))
         deviceOutput_->DisplayVideoFrameSync(frame.get());
-    queuePrerollPicture(stills_);
+    queuePrerollPicture(still);
 }
 
 /// One picture a task, so that an event that comes meanwhile waits for one at most.
@@ -411,9 +401,9 @@ void DeckLinkVideoOutput::queuePrerollPicture(uint64_t still)
 /// the renderer then holds that, as it would have without a preroll, for a still that does not come in time.
 void DeckLinkVideoOutput::drawPrerollPicture(uint64_t still)
 {
-    if (preroll_.still != still || preroll_.frames[0])
+    if (preroll_.ahead(still) != CardPreroll::Ahead::AfterTheStill)
         return;
-    const size_t next = (preroll_.drawn + 1) % preroll_.frames.size();
+    const size_t next = preroll_.next();
     if (!drawPrerollPictureAt(next) || next == 0)
         return;
     bool cutShort = false;
@@ -431,11 +421,9 @@ void DeckLinkVideoOutput::drawPrerollPicture(uint64_t still)
 bool DeckLinkVideoOutput::drawPrerollPictureAt(size_t index)
 {
     const auto frame = makeFrame();
-    const double time = preroll_.position + static_cast<double>(index) * scheduler_->frameSeconds();
-    if (!frame || !worker_.renderPrerollFrame(time, *frame))
+    if (!frame || !worker_.renderPrerollFrame(preroll_.positionOf(index, scheduler_->frameSeconds()), *frame))
         return false;
-    preroll_.frames[index] = frame;
-    ++preroll_.drawn;
+    preroll_.keep(index, frame);
     return true;
 }
 
