@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -210,8 +211,7 @@ struct ShowingPlayer final : IActivityListener {
         // The other player is showing its own view meanwhile, and holds its lock for that.
         EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return other->isShowing.load(); }));
         std::unique_lock otherLock(other->lock, std::defer_lock);
-        // The limit only ends a test that has failed.
-        reachedOther = otherLock.try_lock_for(std::chrono::seconds(60));
+        reachedOther = Tollerwyn::Test::waitUntil([&] { return otherLock.try_lock(); });
         if (reachedOther)
             activity->beginShowing(*other);
     }
@@ -227,7 +227,7 @@ struct ShowingPlayer final : IActivityListener {
 
     ActivityState* activity = nullptr;
     ShowingPlayer* other = nullptr;
-    std::timed_mutex lock;
+    std::mutex lock;
     std::atomic<bool> isShowing = false, reachedOther = false;
     std::atomic<int> activations = 0;
     bool hasShownOther = false;
