@@ -180,7 +180,8 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
         running = next - 1;
     }
     hold.release();
-    EXPECT_TRUE(allShow([&](int number) { return number == places.back(); })) << "the last place";
+    const int lastPlace = places.back();
+    EXPECT_TRUE(allShow([&](int number) { return number == lastPlace; })) << "the last place";
     for (const ShownOn& output : outputs) {
         for (const int number : output.history())
             EXPECT_TRUE(asked.contains(number)) << "frame " << number << " was never asked for, on " << output.name;

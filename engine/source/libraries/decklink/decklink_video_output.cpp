@@ -108,7 +108,7 @@ bool DeckLinkVideoOutput::requestRedraw()
     if (accepting_) {
         queue([this] {
             if (!scheduler_->isPlaying())
-                showStillFrame(lastPosition_);
+                showStillFrame(lastPosition_, lastSerial_);
         });
     }
     return true;
@@ -266,6 +266,7 @@ void DeckLinkVideoOutput::runTasks()
 void DeckLinkVideoOutput::handleEvent(const TimeEvent& event)
 {
     lastPosition_ = event.state.position;
+    lastSerial_ = event.state.serial;
     switch (event.type) {
     case TimeEventType::Locate:
         return onLocate(event);
@@ -276,7 +277,7 @@ void DeckLinkVideoOutput::handleEvent(const TimeEvent& event)
     case TimeEventType::Stop:
         return onStop(event);
     case TimeEventType::Refresh:
-        return showStillFrame(event.state.position);
+        return showStillFrame(event.state.position, event.state.serial);
     case TimeEventType::None:
     case TimeEventType::Tick:
         return;
@@ -294,7 +295,7 @@ void DeckLinkVideoOutput::onLocate(const TimeEvent& event)
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON LOCATE\n");
     if (!isLatest(event, locateSerial_))
         return;
-    showStillFrame(event.state.position);
+    showStillFrame(event.state.position, event.state.serial);
     MORVELT_LOG(LogLevel::Debug, "DeckLink LOCATED\n");
 }
 
@@ -335,7 +336,7 @@ void DeckLinkVideoOutput::onStop(const TimeEvent& event)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON STOP\n");
     if (scheduler_->stopPlayback() == S_OK)
-        showStillFrame(event.state.position);
+        showStillFrame(event.state.position, event.state.serial);
     MORVELT_LOG(LogLevel::Debug, "DeckLink STOPPED\n");
 }
 
@@ -381,10 +382,13 @@ bool DeckLinkVideoOutput::hasSomethingCome()
     return std::ranges::any_of(tasks_, &Queued::cutsAPreroll);
 }
 
-void DeckLinkVideoOutput::showStillFrame(double position)
+/// The still carries the serial of the change that brought its place. One that the transport has left since, whose
+/// events are still queued, must not pass for a still of the newer place: the slot reader would take it for one that
+/// has its own frame, and give the other outputs no picture of the places before.
+void DeckLinkVideoOutput::showStillFrame(double position, uint64_t serial)
 {
     const uint64_t still = preroll_.followStill(position, worker_.getMilliSecondOffset(), scheduler_->prerollCount());
-    if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, *frame))
+    if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, serial, *frame))
         deviceOutput_->DisplayVideoFrameSync(frame.get());
     queuePrerollPicture(still);
 }

@@ -65,7 +65,7 @@ private:
     void schedulePrerollFrame(double position, int32_t index, ComPtr<DeckLinkMemoryFrame> drawn);
     bool hasSomethingCome();
     bool isCurrentStart(uint64_t start);
-    void showStillFrame(double position);
+    void showStillFrame(double position, uint64_t serial);
     void queuePrerollPicture(uint64_t still);
     void drawPrerollPicture(uint64_t still);
     bool drawPrerollPictureAt(size_t index);
@@ -79,7 +79,9 @@ private:
     IFrameProvider* provider_ = nullptr;
     /// Changes only while the handler thread has nothing to do and the card holds no frame.
     const DeckLinkModeInfo* selectedMode_ = nullptr;
-    double lastPosition_ = 0; ///< The handler thread's own.
+    /// Of the latest event that the handler thread took. Its own.
+    double lastPosition_ = 0;
+    uint64_t lastSerial_ = 0;
 
     CardPreroll preroll_; ///< The handler thread's own.
 
