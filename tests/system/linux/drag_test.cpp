@@ -137,9 +137,11 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
         });
     };
     ASSERT_TRUE(allShow([](int number) { return number == 1; }));
-    // The first samples tell where the frames' times start, and how long a frame lasts, in the decoder's units.
+    // The first samples tell where the frames' times start, and how long a frame lasts, in the decoder's units. A card
+    // that joins may have them decoded once more.
     std::vector<LONGLONG> firstTimes = hold.takeInputTimes();
     std::ranges::sort(firstTimes);
+    firstTimes.erase(std::ranges::unique(firstTimes).begin(), firstTimes.end());
     ASSERT_GE(firstTimes.size(), 2U);
     const auto timeOf = [&](int frame) { return firstTimes[0] + frame * (firstTimes[1] - firstTimes[0]); };
 
