@@ -569,6 +569,39 @@ TEST_F(Card, DrawsItsWholePrerollBeforeItsFirstTickWhenARedrawIsAskedForMeanwhil
     EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15}));
 }
 
+// The card is behind the transport: a redraw of the place that it shows comes before the locate that has moved on. Its
+// still carries the serial of that place's locate: with the newer one the slot reader would take it for a still of the
+// new place that had its own frame, and give the other outputs no picture of the places between.
+TEST_F(Card, ARedrawOfAPlaceThatTheTransportHasLeftIsAStillOfThatPlace)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    std::atomic<uint64_t> stillSerial = 0, redrawnSerial = 0;
+    std::atomic<double> redrawnAt = -1;
+    PatientLayer::Hook redrawn = [&](const FrameRef& drawn) {
+        if (drawn.running)
+            return false;
+        redrawnAt = drawn.position;
+        redrawnSerial = drawn.serial;
+        return true;
+    };
+    PatientLayer::Hook moveOn = [&](const FrameRef& drawn) {
+        if (drawn.running || std::abs(drawn.position - video.timeOf(10)) > 1e-6)
+            return false;
+        stillSerial = drawn.serial;
+        layer->next = &redrawn;
+        query<IVideoOutputProperties>(output)->requestRedraw();
+        locate(60);
+        return true;
+    };
+    layer->next = &moveOn;
+    locate(10);
+    ASSERT_TRUE(comesToShowStill(60));
+    ASSERT_NEAR(redrawnAt, video.timeOf(10), 1e-6) << "the redraw did not come first";
+    EXPECT_EQ(redrawnSerial, stillSerial);
+}
+
 TEST_F(Card, JoinsATransportThatIsRunning)
 {
     startPlayer();
