@@ -30,9 +30,18 @@ std::string describeCurrentException()
 
 void FailureLog::report(std::string_view what, std::string_view reason, CallerPlace place) noexcept
 {
-    const uint64_t number = count();
-    if (!isPowerOfTen(number) || !isLogged(LogLevel::Error))
-        return;
+    if (const uint64_t number = count(); isWritten(number))
+        write(number, what, reason, place);
+}
+
+bool FailureLog::isWritten(uint64_t number) noexcept
+{
+    return isPowerOfTen(number) && isLogged(LogLevel::Error);
+}
+
+void FailureLog::write(uint64_t number, std::string_view what, std::string_view reason,
+                       CallerPlace place) const noexcept
+{
     const SourceLocation location{place.file, place.function, place.line};
     if (number == 1) {
         log(LogLevel::Error, &location, "%s dropped %.*s: %.*s", where_, static_cast<int>(what.size()), what.data(),
@@ -44,7 +53,7 @@ void FailureLog::report(std::string_view what, std::string_view reason, CallerPl
         static_cast<unsigned long long>(number));
 }
 
-uint64_t FailureLog::count()
+uint64_t FailureLog::count() noexcept
 {
     const Clock::rep now = Clock::now().time_since_epoch().count();
     const Clock::rep last = lastFailure_.exchange(now);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the module's contract, though nothing in the module takes one: FLock serves every lock it has.
+// Kept for hosts; nothing in the module takes one, as FLock serves every lock it has.
 
 #include <memory>
 

@@ -103,11 +103,12 @@ void againstLibav(Report& report, const Test::NumberedClip& clip)
                "libavformat seek, libavcodec");
 }
 
-/// Places in the last tenth, where a jump that went back to the first intra picture would cost the most.
+/// Places in the last tenth, where a jump that went back to the first intra picture would cost the most. The module
+/// starts a refresh earlier than the yardstick, whose picture is not always the one that a decode from the start gives.
 void nearTheEnd(Report& report, const Test::NumberedClip& clip)
 {
     const Times times = locateAt(clip, placesBetween(clip.frames - clip.frames / 10, clip.frames, 5));
-    report.add("", atMost(1.5), 1000 * median(times.ours), 1000 * median(times.yardstick), "ms",
+    report.add("", atMost(2), 1000 * median(times.ours), 1000 * median(times.yardstick), "ms",
                "libavformat seek, libavcodec");
 }
 

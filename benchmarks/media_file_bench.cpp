@@ -37,6 +37,45 @@ std::string twoHourFile()
     return shellWord(makeClip("two-hours.mov", "-stream_loop 719 -i " + shellWord(part) + " -c copy"));
 }
 
+/// Twenty minutes of intra refresh, whose sync samples are all recovery points but the first.
+std::string intraRefreshFile()
+{
+    return shellWord(makeClip("intra-refresh.mp4",
+                              "-f lavfi -i testsrc2=size=64x32:rate=25 -frames:v 30000 -c:v libx264 "
+                              "-pix_fmt yuv420p -x264-params intra-refresh=1:keyint=50:bframes=0:"
+                              "scenecut=0"));
+}
+
+/// The read calls that strace sees a command make: of that file, and of all.
+struct Reads {
+    double ofTheFile;
+    double all;
+};
+
+Reads readsOf(const std::string& command, const std::string& file)
+{
+    const TemporaryDirectory folder;
+    const std::string log = shellWord(folder / "calls");
+    outputOf("strace -f -y -e trace=read,pread64 -o " + log + " " + command + " >/dev/null 2>&1");
+    const std::string path = outputOf("realpath " + file);
+    const auto count = [&](const std::string& grep) { return std::stod(outputOf(grep + " " + log + " || true")); };
+    return {count("grep -cF '<" + path.substr(0, path.find('\n')) + ">'"),
+            count("grep -cE '^[0-9]+ +(read|pread64)\\('")};
+}
+
+/// Frame 0 of the file, by the module and by ffmpeg. The module's own reads are those of the file, against all that
+/// ffmpeg makes; and also of the file on both sides.
+void readsToShowTheFirstFrame(Report& report, const std::string& file)
+{
+    const TemporaryDirectory folder;
+    const std::string ours = shellWord(buildDirectory() / "bin" / "morvelt-host") + " still " + file +
+                             " --frame 0 --out " + shellWord(folder / "still");
+    const Reads module = readsOf(ours, file);
+    const Reads ffmpeg = readsOf("ffmpeg -v error -i " + file + " -frames:v 1 -f null -", file);
+    report.add("", atMost(2), module.ofTheFile, ffmpeg.all, "reads", "ffmpeg, all");
+    report.add("of-the-file", atMost(2), module.ofTheFile, ffmpeg.ofTheFile, "reads", "ffmpeg");
+}
+
 std::string infoCommand()
 {
     return shellWord(buildDirectory() / "bin" / "morvelt-host") + " info " + twoHourFile();
@@ -92,6 +131,8 @@ const bool registered = [] {
         return Contest{[command = infoCommand()] { outputOf(command); },
                        [command = "ffprobe -v error -show_streams " + twoHourFile()] { outputOf(command); }};
     });
+    measure("open/two-hours/reads", [](Report& report) { readsToShowTheFirstFrame(report, twoHourFile()); });
+    measure("open/intra-refresh/reads", [](Report& report) { readsToShowTheFirstFrame(report, intraRefreshFile()); });
     measure("info/two-hours/memory", [](Report& report) {
         const std::string kilobytes = outputOf("/usr/bin/time -f %M " + infoCommand() + " 2>&1 >/dev/null");
         report.add("peak", atMost(100), std::stod(kilobytes) / 1024, 1, "MB");

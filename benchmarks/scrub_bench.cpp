@@ -49,10 +49,11 @@ struct Picture {
 class CardStills {
 public:
     CardStills(const Host::Application& application, const Host::Player& player)
-        : output_(application, player, {"1080p25 - 8-Bit"}, [this](std::optional<int64_t> frameTime, bool running) {
-              if (!running && frameTime)
-                  note(*frameTime);
-          })
+        : output_(application, player, {"1080p25 - 8-Bit"},
+                  [this](const Host::FrameRef& frame, std::optional<int64_t> frameTime) {
+                      if (!frame.running && frameTime)
+                          note(*frameTime);
+                  })
     {}
 
     /// From the times of two frames a frame apart.

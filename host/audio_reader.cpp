@@ -19,10 +19,8 @@ AudioReader::AudioReader(const MediaFile& file, int32_t index) : stream_(adopt(f
         source_ = adopt(factory->createSampleSource(false));
     if (!source_) {
         // The module only says no, so the reason is that of the stream's coding.
-        const std::vector<std::string> codes =
-            splitTrackCodes(text8Of(*file.info().getMediaInfo(), MediaKey::kAudioTrackCodes));
-        throw std::runtime_error(name + " cannot be decoded" +
-                                 (index < std::ssize(codes) ? ": " + whyAudioIsNotRead(codes[index]) : ""));
+        const std::optional<std::string> code = audioTrackCode(*file.info().getMediaInfo(), index);
+        throw std::runtime_error(name + " cannot be decoded" + (code ? ": " + whyAudioIsNotRead(*code) : ""));
     }
     // In a file that goes on in fragments, a stream with no sound before them has all of it there.
     if (stream_->getFrameCount() <= 0 && integerOf(*file.info().getMediaInfo(), MediaKey::kVideoFragmented) != 0)

@@ -21,7 +21,7 @@ public:
 
     void draw(const DrawContext* context) override
     {
-        observer_(static_cast<Canvas*>(context->target)->frameTime(), context->frame.running);
+        observer_(context->frame, static_cast<Canvas*>(context->target)->frameTime());
     }
 
 private:
@@ -148,6 +148,17 @@ CardOutput::CardOutput(const Application& application, const Player& player, con
     }
     if (output->setEnabled(true) != Result::Ok)
         throw std::runtime_error("the card cannot be enabled");
+}
+
+Platform::SimulatedMode CardOutput::shownMode() const
+{
+    // The card is made with the broadcast modes.
+    const std::vector<Platform::SimulatedMode> modes = Platform::broadcastModes();
+    const std::optional<BMDDisplayMode> code = card_->status().enabledMode;
+    const auto mode = code ? std::ranges::find(modes, *code, &Platform::SimulatedMode::code) : modes.end();
+    if (mode == modes.end())
+        throw std::runtime_error("the card shows no mode");
+    return *mode;
 }
 
 CardOutput::~CardOutput()

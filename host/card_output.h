@@ -13,9 +13,10 @@ inline constexpr char kListModes[] = "list";
 /// A simulated card that is plugged in, and enabled as an output of the player, while this lives.
 class CardOutput {
 public:
-    /// Called for each picture that is drawn for the card, on the drawing thread, with the presentation time of the
-    /// video frame in it, and whether the transport runs: if not, it is a still.
-    using Observer = std::function<void(std::optional<int64_t> frameTime, bool running)>;
+    /// Called for each picture that is drawn for the card, on the drawing thread, with what it was drawn for (a still,
+    /// unless `frame.running`; the place of the transport that it shows) and the presentation time of the video frame
+    /// in it.
+    using Observer = std::function<void(const FrameRef& frame, std::optional<int64_t> frameTime)>;
 
     /// What to show: the first mode whose label begins with `label`; else, for video of that size and rate, a mode of
     /// both, then of its rate, then of its size at the nearest rate at or above its own; else the one that the card
@@ -34,6 +35,8 @@ public:
     Platform::SimulatedCard& card() const { return *card_; }
     /// The label of the mode that it shows.
     const std::string& mode() const { return mode_; }
+    /// The card's own description of the mode that it shows.
+    Platform::SimulatedMode shownMode() const;
     /// The labels of all its modes.
     const std::vector<std::string>& modes() const { return modes_; }
 

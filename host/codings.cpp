@@ -129,6 +129,10 @@ constexpr Coding kAudioCodings[] = {
     {"mp4a.66", "AAC"},
     {"mp4a.67", "AAC"},
     {"mp4a.68", "AAC"},
+    {"mp4a.69.1", "MP1", Support::DoesNotDecode}, // MPEG audio by its layer.
+    {"mp4a.69.2", "MP2", Support::DoesNotDecode},
+    {"mp4a.6B.1", "MP1", Support::DoesNotDecode},
+    {"mp4a.6B.2", "MP2", Support::DoesNotDecode},
     {"mp4a.69", "MP3", Support::DoesNotDecode},
     {"mp4a.6B", "MP3", Support::DoesNotDecode},
     {"mp4a.A5", "AC-3", Support::DoesNotDecode},
@@ -141,6 +145,7 @@ constexpr Coding kAudioCodings[] = {
     {"mp4a.DD", "Vorbis", Support::DoesNotDecode},
     {"mp4a", "MPEG-4 audio", Support::DoesNotDecode},
     {".mp3", "MP3", Support::DoesNotDecode},
+    {".mp2", "MP2", Support::DoesNotDecode},
     {"Opus", "Opus", Support::DoesNotDecode},
     {"fLaC", "FLAC", Support::DoesNotDecode},
     {"alac", "ALAC", Support::DoesNotDecode},
@@ -233,6 +238,14 @@ std::vector<std::string> splitTrackCodes(std::string_view list)
         start = end + 1;
     }
     return entries;
+}
+
+std::optional<std::string> audioTrackCode(IMediaAttributes& fileInfo, int32_t index)
+{
+    const std::vector<std::string> codes = splitTrackCodes(text8Of(fileInfo, MediaKey::kAudioTrackCodes));
+    if (index >= 0 && index < std::ssize(codes))
+        return codes[index];
+    return fileInfo.contains(MediaKey::kAudioTrackCodes) ? std::optional(std::string()) : std::nullopt;
 }
 
 std::string videoCodingName(std::string_view entry)

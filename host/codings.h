@@ -2,6 +2,7 @@
 
 #include "morvelt/media_attributes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ namespace Tollerwyn::Host {
 
 /// The entries of "VideoTrackCodes" or "AudioTrackCodes", one for each track.
 std::vector<std::string> splitTrackCodes(std::string_view list);
+
+/// The entry of that audio stream; empty for a track that does not say how it is coded, none where the reader lists no
+/// codings. One track without a code lists as nothing, so its entry is told from whether the list is there.
+std::optional<std::string> audioTrackCode(Video::IMediaAttributes& fileInfo, int32_t index);
 
 /// "H.264", "AAC", or the code itself in quotes; empty for an empty entry.
 std::string videoCodingName(std::string_view entry);

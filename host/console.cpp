@@ -51,8 +51,49 @@ void ProgressBar::show(double done)
 void Summary::print(const std::string& what) const
 {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;
-    std::printf("%s, in %.1f s\n", what.c_str(), took.count());
+    std::printf("%s, in %.1f s\n", printable(what).c_str(), took.count());
     std::fflush(stdout);
+}
+
+namespace {
+
+/// The length of the UTF-8 sequence that begins the text, or 0 if it is not one: overlong forms, surrogates and code
+/// points past U+10FFFF are not.
+size_t utf8SequenceAt(std::string_view text)
+{
+    const auto byte = [&](size_t index) { return static_cast<unsigned char>(text[index]); };
+    const unsigned char lead = byte(0);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || length > text.size())
+        return 0;
+    for (size_t index = 1; index < length; ++index) {
+        if ((byte(index) & 0xC0) != 0x80)
+            return 0;
+    }
+    const unsigned char second = length > 1 ? byte(1) : 0x80;
+    const bool isOverlong = (lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90);
+    const bool isOutside = (lead == 0xED && second >= 0xA0) || (lead == 0xF4 && second >= 0x90);
+    return isOverlong || isOutside ? 0 : length;
+}
+
+} // namespace
+
+std::string printable(std::string_view text)
+{
+    std::string shown;
+    while (!text.empty()) {
+        const size_t length = utf8SequenceAt(text);
+        if (length == 0 || (length == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[0]));
+            shown += escaped;
+            text.remove_prefix(1);
+        } else {
+            shown += text.substr(0, length);
+            text.remove_prefix(length);
+        }
+    }
+    return shown;
 }
 
 std::string counted(int64_t count, const char* thing)

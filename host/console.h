@@ -3,6 +3,7 @@
 #include <chrono>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tollerwyn::Host {
@@ -43,6 +44,10 @@ public:
 private:
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
+
+/// The text as a terminal can show it: bytes that are not UTF-8, such as those of a Linux file name, and control
+/// characters are written as \xNN.
+std::string printable(std::string_view text);
 
 /// "1 frame", "2 frames".
 std::string counted(int64_t count, const char* thing);

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,9 @@ struct Request {
     std::string file;
     /// The files that the command will write or replace.
     std::vector<std::string> outputs;
+    /// What is checked of the options once no output is known to be the input, which is the first thing to say. Each
+    /// checks only if its command is the one given.
+    std::vector<std::function<void()>> checks;
     std::function<void(const Application&, const MediaFile&)> run;
 };
 
@@ -103,6 +107,22 @@ const CLI::Validator kFrameNumber = CLI::Validator(
 const CLI::Validator kNotEmpty =
     CLI::Validator([](const std::string& text) { return text.empty() ? "must not be empty" : std::string(); }, "");
 
+/// Only WAV is written, and a name that promises another kind of file would mislead. A device or a pipe that is already
+/// there, such as /dev/null, may have a name without an ending.
+void checkWavName(const std::string& text)
+{
+    const std::filesystem::path path = pathFromUtf8(text);
+    std::string ending = toUtf8(path.extension());
+    std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    const bool isDeviceOrPipe = type != std::filesystem::file_type::regular &&
+                                type != std::filesystem::file_type::not_found &&
+                                type != std::filesystem::file_type::directory;
+    if (ending != ".wav" && !(ending.empty() && isDeviceOrPipe))
+        throw UsageError("--out: must name a .wav file");
+}
+
 void addRange(CLI::App& command, RangeOptions& range, bool mayStartEarly = false)
 {
     const char* const fromHelp =
@@ -124,7 +144,14 @@ void addAudio(CLI::App& app, Request& request, const char* name)
         ->type_name("OUT.wav")
         ->check(kNotEmpty)
         ->required();
-    command->add_option("--stream", options.stream, "The stream, counted from 0")->type_name("N")->check(kNotNegative);
+    request.checks.emplace_back([audio = command, &path = options.path] {
+        if (audio->parsed())
+            checkWavName(path);
+    });
+    command->add_option("--stream", options.stream, "The stream, counted from 0")
+        ->type_name("N")
+        ->check(kNotEmpty)
+        ->check(kNotNegative);
     command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(timeCheck(false));
 }
 
@@ -144,6 +171,7 @@ void addPlay(CLI::App& app, Request& request, const char* name)
         ->add_option("--mode", options.mode,
                      "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"; \"list\" lists them")
         ->type_name("LABEL")
+        ->check(kNotEmpty)
         ->needs(output);
 }
 
@@ -177,14 +205,30 @@ void addStill(CLI::App& app, Request& request, const char* name)
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
+/// The pictures of an export are drawn on a texture, whose sides go no further.
+constexpr int32_t kLargestSide = 16384;
+
+/// Reads "WxH", two numbers of digits alone; empty if it is not like that.
+std::optional<Size> readSize(const std::string& text)
+{
+    const char* const end = text.data() + text.size();
+    Size size;
+    const auto width = std::from_chars(text.data(), end, size.width);
+    if (width.ec != std::errc() || width.ptr == end || *width.ptr != 'x' ||
+        !std::isdigit(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
+    const auto height = std::from_chars(width.ptr + 1, end, size.height);
+    return height.ec == std::errc() && height.ptr == end ? std::optional(size) : std::nullopt;
+}
+
 Size parseSize(const std::string& text)
 {
-    Size size;
-    char more = 0;
-    if (std::sscanf(text.c_str(), "%5dx%5d%c", &size.width, &size.height, &more) != 2 || size.isEmpty() ||
-        size.width % 2 != 0 || size.height % 2 != 0)
-        throw CLI::ValidationError("--size", "must be like 1280x720, with both sides even");
-    return size;
+    const std::optional<Size> size = readSize(text);
+    if (!size || size->isEmpty() || size->width % 2 != 0 || size->height % 2 != 0 ||
+        std::max(size->width, size->height) > kLargestSide)
+        throw CLI::ValidationError("--size", "must be like 1280x720, with both sides even and no more than " +
+                                                 std::to_string(kLargestSide));
+    return *size;
 }
 
 void addExport(CLI::App& app, Request& request, const char* name)
@@ -264,7 +308,7 @@ constexpr Command kCommands[] = {{"info", addInfo},   {"play", addPlay},
 ExitCode badUsage(const std::string& what, std::string_view command = {})
 {
     const std::string help = command.empty() ? "--help" : std::string(command) + " --help";
-    std::fprintf(stderr, "morvelt-host: %s (see morvelt-host %s)\n", what.c_str(), help.c_str());
+    std::fprintf(stderr, "morvelt-host: %s (see morvelt-host %s)\n", printable(what).c_str(), help.c_str());
     return kBadUsage;
 }
 
@@ -274,6 +318,8 @@ void checkOutputs(const Request& request)
     keepUntouched(pathFromUtf8(request.file));
     for (const std::string& output : request.outputs)
         checkNotAnInput(pathFromUtf8(output));
+    for (const auto& check : request.checks)
+        check();
 }
 
 ExitCode carryOut(const Request& request, std::string_view command)
@@ -286,11 +332,13 @@ ExitCode carryOut(const Request& request, std::string_view command)
         const Application application({.log = [&](LogLevel, std::string_view text) { messages.add(text); }});
         const MediaFile file(application, pathFromUtf8(request.file));
         catchInterrupt();
+        endWhenTheDisplayCloses("morvelt-host: " + printable(request.file) + ": the display closed");
         request.run(application, file);
     } catch (const UsageError& error) {
         return badUsage(error.what(), command);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "morvelt-host: %s: %s\n", request.file.c_str(), error.what());
+        std::fprintf(stderr, "morvelt-host: %s: %s\n", printable(request.file).c_str(),
+                     printable(error.what()).c_str());
         return kFailed;
     }
     messages.print();
@@ -303,6 +351,36 @@ std::string listOfCommands()
     for (const Command& command : kCommands)
         names.emplace_back(command.name);
     return joined(names, "or");
+}
+
+/// Whether "--help" or "-h" comes before any "--", after which every word is a file's name.
+bool asksForHelp(const std::vector<std::string>& arguments)
+{
+    const auto names = std::ranges::find(arguments, "--");
+    return std::any_of(arguments.begin(), names,
+                       [](const std::string& word) { return word == "--help" || word == "-h"; });
+}
+
+/// The parser's message, with what it leaves out: the words that it did not expect, in the order given, and for a file
+/// that is missing, a word that may have been meant as its name.
+std::string whatIsWrong(const CLI::ParseError& error, const CLI::App& app, const std::vector<std::string>& arguments)
+{
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        const std::vector<std::string> extras = app.remaining(true);
+        return std::string(extras.size() == 1 ? "The following argument was not expected: "
+                                              : "The following arguments were not expected: ") +
+               CLI::detail::join(extras, " ");
+    }
+    const CLI::App* command = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
+    if (dynamic_cast<const CLI::RequiredError*>(&error) && command && !command->get_option("FILE")->count()) {
+        for (const std::string& word : std::span(arguments).subspan(1)) {
+            const std::string name = word.substr(0, word.find('='));
+            if (word.size() > 1 && word.starts_with('-') && !command->get_option_no_throw(name))
+                return std::string(error.what()) + "; a name that begins with \"-\" goes after \"--\", as in " +
+                       command->get_name() + " -- " + word;
+        }
+    }
+    return error.what();
 }
 
 ExitCode run(std::vector<std::string> arguments)
@@ -320,14 +398,18 @@ ExitCode run(std::vector<std::string> arguments)
         return badUsage("name a command: " + listOfCommands());
     if (!isKnown && !command.starts_with('-'))
         return badUsage("there is no command \"" + command + "\"; the commands are " + listOfCommands());
+    // Asked for, the help is given whatever else is wrong with the command line.
+    if (asksForHelp(arguments))
+        arguments = isKnown ? std::vector<std::string>{command, "--help"} : std::vector<std::string>{"--help"};
+    const std::vector<std::string> given = arguments;
     try {
-        // CLI11 takes its arguments from the back.
+        // CLI11 takes its arguments from the back, and takes them away.
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error) == 0 ? kDone : kBadUsage;
-        return badUsage(error.what(), isKnown ? command : "");
+        return badUsage(whatIsWrong(error, app, given), isKnown ? command : "");
     }
     return carryOut(request, command);
 }

@@ -3,14 +3,17 @@
 #include "host/attributes.h"
 #include "host/codings.h"
 #include "host/console.h"
+#include "host/input_name.h"
 #include "host/output_file.h"
 #include "morvelt/media_keys.h"
+#include "morvelt/media_source.h"
 #include "morvelt/reader_plugin.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <system_error>
 
 namespace Tollerwyn::Host {
 
@@ -19,11 +22,13 @@ namespace {
 class MediaSource final : public Implements<IMediaSource, IHostPath> {
 public:
     explicit MediaSource(const std::filesystem::path& path)
-        : path_(path.u16string()), extension_(path.extension().u16string().erase(0, 1))
+        : name_(path), shown_(name_.holdsTheFile() ? pathFromUtf8(printable(toUtf8(path))).u16string() : name_.text()),
+          extension_(extensionOf(path))
     {}
 
-    Result getPath(char16_t* path) override { return write(path_, path); }
-    Result getStreamFileText(char16_t* text) override { return write(path_, text); }
+    Result getPath(char16_t* path) override { return write(name_.text(), path); }
+    /// The file's own name, escaped where it is not text, rather than the one that the module opens.
+    Result getStreamFileText(char16_t* text) override { return write(shown_, text); }
     Result getExtension(char16_t* extension) override { return write(extension_, extension); }
 
 private:
@@ -35,8 +40,19 @@ private:
         return Result::Ok;
     }
 
-    std::u16string path_;
-    std::u16string extension_;
+    /// Without the dot; empty if it is not text.
+    static std::u16string extensionOf(const std::filesystem::path& path)
+    {
+        try {
+            return path.extension().u16string().erase(0, 1);
+        } catch (const std::system_error&) {
+            return {};
+        }
+    }
+
+    const InputName name_;
+    const std::u16string shown_;
+    const std::u16string extension_;
 };
 
 /// Keeps the last text that it was told.
@@ -58,7 +74,7 @@ private:
 /// files by name, and those of the host's reader plug-ins.
 std::vector<std::string> readableEndings(ClassRegistry& classes)
 {
-    std::vector<std::string> endings = {"mov", "mp4", "m4a", "m4b", "m4r"};
+    std::vector<std::string> endings(std::begin(kBuiltInReaderExtensions), std::end(kBuiltInReaderExtensions));
     const char* const category = IAVReaderPlugin::kCategory;
     for (int32_t index = 0; index < classes.count(category); ++index) {
         IUnknown* instance = classes.createInstance(category, classes.classAt(category, index));

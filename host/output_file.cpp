@@ -1,12 +1,14 @@
 #include "host/output_file.h"
 
 #include "host/console.h"
+#include "host/file_rights.h"
 #include "host/in_place_writer.h"
 #include "host/png_encoder.h"
 
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <type_traits>
 
 namespace Tollerwyn::Host {
 
@@ -34,15 +36,35 @@ void checkNotAnInput(const std::filesystem::path& path)
     }
 }
 
+namespace {
+
+/// Where paths are of bytes, as on Linux, a name is given as it is, UTF-8 or not. A template, so that only the branch
+/// of this system's paths is compiled.
+template <typename Path>
+std::string textOf(const Path& path)
+{
+    if constexpr (std::is_same_v<typename Path::value_type, char>) {
+        return path.native();
+    } else {
+        const std::u8string text = path.u8string();
+        return {text.begin(), text.end()};
+    }
+}
+
+} // namespace
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
-    return std::u8string(text.begin(), text.end());
+    // Where paths are of bytes, a name is taken as it is.
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>)
+        return std::string(text);
+    else
+        return std::u8string(text.begin(), text.end());
 }
 
 std::string toUtf8(const std::filesystem::path& path)
 {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
+    return textOf(path);
 }
 
 std::filesystem::path followLinks(const std::filesystem::path& path)
@@ -69,20 +91,58 @@ OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtensi
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(target_, error).type();
     if (type == std::filesystem::file_type::directory)
-        throw std::runtime_error("cannot write " + toUtf8(path_) + ": it is a folder");
-    isInPlace_ = type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found;
+        throw writeError("it is a folder");
+    if (type == std::filesystem::file_type::socket)
+        throw writeError("it is a socket");
+    isThere_ = type != std::filesystem::file_type::not_found;
+    if (isThere_) {
+        if (const std::string why = whyNotWritable(target_); !why.empty())
+            throw writeError(why);
+    }
+    const bool isRegular = type == std::filesystem::file_type::regular;
+    // Replacing a file with other names would part it from them.
+    isInPlace_ = isThere_ && (!isRegular || std::filesystem::hard_link_count(target_, error) > 1);
     const std::string extension =
-        path_.has_extension() || !isInPlace_ ? toUtf8(path_.extension()) : std::string(usualExtension);
-    const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + extension;
-    partial_ = isInPlace_ ? std::filesystem::temp_directory_path(error) / name : target_.parent_path() / name;
-    if (!std::ofstream(partial_))
-        throw writeError();
+        path_.has_extension() || isRegular || !isThere_ ? toUtf8(path_.extension()) : std::string(usualExtension);
+    if (!isInPlace_) {
+        // Until it replaces a file, it is readable by its owner alone; it then takes the rights of that file.
+        error = makePartial(target_.parent_path(), extension, isThere_);
+        if (error && !isThere_)
+            throw writeError(error == std::errc::no_such_file_or_directory ? "no such folder" : reasonOf(error));
+        // A file that the user may write, in a folder that the user may not, is written through.
+        isInPlace_ = static_cast<bool>(error);
+    }
+    if (isInPlace_) {
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+        if (!error)
+            error = makePartial(temporary, extension, true);
+        if (error)
+            throw writeError("the temporary folder cannot be written: " + reasonOf(error));
+    }
+}
+
+std::error_code OutputFile::makePartial(const std::filesystem::path& folder, const std::string& extension,
+                                        bool isPrivate)
+{
+    // Another command may have taken a name.
+    constexpr int kTries = 8;
+    std::error_code error;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + extension;
+        error = createNewFile(folder / name, isPrivate);
+        if (!error)
+            partial_ = folder / name;
+        if (error != std::errc::file_exists)
+            break;
+    }
+    return error;
 }
 
 OutputFile::~OutputFile()
 {
     std::error_code ignored;
-    std::filesystem::remove(partial_, ignored);
+    if (!partial_.empty())
+        std::filesystem::remove(partial_, ignored);
 }
 
 void OutputFile::commit()
@@ -92,10 +152,25 @@ void OutputFile::commit()
             throw writeError(failure);
         return;
     }
+    if (isThere_)
+        copyRights(target_, partial_);
     std::error_code error;
     std::filesystem::rename(partial_, target_, error);
     if (error)
-        throw writeError();
+        throw writeError(reasonOf(error));
+}
+
+bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(first, second, error))
+        return true;
+    // Not there yet, or not both: the same name once links are followed.
+    std::error_code firstError;
+    std::error_code secondError;
+    const std::filesystem::path firstName = std::filesystem::weakly_canonical(followLinks(first), firstError);
+    const std::filesystem::path secondName = std::filesystem::weakly_canonical(followLinks(second), secondError);
+    return !firstError && !secondError && firstName == secondName;
 }
 
 std::runtime_error OutputFile::writeError(const std::string& reason) const
@@ -103,7 +178,7 @@ std::runtime_error OutputFile::writeError(const std::string& reason) const
     return std::runtime_error("cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason));
 }
 
-void writePng(const Bitmap& picture, const std::filesystem::path& path)
+void writePng(const Bitmap& picture, OutputFile& file)
 {
     const auto [width, height] = picture.size();
     std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
@@ -116,13 +191,18 @@ void writePng(const Bitmap& picture, const std::filesystem::path& path)
         }
     }
     const std::vector<uint8_t> png = encodePng(rgb, picture.size());
-    OutputFile file(path, ".png");
     std::ofstream stream(file.partialPath(), std::ios::binary);
     stream.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     stream.close();
     if (png.empty() || !stream)
         throw file.writeError();
     file.commit();
+}
+
+void writePng(const Bitmap& picture, const std::filesystem::path& path)
+{
+    OutputFile file(path, ".png");
+    writePng(picture, file);
 }
 
 } // namespace Tollerwyn::Host

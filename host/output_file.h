@@ -8,6 +8,7 @@
 
 namespace Tollerwyn::Host {
 
+/// Texts are UTF-8, but for a name of a system whose names are bytes: such a name goes through as it is.
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string toUtf8(const std::filesystem::path& path);
 
@@ -24,8 +25,11 @@ void checkNotAnInput(const std::filesystem::path& path);
 
 /// A file that appears, or replaces an earlier one, only when it is complete. Failures throw.
 ///
-/// A link is followed: its target is written, and the link stays. A device or a pipe cannot be replaced, so it is
-/// written in place at the commit: the writer fills a hidden file in the temporary folder, whose bytes then go through.
+/// What the user may not write is refused before any work, with the system's reason. A link is followed: its target
+/// is written, and the link stays. A file that is replaced keeps its rights, and its owner and group where the process
+/// may set them. A device, a pipe, a file with other names, or a file in a folder that the user may not write cannot be
+/// replaced, so it is written in place at the commit: the writer fills a hidden file in the temporary folder, whose
+/// bytes then go through. A socket is refused.
 class OutputFile {
 public:
     /// Throws a UsageError if it is an input. A device or a pipe often has a name without an ending, which the writer
@@ -36,24 +40,34 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// Where to write: an empty file beside the final one, with the extension of the name given.
+    /// Where to write: an empty file beside the final one, or in the temporary folder, with the extension of the name.
     const std::filesystem::path& partialPath() const { return partial_; }
+    /// Puts the file in its place. A wait for a pipe's reader ends when the command is cancelled.
     void commit();
     /// For the writer to throw; `reason` is added if there is one.
     std::runtime_error writeError(const std::string& reason = {}) const;
 
 private:
+    /// Makes the partial file in that folder; answers why it cannot.
+    std::error_code makePartial(const std::filesystem::path& folder, const std::string& extension, bool isPrivate);
+
     std::filesystem::path path_;
     /// Where the bytes end up: the path with its links followed.
     std::filesystem::path target_;
     std::filesystem::path partial_;
-    /// The target is a device or a pipe.
+    /// The target is there already, and is replaced or written through.
+    bool isThere_ = false;
+    /// The target is written through rather than replaced.
     bool isInPlace_ = false;
 };
+
+/// Whether two paths name one file, or would once they are written.
+bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 /// The file that a path names once its links are followed; the path itself if it is no link. Throws for a loop.
 std::filesystem::path followLinks(const std::filesystem::path& path);
 
+void writePng(const Bitmap& picture, OutputFile& file);
 void writePng(const Bitmap& picture, const std::filesystem::path& path);
 
 } // namespace Tollerwyn::Host

@@ -48,8 +48,13 @@ private:
     Size size_;
 };
 
-/// A resizable window on the screen, no larger than the screen; null where there is no display.
+/// A resizable window on the screen, no larger than the screen; null where there is no display, or if the user
+/// interrupts the wait for one.
 std::unique_ptr<Window> openScreenWindow(Size size);
+
+/// Where a display server can go away under the program, from now on that ends it with exit code 1 and this line on
+/// the error output, in place of what the display library would say.
+void endWhenTheDisplayCloses(std::string line);
 
 /// True once a display server that never answered was given up on: a thread still waits on it inside the display
 /// library, so the program must end without that library's exit handlers, which free what the thread uses.

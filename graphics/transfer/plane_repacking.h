@@ -6,7 +6,7 @@
 #include "core/source/common/pixel_format_table.h"
 #include "graphics/transfer/result_code.h"
 
-// Part of the module's contract, though nothing in the module calls it.
+// Kept for hosts; nothing in the module calls it.
 // Re-packing between single planes that MemPlaneTransfer has no route for. Each function converts the part that both
 // sides have, and answers BadParameters for elements of the wrong size.
 namespace Tollerwyn::Graphics::YCbCr {

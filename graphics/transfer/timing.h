@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the module's contract, though nothing in the module calls it: only the barrier, which is unused too.
+// Kept for hosts; nothing in the module calls it but the barrier, which is kept for them too.
 
 #include <cstdint>
 #include <string>

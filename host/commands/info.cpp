@@ -82,7 +82,10 @@ Json describeAudio(IAudioAccessStream* stream, const std::optional<std::string>&
 
 Json describe(IFileMediaInfo& file)
 {
-    const Json info = toJson(*file.getMediaInfo());
+    Json info = toJson(*file.getMediaInfo());
+    // The module calls every file it opens a video; the report says what the file holds.
+    if (!file.hasVideo() && file.getAudioStreamCount() > 0)
+        info[MediaKey::kMediaType] = "Audio";
     Json description{{"file", info}, {"video", nullptr}, {"audio", Json::array()}};
     const std::vector<std::string> videoCodes = splitTrackCodes(textOf(info, MediaKey::kVideoTrackCodes));
     const std::string videoCode = videoCodes.empty() ? "" : videoCodes.front();
@@ -96,13 +99,11 @@ Json describe(IFileMediaInfo& file)
                                 {"reason", whyVideoIsNotRead(*file.getMediaInfo())}};
     }
     // A stream that cannot be read keeps its place, so that the numbers of the others stay.
-    const std::vector<std::string> audioCodes = splitTrackCodes(textOf(info, MediaKey::kAudioTrackCodes));
     const bool isFragmented = info.value(MediaKey::kVideoFragmented, 0) != 0;
     for (int32_t index = 0; index < file.getAudioStreamCount(); ++index) {
         const IPtr<IAudioAccessStream> audio = adopt(file.getAudioStream(index));
         description["audio"].push_back(
-            describeAudio(audio.get(), index < std::ssize(audioCodes) ? std::optional(audioCodes[index]) : std::nullopt,
-                          isFragmented));
+            describeAudio(audio.get(), audioTrackCode(*file.getMediaInfo(), index), isFragmented));
     }
     return description;
 }

@@ -2,11 +2,17 @@
 #include "host/commands/commands.h"
 #include "host/console.h"
 #include "host/player.h"
+#include "host/thumbnails/decode_check.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -130,14 +136,15 @@ private:
 };
 
 /// As a user would, waits for the first picture before pressing play, and takes a moment to press it. Before the video
-/// starts, that picture is black.
-void cueUp(Transport& transport, ShownFrames& shown, double position, const std::function<void()>& pause)
+/// starts, that picture is black. No picture comes where the decoder fails on every frame.
+void cueUp(Transport& transport, ShownFrames& shown, double position, const DecodeCheck& check,
+           const std::function<void()>& pause)
 {
     constexpr auto kPressingPlay = 200ms;
     transport.locate(position);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while ((position < 0 ? shown.pictures() : shown.count()) == 0 && std::chrono::steady_clock::now() < deadline &&
-           !wasInterrupted())
+           !check.failedOnEvery() && !wasInterrupted())
         pause();
     for (const auto pressed = std::chrono::steady_clock::now() + kPressingPlay;
          std::chrono::steady_clock::now() < pressed && !wasInterrupted();)
@@ -158,12 +165,111 @@ struct CardOutcome {
 struct Outcome {
     int64_t shown = 0;
     std::optional<CardOutcome> card;
+    /// The frames of the range whose time had come when play ended: all of them, unless it was cancelled.
+    int64_t due = 0;
 };
 
-Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options)
+/// Of the range, the frames whose time has come at that position of the transport.
+int64_t framesDueAt(const VideoStream& video, FrameRange range, double position)
+{
+    if (position < video.timeOf(range.first))
+        return 0;
+    return std::clamp(video.frameAt(position) + 1, range.first, range.end) - range.first;
+}
+
+/// All of the range, or if play was cancelled, what had come due by then: nothing, if it had not started.
+int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport, bool started)
+{
+    if (!wasInterrupted())
+        return range.count();
+    return started ? framesDueAt(video, range, transport.position()) : 0;
+}
+
+/// Presses play, unless the user has cancelled meanwhile. Answers whether it did.
+bool startUnlessCancelled(Transport& transport)
+{
+    if (wasInterrupted())
+        return false;
+    transport.start();
+    return true;
+}
+
+/// What the card showed in its slots, which follow one another from the place where play began: in each, the picture
+/// last drawn for it, or the one before if nothing new went out. Of the frames that came due, one shows if a slot of
+/// its own showed a picture that no earlier slot did, and is missed if an earlier picture stayed on through its slots.
+class CardSlots {
+public:
+    /// On the drawing thread, for each picture of play, with the place that it shows.
+    void observe(double position, std::optional<int64_t> frameTime)
+    {
+        const std::lock_guard lock(mutex_);
+        drawn_.emplace_back(position, frameTime);
+    }
+
+    struct Counts {
+        int64_t shown = 0;
+        int64_t missed = 0;
+    };
+
+    /// `wentOut` holds the slots, counted from 0 at `start`, in which the card put out a picture.
+    Counts count(const VideoStream& video, FrameRange range, int64_t due, double start, double slotSeconds,
+                 const std::set<int64_t>& wentOut)
+    {
+        const auto slotAt = [&](double position) { return std::llround((position - start) / slotSeconds); };
+        std::map<int64_t, std::optional<int64_t>> pictures;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const auto& [position, frameTime] : drawn_)
+                pictures[slotAt(position)] = frameTime;
+        }
+        std::set<int64_t> seen;
+        std::optional<int64_t> onAir;
+        const auto putOut = [&](int64_t slot) {
+            const auto picture = pictures.find(slot);
+            onAir = picture == pictures.end() ? std::nullopt : picture->second;
+            return onAir && seen.insert(*onAir).second;
+        };
+        // Play may have begun long before the range: what went out until just before it is only looked up.
+        const int64_t firstSlot = std::max<int64_t>(0, slotAt(video.timeOf(range.first)) - 1);
+        for (auto slot = wentOut.begin(); slot != wentOut.end() && *slot < firstSlot; ++slot)
+            putOut(*slot);
+        Counts counts;
+        // The frame whose slots are in hand, and whether one of them showed it so far.
+        int64_t frame = range.first - 1;
+        std::optional<bool> isShown;
+        const auto close = [&] {
+            if (isShown)
+                ++(*isShown ? counts.shown : counts.missed);
+            isShown.reset();
+        };
+        for (int64_t slot = firstSlot;; ++slot) {
+            const int64_t slotFrame = video.frameAt(start + static_cast<double>(slot) * slotSeconds);
+            if (slotFrame >= range.first + due)
+                break;
+            const bool isNew = wentOut.contains(slot) && putOut(slot);
+            if (slotFrame < range.first)
+                continue;
+            if (slotFrame != frame)
+                close();
+            frame = slotFrame;
+            isShown = isShown.value_or(false) || isNew;
+        }
+        close();
+        return counts;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<double, std::optional<int64_t>>> drawn_;
+};
+
+Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options,
+                     const DecodeCheck& check)
 {
     const std::unique_ptr<Window> window =
         options.headless ? std::make_unique<Window>(video.displaySize) : openScreenWindow(video.displaySize);
+    if (!window && wasInterrupted())
+        throw std::runtime_error("cancelled");
     if (!window)
         throw std::runtime_error("there is no display to play on; try --headless");
 
@@ -176,44 +282,59 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     });
     // A window on the screen stays until it is closed; one that nobody sees ends with the range.
     Controls controls(player, view, video, range, !options.headless);
-    cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from),
+    cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from), check,
           [&] { window->waitForEvents(2ms); });
-    transport.start();
+    const bool started = startUnlessCancelled(transport);
     for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
         if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
+    const int64_t due = framesDue(video, range, transport, started);
     transport.stop();
-    return {shown.count()};
+    return {std::min(shown.count(), due), std::nullopt, due};
 }
 
 Outcome playOnCard(const Application& application, const Player& player, const VideoStream& video, FrameRange range,
-                   const PlayOptions& options)
+                   const PlayOptions& options, const DecodeCheck& check)
 {
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
+    const double start = std::min(video.timeOf(range.first), options.range.from);
     ShownFrames cued;
-    // The frames drawn while the transport runs are those of the preroll and of play; stills are not counted.
-    ShownFrames played;
-    const CardOutput output(
-        application, player, {options.mode, video.displaySize, video.frameRate},
-        [&](std::optional<int64_t> frameTime, bool running) { (running ? played : cued).observe(frameTime); });
-    cueUp(transport, cued, std::min(video.timeOf(range.first), options.range.from), pause);
-    transport.start();
+    CardSlots slots;
+    // The pictures drawn while the transport runs are those of the preroll and of play; stills are not counted.
+    const CardOutput output(application, player, {options.mode, video.displaySize, video.frameRate},
+                            [&](const FrameRef& frame, std::optional<int64_t> frameTime) {
+                                if (frame.running)
+                                    slots.observe(frame.secondPosition, frameTime);
+                                else
+                                    cued.observe(frameTime);
+                            });
+    cueUp(transport, cued, start, check, pause);
+    const bool started = startUnlessCancelled(transport);
     while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
         pause();
-    // The card shows each frame when it is due, so by now it has shown the last one.
+    // The card shows each frame when it is due, so by now it has begun the slot of the last one that came due.
+    const int64_t due = framesDue(video, range, transport, started);
     const Platform::SimulatedCardStatus status = output.card().status();
+    const Platform::SimulatedMode mode = output.shownMode();
+    std::set<int64_t> wentOut;
+    for (const Platform::DisplayedFrame& shown : output.card().displayed()) {
+        if (shown.time)
+            wentOut.insert(*shown.time / mode.frameDuration);
+    }
     transport.stop();
-    const int64_t shown = std::min(played.count(), range.count());
-    return {shown, CardOutcome{output.mode(), range.count() - shown, status.late, status.dropped}};
+    const CardSlots::Counts counts =
+        slots.count(video, range, due, start, static_cast<double>(mode.frameDuration) / mode.timeScale, wentOut);
+    return {counts.shown, CardOutcome{output.mode(), counts.missed, status.late, status.dropped}, due};
 }
 
-void report(const Outcome& outcome, FrameRange range, bool json)
+/// Counts the frames that came due.
+void report(const Outcome& outcome, bool json)
 {
     const CardOutcome* card = outcome.card ? &*outcome.card : nullptr;
     if (json) {
-        std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, range.count(), outcome.shown);
+        std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, outcome.due, outcome.shown);
         if (card) {
             std::printf(", \"missed\": %" PRId64 ", \"late\": %" PRIu64 ", \"dropped\": %" PRIu64 ", \"mode\": \"%s\"",
                         card->missed, card->late, card->dropped, card->mode.c_str());
@@ -223,9 +344,9 @@ void report(const Outcome& outcome, FrameRange range, bool json)
         std::printf("The card showed %" PRId64 " of %" PRId64 " frames in \"%s\"; %" PRId64
                     " missed, as an earlier picture stayed on. %" PRIu64 " went out late, %" PRIu64
                     " were passed over\n",
-                    outcome.shown, range.count(), card->mode.c_str(), card->missed, card->late, card->dropped);
+                    outcome.shown, outcome.due, card->mode.c_str(), card->missed, card->late, card->dropped);
     } else {
-        std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, range.count());
+        std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, outcome.due);
     }
 }
 
@@ -247,18 +368,31 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     player.addTrack(*track);
     if (options.output == kSimulatedCardOutput && options.mode == kListModes) {
         const CardOutput card(application, player, {});
+        if (options.json) {
+            std::puts(nlohmann::json(card.modes()).dump(2).c_str());
+            return;
+        }
         for (const std::string& label : card.modes())
             std::puts(label.c_str());
         return;
     }
     application.context().transport().locate(std::min(start, options.range.from));
 
+    const DecodeCheck check(application, video, range.first, range.end);
     const Outcome outcome = options.output == kSimulatedCardOutput
-                                ? playOnCard(application, player, video, range, options)
-                                : playInWindow(player, video, range, options);
-    // A video that cannot be decoded was refused when the file was opened. Frames that did not show in time are the
-    // report's business: a slow machine shows fewer of them, and that is no failure of the file.
-    report(outcome, range, options.json);
+                                ? playOnCard(application, player, video, range, options, check)
+                                : playInWindow(player, video, range, options, check);
+    // Frames that did not show in time are the report's business: a slow machine shows fewer of them, and that is no
+    // failure of the file. A decoder that failed on each of them is.
+    report(outcome, options.json);
+    // What was shown until then has been reported; the line that ends the command says why it ended early.
+    if (wasInterrupted())
+        throw std::runtime_error("cancelled");
+    if (check.failedOnEvery() && range.count() == 1)
+        throw std::runtime_error("frame " + std::to_string(range.first) + " cannot be decoded");
+    if (check.failedOnEvery())
+        throw std::runtime_error("no frame from " + std::to_string(range.first) + " to " +
+                                 std::to_string(range.end - 1) + " can be decoded");
 }
 
 } // namespace Tollerwyn::Host

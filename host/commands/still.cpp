@@ -96,7 +96,8 @@ public:
             finishOldest();
     }
 
-    /// Waits for those in flight, and answers how many have been written. Throws the first failure.
+    /// Waits for those in flight, and answers how many have been written. Throws the first failure, unless the user
+    /// has interrupted: a write that the interrupt cut short is then no failure, only not counted.
     size_t finish()
     {
         while (!writing_.empty())
@@ -109,8 +110,13 @@ private:
     {
         std::future<void> oldest = std::move(writing_.front());
         writing_.pop_front();
-        oldest.get();
-        ++written_;
+        try {
+            oldest.get();
+            ++written_;
+        } catch (const std::exception&) {
+            if (!wasInterrupted())
+                throw;
+        }
     }
 
     std::deque<std::future<void>> writing_;
@@ -129,11 +135,6 @@ std::filesystem::path pictureName(size_t index)
 void runStill(const Application& application, const MediaFile& file, const StillOptions& options)
 {
     const VideoStream video = file.video();
-    for (const int64_t frame : options.frames) {
-        if (frame >= video.frameCount)
-            throw std::runtime_error("has no frame " + std::to_string(frame) + "; its last is " +
-                                     std::to_string(video.frameCount - 1));
-    }
     const Summary summary;
     const std::filesystem::path folder = pathFromUtf8(options.folder);
     for (size_t index = 0; index < options.frames.size(); ++index)
@@ -174,29 +175,50 @@ void runStill(const Application& application, const MediaFile& file, const Still
         return "wrote " + std::to_string(count) + " of " + counted(std::ssize(options.frames), "picture") + " to " +
                options.folder;
     };
+    // Each frame once, in the order asked for.
     std::vector<std::string> failed;
+    std::vector<std::string> missing;
+    const auto note = [](std::vector<std::string>& frames, int64_t frame) {
+        if (std::ranges::find(frames, std::to_string(frame)) == frames.end())
+            frames.push_back(std::to_string(frame));
+    };
     PictureWriter writer;
-    for (size_t index = 0; index < options.frames.size(); ++index) {
+    for (size_t index = 0; index < options.frames.size() && !wasInterrupted(); ++index) {
         progress.show(static_cast<double>(index) / static_cast<double>(options.frames.size()));
         const int64_t frame = options.frames[index];
+        if (frame >= video.frameCount) {
+            note(missing, frame);
+            continue;
+        }
         std::optional<Bitmap> picture = capture(frame);
-        if (wasInterrupted())
-            throw std::runtime_error("cancelled; " + written(writer.finish()));
         if (!picture) {
-            if (std::ranges::find(failed, std::to_string(frame)) == failed.end())
-                failed.push_back(std::to_string(frame));
+            if (!wasInterrupted())
+                note(failed, frame);
             continue;
         }
         // A command that fails before its first picture leaves no folder behind.
         std::error_code leftToTheWrite;
         std::filesystem::create_directories(folder, leftToTheWrite);
-        writer.write(std::move(*picture), folder / pictureName(index));
+        try {
+            writer.write(std::move(*picture), folder / pictureName(index));
+        } catch (const std::exception&) {
+            // An interrupt may cut short the write of an earlier picture, as to a pipe that nobody reads.
+            if (!wasInterrupted())
+                throw;
+        }
     }
     const size_t count = writer.finish();
     progress.clear();
+    if (wasInterrupted())
+        throw std::runtime_error("cancelled; " + written(count));
+    std::vector<std::string> reasons;
     if (!failed.empty())
-        throw std::runtime_error((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded; " +
-                                 written(count));
+        reasons.push_back((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded");
+    if (!missing.empty())
+        reasons.push_back((missing.size() == 1 ? "has no frame " : "has no frames ") + joined(missing) +
+                          "; its last is " + std::to_string(video.frameCount - 1));
+    if (!reasons.empty())
+        throw std::runtime_error(joined(reasons) + "; " + written(count));
     summary.print("Wrote " + counted(std::ssize(options.frames), "picture") + " to " + options.folder);
 }
 

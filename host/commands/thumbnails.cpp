@@ -85,9 +85,9 @@ std::filesystem::path checkIsRecord(const std::string& name)
                      " is not a thumbnail record, and would be lost; name a record, or a file that is not there");
 }
 
-Bitmap stripFromRecord(const Application& application, const VideoStream& video, const ThumbnailsOptions& options)
+Bitmap stripFromRecord(const Application& application, const VideoStream& video, const ThumbnailsOptions& options,
+                       const std::filesystem::path& path)
 {
-    const std::filesystem::path path = checkIsRecord(*options.recordPath);
     const ThumbnailService service(application);
     const StreamThumbnails thumbnails(video);
     const auto record = makeObject<RecordFile>(path);
@@ -102,9 +102,16 @@ Bitmap stripFromRecord(const Application& application, const VideoStream& video,
 void runThumbnails(const Application& application, const MediaFile& file, const ThumbnailsOptions& options)
 {
     const Summary summary;
-    const auto makeIt = options.recordPath ? stripFromRecord : stripFromFactory;
-    const Bitmap strip = makeIt(application, file.video(), options);
-    writePng(strip, pathFromUtf8(options.path));
+    const std::optional<std::filesystem::path> record =
+        options.recordPath ? std::optional(checkIsRecord(*options.recordPath)) : std::nullopt;
+    if (record && isSameFile(pathFromUtf8(options.path), *record))
+        throw UsageError(options.path + " is named by both --out and --cache, and the record would be lost; name "
+                                        "another strip");
+    // Where the strip goes is known to be writable before the long work.
+    OutputFile output(pathFromUtf8(options.path), ".png");
+    const Bitmap strip = record ? stripFromRecord(application, file.video(), options, *record)
+                                : stripFromFactory(application, file.video(), options);
+    writePng(strip, output);
     const Size cell{strip.size().width / options.count, strip.size().height};
     summary.print("Wrote " + options.path + ": " + counted(options.count, "thumbnail") + " of " +
                   std::to_string(cell.width) + "x" + std::to_string(cell.height));

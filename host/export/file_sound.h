@@ -18,6 +18,9 @@ public:
 
     /// The nearest to the stream's own that every AAC encoder takes.
     AudioExportFormat suitableFormat() const;
+    /// The stream's own.
+    size_t channels() const { return channels_; }
+    double rate() const { return rate_; }
     /// To the module a source that fails merely ends, so ask here, on any thread.
     void throwIfFailed() const;
 

@@ -1,5 +1,6 @@
 #include "host/export/movie_export.h"
 
+#include "host/codings.h"
 #include "host/export/export_job.h"
 #include "host/export/file_sound.h"
 #include "host/graphics/canvas.h"
@@ -141,7 +142,10 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
 {
     const VideoStream video = file.video();
     const VideoExportFormat format = videoFormatFor(video, settings);
-    const IPtr<FileSound> sound = file.info().getAudioStreamCount() > 0 ? makeObject<FileSound>(file) : nullptr;
+    // A sound track without even a sample description holds no sound to lose, so the picture goes without it; sound
+    // that is there but cannot be read still refuses the export.
+    const bool hasSound = file.info().getAudioStreamCount() > 0 && audioTrackCode(*file.info().getMediaInfo(), 0) != "";
+    const IPtr<FileSound> sound = hasSound ? makeObject<FileSound>(file) : nullptr;
     OutputFile output(settings.path, ".mp4");
 
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
@@ -173,7 +177,14 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
         throw std::runtime_error("frame " + std::to_string(settings.firstFrame + pictures->count()) +
                                  " cannot be decoded or rendered");
     output.commit();
-    return {{static_cast<int32_t>(format.width), static_cast<int32_t>(format.height)}, sound != nullptr};
+    ExportedMovie movie{{static_cast<int32_t>(format.width), static_cast<int32_t>(format.height)}, sound != nullptr};
+    if (sound) {
+        const AudioExportFormat written = sound->suitableFormat();
+        movie.soundRead = {sound->channels(), sound->rate()};
+        movie.soundWritten = {written.channels, static_cast<double>(written.sampleRate.numerator) /
+                                                    std::max(written.sampleRate.denominator, 1U)};
+    }
+    return movie;
 }
 
 } // namespace Tollerwyn::Host

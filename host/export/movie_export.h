@@ -19,10 +19,19 @@ struct MovieSettings {
     bool timeCode = false;
 };
 
+/// The channels and the rate of a sound.
+struct SoundShape {
+    size_t channels = 0;
+    double rate = 0;
+};
+
 /// What was written.
 struct ExportedMovie {
     Size size;
     bool hasSound = false;
+    /// The file's sound, and the sound written, which may have fewer channels or another rate.
+    SoundShape soundRead;
+    SoundShape soundWritten;
 };
 
 /// Told how much is done, from 0 to 1, every few milliseconds. False cancels the export.

@@ -1,9 +1,11 @@
 #include "host/in_place_writer.h"
 
-#include <cctype>
+#include "host/file_rights.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -16,20 +18,21 @@ namespace Tollerwyn::Host {
 
 namespace {
 
+/// How long a wait for the other end of a pipe goes on before it asks whether it was cancelled.
+constexpr int kPatienceMilliseconds = 10;
+
 std::string reasonOf(int error)
 {
-    std::string reason = std::generic_category().message(error);
-    if (!reason.empty())
-        reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
-    return reason;
+    return Host::reasonOf(std::error_code(error, std::generic_category()));
 }
 
 /// Opening a pipe for writing waits for its reader, and no signal ends that wait: so it is asked again and again.
+/// The file stays non-blocking, so that a reader who never reads cannot hold the writer either.
 int openForWriting(const std::filesystem::path& path, const std::function<bool()>& isCancelled)
 {
-    constexpr int kPatienceMilliseconds = 10;
     for (;;) {
-        const int file = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        // A regular file with other names is emptied first; a pipe or a device ignores that.
+        const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (file >= 0 || errno != ENXIO)
             return file;
         if (isCancelled()) {
@@ -38,6 +41,25 @@ int openForWriting(const std::filesystem::path& path, const std::function<bool()
         }
         poll(nullptr, 0, kPatienceMilliseconds);
     }
+}
+
+/// Writes all the bytes, waiting while the target has no room for them. Answers why it failed, or an empty text.
+std::string writeAll(int target, std::span<const char> bytes, const std::function<bool()>& isCancelled)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(target, bytes.data(), bytes.size());
+        if (written >= 0) {
+            bytes = bytes.subspan(static_cast<size_t>(written));
+            continue;
+        }
+        if (errno != EAGAIN && errno != EINTR)
+            return reasonOf(errno);
+        if (isCancelled())
+            throw std::runtime_error("cancelled");
+        pollfd room{.fd = target, .events = POLLOUT, .revents = 0};
+        poll(&room, 1, kPatienceMilliseconds);
+    }
+    return {};
 }
 
 } // namespace
@@ -54,17 +76,13 @@ std::string writeInPlace(const std::filesystem::path& from, const std::filesyste
     if (target < 0)
         return reasonOf(errno);
     std::string failure;
-    if (fcntl(target, F_SETFL, fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0)
-        failure = reasonOf(errno);
     std::vector<char> buffer(size_t{1} << 16);
-    while (failure.empty() && source.read(buffer.data(), std::ssize(buffer)).gcount() > 0) {
-        for (std::streamsize done = 0; failure.empty() && done < source.gcount();) {
-            const ssize_t written = write(target, buffer.data() + done, static_cast<size_t>(source.gcount() - done));
-            if (written >= 0)
-                done += written;
-            else if (errno != EINTR)
-                failure = reasonOf(errno);
-        }
+    try {
+        while (failure.empty() && source.read(buffer.data(), std::ssize(buffer)).gcount() > 0)
+            failure = writeAll(target, std::span(buffer).first(static_cast<size_t>(source.gcount())), isCancelled);
+    } catch (...) {
+        close(target);
+        throw;
     }
     if (failure.empty() && source.bad())
         failure = "the finished file cannot be read back";

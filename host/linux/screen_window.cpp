@@ -1,10 +1,15 @@
 #include "host/window.h"
 
+#include "host/console.h"
+
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -118,8 +123,24 @@ private:
 
 std::atomic<bool> waitsOnADisplay = false;
 
-/// Starts SDL's video, unless the display server keeps it waiting longer than that: a server that takes the connection
-/// and never answers would hold it for ever. The thread that waits on such a server is left to the end of the program.
+/// The line that ends the program when the display server goes away.
+std::string& lineForAClosedDisplay()
+{
+    static std::string line;
+    return line;
+}
+
+/// Xlib ends the program once this returns, so it ends it here, with the program's own line.
+int endForAClosedDisplay(Display*)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", lineForAClosedDisplay().c_str());
+    std::_Exit(1);
+}
+
+/// Starts SDL's video, unless the display server keeps it waiting longer than that, or the user interrupts: a server
+/// that takes the connection and never answers would hold it for ever. The thread that waits on such a server is left
+/// to the end of the program.
 bool startVideo(std::chrono::seconds patience)
 {
     const auto started = std::make_shared<std::promise<bool>>();
@@ -131,8 +152,12 @@ bool startVideo(std::chrono::seconds patience)
             SDL_Quit();
         started->set_value(isStarted);
     }).detach();
-    if (outcome.wait_for(patience) == std::future_status::ready)
-        return outcome.get();
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    for (const auto deadline = std::chrono::steady_clock::now() + patience;
+         std::chrono::steady_clock::now() < deadline && !wasInterrupted();) {
+        if (outcome.wait_for(kPoll) == std::future_status::ready)
+            return outcome.get();
+    }
     waitsOnADisplay = true;
     return false;
 }
@@ -142,6 +167,12 @@ bool startVideo(std::chrono::seconds patience)
 bool isWaitingOnADisplay()
 {
     return waitsOnADisplay;
+}
+
+void endWhenTheDisplayCloses(std::string line)
+{
+    lineForAClosedDisplay() = std::move(line);
+    XSetIOErrorHandler(endForAClosedDisplay);
 }
 
 std::unique_ptr<Window> openScreenWindow(Size size)

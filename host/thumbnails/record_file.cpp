@@ -13,31 +13,101 @@ Result answer(bool succeeded, int64_t value, int64_t* out)
 
 } // namespace
 
-bool RecordFile::open(std::ios::openmode mode)
+RecordFile::~RecordFile()
+{
+    // A build that was written whole but never read is kept all the same.
+    if (pending_ == Pending::Written)
+        guarded([&] { keepBuild(); });
+    file_.close();
+}
+
+bool RecordFile::open(const std::filesystem::path& path, std::ios::openmode mode)
 {
     file_.close();
-    file_.open(path_, mode | std::ios::binary);
+    file_.open(path, mode | std::ios::binary);
     return file_.is_open();
 }
 
 bool RecordFile::openForWriting(RecordOpenMode, const ThumbnailSpec*)
 {
-    writeFailed_ = !open(std::ios::out | std::ios::trunc);
+    file_.close();
+    built_.reset();
+    pending_ = Pending::None;
+    try {
+        built_.emplace(path_, ".v2cache");
+        writeFailed_ = !open(built_->partialPath(), std::ios::in | std::ios::out | std::ios::trunc);
+        if (writeFailed_)
+            failure_ = built_->writeError().what();
+    } catch (const std::exception& error) {
+        failure_ = error.what();
+        writeFailed_ = true;
+    }
+    if (writeFailed_)
+        built_.reset();
+    else
+        pending_ = Pending::Writing;
     build_ = writeFailed_ ? Build::Unwritable : Build::Started;
     return !writeFailed_;
 }
 
 bool RecordFile::openForReading(RecordOpenMode)
 {
-    return open(std::ios::in);
+    if (pending_ == Pending::Written)
+        return keepBuild();
+    if (pending_ == Pending::Kept && file_.is_open()) {
+        file_.clear();
+        return file_.seekg(0).good();
+    }
+    return open(path_, std::ios::in);
+}
+
+void RecordFile::close()
+{
+    file_.close();
+    // The module closes a build that has succeeded, and closes and then discards one that has not.
+    if (pending_ == Pending::Writing && !writeFailed_)
+        pending_ = Pending::Written;
+    if (pending_ == Pending::Kept) {
+        built_.reset();
+        pending_ = Pending::None;
+    }
+}
+
+bool RecordFile::keepBuild()
+{
+    // The build is read from its own file, which stays that build's whatever later takes the record's place.
+    open(built_->partialPath(), std::ios::in);
+    pending_ = Pending::Kept;
+    try {
+        built_->commit();
+    } catch (const std::exception&) {
+        // A system that cannot move a file that is open: it is moved closed, and read in its new place.
+        file_.close();
+        try {
+            built_->commit();
+        } catch (const std::exception& again) {
+            failure_ = again.what();
+            build_ = Build::Unwritable;
+            built_.reset();
+            pending_ = Pending::None;
+            return false;
+        }
+    }
+    return file_.is_open() || open(path_, std::ios::in);
 }
 
 Result RecordFile::discard()
 {
-    std::error_code error;
-    const bool isRemoved = isPlainFile() && std::filesystem::remove(path_, error);
+    file_.close();
+    const bool wasBuilding = pending_ == Pending::Writing || pending_ == Pending::Written;
+    built_.reset();
+    pending_ = Pending::None;
     build_ = writeFailed_ ? Build::Unwritable : Build::Discarded;
-    return okIf(isRemoved);
+    // A failed build takes nothing away: its own file goes, and the record that was there stays.
+    if (wasBuilding || writeFailed_)
+        return Result::Ok;
+    std::error_code error;
+    return okIf(isPlainFile() && std::filesystem::remove(path_, error));
 }
 
 bool RecordFile::isOpen()
@@ -62,6 +132,8 @@ Result RecordFile::write(const void* buffer, int64_t size, int64_t* bytesWritten
 {
     // A full disk must show now: closing has no way to report it.
     const bool isWritten = file_.write(static_cast<const char*>(buffer), size).flush().good();
+    if (!isWritten && !writeFailed_ && built_)
+        failure_ = built_->writeError().what();
     writeFailed_ |= !isWritten;
     return answer(isWritten, isWritten ? size : 0, bytesWritten);
 }

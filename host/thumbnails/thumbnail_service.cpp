@@ -71,11 +71,14 @@ void ThumbnailService::openRecord(IStreamThumbnailCache& cache, RecordFile& file
         whileBuilding(now.framesWritten.size() > before.framesWritten.size() ? now.framesWritten.back() : 0);
     }
     if (file.build() == RecordFile::Build::Unwritable)
-        throw std::runtime_error("cannot write " + toUtf8(file.path()));
+        throw std::runtime_error(file.failure());
     if (file.build() == RecordFile::Build::Discarded)
         throw std::runtime_error("its video cannot be decoded to thumbnails");
+    // Reading a new build puts it in the record's place, which may fail.
     if (!cache.openForReading())
-        throw std::runtime_error("cannot read thumbnails from " + toUtf8(file.path()));
+        throw std::runtime_error(file.build() == RecordFile::Build::Unwritable
+                                     ? file.failure()
+                                     : "cannot read thumbnails from " + toUtf8(file.path()));
 }
 
 } // namespace Tollerwyn::Host

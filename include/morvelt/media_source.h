@@ -36,6 +36,10 @@ struct IHostPath : IUnknown {
     virtual Result getExtension(char16_t* extension) = 0;
 };
 
+/// The extensions, in lower case and without their dot, of the files that the module's own reader opens. A file with
+/// any other extension needs a reader plug-in of the host.
+inline constexpr const char* kBuiltInReaderExtensions[] = {"mov", "mp4", "m4a", "m4b", "m4r"};
+
 struct IVideoAccessStream;
 
 /// One video stream of an opened file: the media that a host names in its clips and thumbnail requests.

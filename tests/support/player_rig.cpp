@@ -2,10 +2,13 @@
 
 #include "platform/clock.h"
 #include "tests/support/clips.h"
+#include "tests/support/files.h"
 #include "tests/support/wait.h"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 
 namespace Tollerwyn::Test {
 
@@ -18,6 +21,21 @@ std::filesystem::path makeJpegClip(int firstNumber, int frames, const std::strin
                      .frames = frames,
                      .rate = rate,
                      .firstNumber = firstNumber});
+}
+
+void writeDamagedJpegClip(const std::filesystem::path& path, int first, int count)
+{
+    std::vector<uint8_t> bytes = readFile(makeJpegClip());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    size_t start = 0;
+    for (int picture = 0; picture < first + count; ++picture) {
+        start = text.find("\xFF\xD8", start + 1);
+        if (start == std::string_view::npos)
+            throw std::runtime_error("the clip has too few pictures");
+        if (picture >= first)
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), 64, uint8_t{0});
+    }
+    writeFile(path, bytes);
 }
 
 std::filesystem::path makeSeekableClip()

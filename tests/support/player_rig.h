@@ -20,6 +20,9 @@ inline constexpr int kBlack = -2;
 
 /// A NumberedClip of JPEG pictures.
 std::filesystem::path makeJpegClip(int firstNumber = 0, int frames = 50, const std::string& rate = "25");
+/// A copy of a makeJpegClip() at `path`, in which the pictures from `first` on, `count` of them, lose their beginning
+/// and cannot be decoded.
+void writeDamagedJpegClip(const std::filesystem::path& path, int first, int count = 1);
 /// The file of seekableClip().
 std::filesystem::path makeSeekableClip();
 

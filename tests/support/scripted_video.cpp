@@ -126,9 +126,10 @@ std::unique_ptr<SampleFetcher> ScriptedStream::openFetcher()
     return std::make_unique<Fetcher>(*this);
 }
 
-uint32_t ScriptedStream::recoveryFrames(int64_t index)
+int64_t ScriptedStream::recoveryFrames(int64_t index)
 {
-    return pictures.at(index).type == 'R' ? kScriptedRecovery : 0;
+    ++recoveryReads;
+    return pictures.at(index).type == 'R' ? statedRecovery : 0;
 }
 
 void* ScriptedStream::findInterface(const Uid& id)

@@ -38,6 +38,9 @@ public:
     const IPtr<Video::IMediaAttributes> info = Video::createMediaAttributes();
     std::set<int64_t> unreadableFrames;
     std::atomic<int> descriptions = 0;
+    /// What an R says of its recovery, and how often that was asked.
+    int64_t statedRecovery = kScriptedRecovery;
+    std::atomic<int> recoveryReads = 0;
     std::atomic<int> lockDepth = 0;
 
     Video::IMediaAttributes* getMediaInfo() override { return retained(info); }
@@ -52,7 +55,7 @@ public:
     Video::PlannedSample plannedSample(int64_t decodeIndex) override;
     int64_t decodeIndexOf(int64_t frameIndex) override;
     std::unique_ptr<Video::SampleFetcher> openFetcher() override;
-    uint32_t recoveryFrames(int64_t index) override;
+    int64_t recoveryFrames(int64_t index) override;
 
 private:
     void* findInterface(const Uid& id) override;

@@ -7,13 +7,16 @@
 #include "platform/text.h"
 #include "sample/source/video/texture_interfaces.h"
 #include "tests/support/clips.h"
+#include "tests/support/files.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/host_program.h"
+#include "tests/support/player_rig.h"
 #include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <future>
 #include <numeric>
 
@@ -758,21 +761,30 @@ TEST(PlayCommand, PlaysToTheSimulatedCard)
     EXPECT_NE(refused.errors.find("the card has no mode \"SECAM\"; the nearest are \"NTSC"), std::string::npos)
         << refused.errors;
     const CommandResult listed = runHost(play + "list");
-    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("1080p25 - 8-Bit RGB BT709, 1920x1080"), std::string::npos) << listed.output;
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    const auto modes = nlohmann::json::parse(listed.output);
+    EXPECT_TRUE(modes.is_array() && std::ranges::count(modes, "1080p25 - 8-Bit RGB BT709, 1920x1080") == 1) << modes;
+    CommandResult lines = runHost("play " + clip + " --output simulated-card --mode list");
+    EXPECT_EQ(lines.exitCode, 0) << lines.errors;
+    std::erase(lines.output, '\r');
+    EXPECT_NE(lines.output.find("\n1080p25 - 8-Bit RGB BT709, 1920x1080\n"), std::string::npos) << lines.output;
+    EXPECT_EQ(std::ranges::count(lines.output, '\n'), std::ssize(modes));
 }
 
 // How many frames come in time is load's business here; Card.StartsBeforeTheClipAndShowsEachOfItsFramesInTime counts
-// them on the card's own clock.
+// them on the card's own clock. Frames that cannot be decoded are missed whatever the load.
 TEST(PlayCommand, StartsTheCardBeforeTheClipAndAccountsForEachFrameOfTheRange)
 {
-    const std::string clip = shellWord(makeClip(seekableClip()));
-    const CommandResult result =
-        runHost("play " + clip + " --from -1 --to 2 --output simulated-card --json --mode \"PAL - 8-Bit Y\"");
+    const TemporaryDirectory folder;
+    writeDamagedJpegClip(folder / "damaged.mov", 20, 10);
+    const CommandResult result = runHost("play " + shellWord(folder / "damaged.mov") +
+                                         " --from -1 --to 2 --output simulated-card --json --mode \"PAL - 8-Bit Y\"");
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const auto report = nlohmann::json::parse(result.output);
     EXPECT_EQ(report.at("expected"), 50);
-    EXPECT_EQ(report.at("shown").get<int>() + report.at("missed").get<int>(), 50) << report;
+    // In the slots of the ten, the picture of frame 19, or an earlier one, stayed on.
+    const int shown = report.at("shown"), missed = report.at("missed");
+    EXPECT_TRUE(shown <= 40 && missed >= 10 && shown + missed <= 50) << report;
     EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
 }
 

@@ -51,6 +51,32 @@ std::filesystem::path makeClipWithDamagedChunkTable(const std::filesystem::path&
     return folder / "damaged chunks.mp4";
 }
 
+/// The clip with the sample descriptions of its sound track, the second, counted as none.
+std::filesystem::path withoutSoundDescription(const std::filesystem::path& clip, const std::filesystem::path& folder)
+{
+    std::vector<uint8_t> bytes = readFile(clip);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t table = text.find("stsd", text.find("stsd") + 4);
+    EXPECT_NE(table, std::string_view::npos);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(table + 8), 4, uint8_t{0});
+    writeFile(folder / "undescribed sound.mp4", bytes);
+    return folder / "undescribed sound.mp4";
+}
+
+/// An initialisation segment of AAC, whose samples would all come in fragments, delayed by an empty edit of 43 ms.
+std::filesystem::path makeInitialisationSegment(const std::filesystem::path& folder)
+{
+    const Mp4::Track sound{.handler = "soun",
+                           .entry = Mp4::aacEntry("\x11\x90"),
+                           .tables = Mp4::oneChunk(0, 1, 1024),
+                           .edits = Mp4::words("elst", {0, 2, 26, -1, 0x10000, 0, 0, 0x10000})};
+    std::string bytes = Mp4::file({sound});
+    const std::string extension = Mp4::box("mvex", Mp4::words("trex", {0, 1, 1, 0, 0, 0}));
+    const size_t movie = bytes.rfind("moov") - 4;
+    bytes.replace(movie, 4, Mp4::numbers(4, {std::ssize(bytes) - static_cast<int64_t>(movie) + std::ssize(extension)}));
+    return Mp4::save(folder / "initialisation.mp4", bytes + extension);
+}
+
 TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
 {
     const TemporaryDirectory folder;
@@ -84,6 +110,14 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
          "Video:    H.264, 64x36, 25 frames/s, 1 frame, 0.040 s"},
         {makeClip("mp3 sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libmp3lame"),
          "Audio 0:  MP3, which this system does not decode", "audio"},
+        {makeClip("mp2 sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a mp2"),
+         "Audio 0:  MP2, which this system does not decode", "audio"},
+        {makeClip("mp2 sound.mov", kPicture + kSound + kYuv + "-c:v libx264 -c:a mp2"),
+         "Audio 0:  MP2, which this system does not decode", "audio"},
+        {withoutSoundDescription(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"), folder.path()),
+         "Audio 0:  a track whose coding cannot be told, which this system cannot read", "audio"},
+        {makeInitialisationSegment(folder.path()), "Audio 0:  fragmented MP4, which this system does not read",
+         "audio"},
         {makeClip("opus sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a libopus"),
          "Audio 0:  Opus, which this system does not decode", "audio"},
         {makeClip("aac sound.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"),
@@ -115,14 +149,26 @@ TEST(HostCommands, InfoSaysWhatEachTrackIsAndWhyItCannotBeRead)
         EXPECT_NE(test.line.find(track.value(key, "?")), std::string::npos) << track;
     }
 
+    // The file's kind is what it holds.
+    for (const auto& [clip, kind] : {std::pair{makeClip("sound only.m4a", kSound + "-c:a aac"), "Audio"},
+                                     {makeClip("av.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"), "Video"},
+                                     {makeClip("picture only.mp4", kPicture + kYuv + "-c:v libx264"), "Video"}}) {
+        const CommandResult json = runHost("info --json " + shellWord(clip));
+        ASSERT_EQ(json.exitCode, 0) << json.errors;
+        EXPECT_EQ(nlohmann::json::parse(json.output)["file"]["MediaType"], kind) << clip;
+    }
+
     // Asked for, sound that lies in fragments is refused with the reason that info gives.
-    const auto fragmented = makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov");
-    const CommandResult sound = runHost("audio " + shellWord(fragmented) + " --out " + shellWord(folder / "f.wav"));
-    EXPECT_EQ(sound.exitCode, 1);
-    EXPECT_NE(sound.errors.find("audio stream 0 cannot be read: fragmented MP4, which this system does not read"),
-              std::string::npos)
-        << sound.errors;
-    EXPECT_FALSE(std::filesystem::exists(folder / "f.wav"));
+    for (const auto& fragmented :
+         {makeClip("fragmented sound.mp4", kSound + "-c:a aac -movflags frag_keyframe+empty_moov"),
+          makeInitialisationSegment(folder.path())}) {
+        const CommandResult sound = runHost("audio " + shellWord(fragmented) + " --out " + shellWord(folder / "f.wav"));
+        EXPECT_EQ(sound.exitCode, 1);
+        EXPECT_NE(sound.errors.find("audio stream 0 cannot be read: fragmented MP4, which this system does not read"),
+                  std::string::npos)
+            << sound.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder / "f.wav"));
+    }
 }
 
 TEST(HostCommands, NeverWritesOverItsInput)
@@ -198,6 +244,20 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
         {"play " + clip + " --headless --from -1e99", 2, "--from: must be within 1e9 seconds of 0"},
         {"audio " + clip + " --from 1e99 --out " + wav, 2, "--from: must be within 1e9 seconds of 0"},
         {"export " + clip + " --size 64x35 --out " + out, 2, "--size: must be like 1280x720, with both sides even"},
+        {"export " + clip + " --size 100000x100000 --out " + out, 2,
+         "--size: must be like 1280x720, with both sides even and no more than 16384"},
+        {"export " + clip + " --size 16386x16 --out " + out, 2, "no more than 16384"},
+        {"export " + clip + " --size +64x36 --out " + out, 2, "--size: must be like 1280x720"},
+        // An empty value is no value, whatever the option.
+        {"audio " + clip + " --stream \"\" --out " + wav, 2, "--stream: must not be empty"},
+        {"play " + clip + " --output simulated-card --mode \"\"", 2, "--mode: must not be empty"},
+        // Words that do not belong, as they were given; a name that looks like an option.
+        {"audio " + clip + " --out " + wav + " --to 3", 2, "The following arguments were not expected: --to 3 ("},
+        {"info -dash.mp4", 2,
+         "FILE is required; a name that begins with \"-\" goes after \"--\", as in info -- -dash.mp4"},
+        // Only WAV is written, under a name that says so.
+        {"audio " + clip + " --out " + shellWord(folder / "out.mp3"), 2, "--out: must name a .wav file"},
+        {"audio " + clip + " --out " + shellWord(folder / "out"), 2, "--out: must name a .wav file"},
         {"still " + clip + " --frame \"\" --out " + newFolder, 2, "--frame: must not be empty"},
         {"still " + clip + " --frame 1,,2 --out " + newFolder, 2, "--frame: \"\" is not a frame number"},
         {"still " + clip + " --frame 1,x --out " + newFolder, 2, "--frame: \"x\" is not a frame number"},
@@ -234,6 +294,29 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
     }
 }
 
+TEST(HostCommands, GiveTheirHelpWhateverElseIsWrong)
+{
+    const std::string clip = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
+    const struct {
+        std::string command;
+        std::string rest;
+    } cases[] = {{"export", clip + " --size 3x3 --help"},
+                 {"export", "--bogus --help"},
+                 {"audio", clip + " --stream \"\" -h"},
+                 {"still", "-h --out \"\" --frame x"}};
+    for (const auto& [command, rest] : cases) {
+        SCOPED_TRACE(command + " " + rest);
+        const CommandResult result = runHostForText(command + " " + rest);
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_NE(result.output.find("Usage: morvelt-host " + command + " "), std::string::npos) << result.output;
+        EXPECT_EQ(result.errors, "");
+    }
+    // After "--" it is a name.
+    const CommandResult named = runHostForText("info -- --help");
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_NE(named.errors.find("--help: "), std::string::npos) << named.errors;
+}
+
 /// A small clip that every system's decoder seeks in.
 std::string seekableAt(const std::string& rate)
 {
@@ -255,8 +338,13 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
 {
     const TemporaryDirectory folder;
     const std::string clip = seekableAt("25");
-    const std::string sound = shellWord(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"));
+    const auto soundClip = makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac");
+    const std::string sound = shellWord(soundClip);
     const std::string out = shellWord(folder / "out");
+    const auto pcm = [](const std::string& shape) {
+        return shellWord(
+            makeClip("pcm " + shape + ".mov", kPicture + kSound + kYuv + "-c:v libx264 -c:a pcm_s16le " + shape));
+    };
     const struct {
         std::string arguments;
         std::string summary; ///< A pattern for the last line.
@@ -268,6 +356,19 @@ TEST(HostCommands, EndLongWorkWithWhatWasDone)
         {"audio " + sound + " --out " + out + ".wav", "Wrote .*out\\.wav: 0\\.400 s of sound, 1 channel at 48000 Hz"},
         {"export " + sound + " --out " + out + ".mp4",
          "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, with AAC sound"},
+        // A sound track that says nothing of its coding holds nothing that the export would lose.
+        {"export " + shellWord(withoutSoundDescription(soundClip, folder.path())) + " --out " + out + ".mp4",
+         "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, without sound"},
+        // What an AAC encoder cannot take is said to have changed.
+        {"export " + pcm("-ac 16") + " --out " + out + ".mp4",
+         "Wrote .*out\\.mp4: 10 frames of H\\.264 at 64x36, with AAC sound mixed from 16 channels to 2"},
+        {"export " + pcm("-ar 384000") + " --out " + out + ".mp4",
+         "Wrote .*: 10 frames of H\\.264 at 64x36, with AAC sound at 48000 Hz from 384000 Hz"},
+        {"export " + pcm("-ac 6 -ar 8000") + " --out " + out + ".mp4",
+         "Wrote .*: 10 frames of H\\.264 at 64x36, with AAC sound mixed from 6 channels to 2 and at 48000 Hz from "
+         "8000 Hz"},
+        {"export " + pcm("-ac 2 -ar 44100") + " --out " + out + ".mp4",
+         "Wrote .*: 10 frames of H\\.264 at 64x36, with AAC sound"},
         {"still " + seekableAt("30000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",
          "Time code: drop-frame, 00:00:00;00\n"},
         {"still " + seekableAt("60000/1001") + " --frame 1 --timecode --out " + out, "Wrote 1 picture to .*out",

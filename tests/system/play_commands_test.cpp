@@ -40,28 +40,42 @@ TEST(StillCommand, SavesEachFrameAskedFor)
 TEST(StillCommand, WritesEveryPictureThatCanBeMadeAndNamesTheOthers)
 {
     const TemporaryDirectory folder;
-    // The sixth picture of the clip loses its beginning.
-    std::vector<uint8_t> bytes = readFile(makeJpegClip());
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    size_t start = 0;
-    for (int picture = 0; picture <= 5; ++picture)
-        start = text.find("\xFF\xD8", start + 1);
-    ASSERT_NE(start, std::string_view::npos);
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), 64, uint8_t{0});
-    writeFile(folder / "damaged.mov", bytes);
+    writeDamagedJpegClip(folder / "damaged.mov", 5);
 
-    const CommandResult result = runHost("still " + shellWord(folder / "damaged.mov") + " --frame 1,5,2,5,49 --out " +
-                                         shellWord(folder / "out"));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.errors.find(": frame 5 cannot be decoded; wrote 3 of 5 pictures to "), std::string::npos)
-        << result.errors;
-    // Each picture keeps the name of its place in the list.
-    for (const auto& [name, frame] : {std::pair{"0000.png", 1}, {"0002.png", 2}, {"0004.png", 49}}) {
-        const std::string greys = greysOf(folder / "out" / name);
-        EXPECT_EQ(readFrameNumber(320, 180, [&](int x, int y) { return static_cast<uint8_t>(greys[y * 320 + x]); }),
-                  frame);
+    const struct {
+        std::filesystem::path clip;
+        std::string frames;
+        std::string says;
+        std::vector<std::pair<const char*, int>> pictures; ///< Each picture keeps the name of its place in the list.
+    } cases[] = {
+        {folder / "damaged.mov",
+         "1,5,2,5,49",
+         ": frame 5 cannot be decoded; wrote 3 of 5 pictures to ",
+         {{"0000.png", 1}, {"0002.png", 2}, {"0004.png", 49}}},
+        {makeJpegClip(),
+         "0,10,50,99999,50,49",
+         ": has no frames 50 and 99999; its last is 49; wrote 3 of 6 pictures to ",
+         {{"0000.png", 0}, {"0001.png", 10}, {"0005.png", 49}}},
+        {folder / "damaged.mov",
+         "60,5",
+         ": frame 5 cannot be decoded and has no frame 60; its last is 49; wrote 0 of 2",
+         {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.frames);
+        const std::filesystem::path out = folder / ("out " + test.frames);
+        const CommandResult result =
+            runHost("still " + shellWord(test.clip) + " --frame " + test.frames + " --out " + shellWord(out));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.errors.find(test.says), std::string::npos) << result.errors;
+        for (const auto& [name, frame] : test.pictures) {
+            const std::string greys = greysOf(out / name);
+            EXPECT_EQ(readFrameNumber(320, 180, [&](int x, int y) { return static_cast<uint8_t>(greys[y * 320 + x]); }),
+                      frame);
+        }
+        std::error_code none;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out, none), {}), std::ssize(test.pictures));
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 3);
 }
 
 TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)
@@ -82,6 +96,30 @@ TEST(PlayCommand, AndStillFailForAClipThatCannotBeDecoded)
     EXPECT_EQ(runHost("still " + clip + " --frame 1 --out " + shellWord(folder.path())).exitCode, 1);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     EXPECT_EQ(runHost("play --headless " + clip).exitCode, 1);
+}
+
+TEST(PlayCommand, FailsWithTheReasonWhereTheDecoderFailsOnEveryFrame)
+{
+    const TemporaryDirectory folder;
+    // The file describes its two frames well, but their data are all damaged.
+    std::vector<uint8_t> bytes = readFile(makeClip("two frames.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=1 "
+                                                                     "-frames:v 2 -c:v libx264 -pix_fmt yuv420p"));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t data = text.find("mdat");
+    ASSERT_NE(data, std::string_view::npos);
+    const uint32_t size = uint32_t{bytes[data - 4]} << 24 | uint32_t{bytes[data - 3]} << 16 |
+                          uint32_t{bytes[data - 2]} << 8 | bytes[data - 1];
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(data + 4), size - 8, uint8_t{0x5A});
+    writeFile(folder / "damaged.mp4", bytes);
+    const std::string clip = shellWord(folder / "damaged.mp4");
+
+    const CommandResult play = runHost("play --headless --json " + clip);
+    EXPECT_EQ(play.exitCode, 1);
+    EXPECT_NE(play.errors.find(": no frame from 0 to 1 can be decoded"), std::string::npos) << play.errors;
+    const auto report = nlohmann::json::parse(play.output);
+    EXPECT_EQ(report["expected"], 2);
+    EXPECT_EQ(report["shown"], 0);
+    EXPECT_EQ(runHost("still " + clip + " --frame 0 --out " + shellWord(folder / "out")).exitCode, 1);
 }
 
 } // namespace

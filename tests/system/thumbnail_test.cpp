@@ -441,7 +441,7 @@ TEST_F(Thumbnails, WorkWaitsForTheTransportAndAResetCancelsItMeanwhile)
     const ThumbnailMaker maker(application, clip.video, {128, 72});
     for (int frame = 49; frame >= 0; --frame)
         ASSERT_EQ(numberIn(maker.picture(frame)), frame);
-    EXPECT_EQ(std::filesystem::file_size(recordPath), 68u);
+    EXPECT_FALSE(std::filesystem::exists(recordPath)) << "a build takes the place of the record only when it is whole";
     EXPECT_FALSE(clip.cache.isBusy());
 
     EXPECT_TRUE(clip.thumbnails.picture(5));

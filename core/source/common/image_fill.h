@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the module's contract, though nothing in the module calls it.
+// Kept for hosts; nothing in the module calls it.
 
 #include "core/source/common/plane_fill.h"
 #include "morvelt/result.h"

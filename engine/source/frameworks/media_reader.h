@@ -43,9 +43,12 @@ struct IVideoStreamReader : IUnknown {
 struct IRecoveryPoints : IUnknown {
     static constexpr InterfaceId<IRecoveryPoints> iid{"3F0B2D6E-8C41-4E7A-9B55-61D0C2A7E913"};
 
+    /// A sync sample whose units before its first slice cannot be read whole: no clean place to start.
+    static constexpr int64_t kUnreadable = -1;
+
     /// For a sync sample: how many frame numbers later the pictures are whole; 0 for one that is whole itself, or
-    /// whose stream does not say. Reads part of the sample, under the reader's lock.
-    virtual uint32_t recoveryFrames(int64_t index) = 0;
+    /// whose stream does not say; kUnreadable. Reads the head of the sample, under the reader's lock.
+    virtual int64_t recoveryFrames(int64_t index) = 0;
 };
 
 /// The packets of a sound track, read in order from a position.

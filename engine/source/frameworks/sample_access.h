@@ -39,8 +39,9 @@ struct IGopFrameCursor : IFrameCursor {
     /// Moves the run's start to the group before.
     virtual bool stepBack() = 0;
     virtual IMediaSample* next() = 0;
-    /// The presentation time from which the run's pictures are whole, or kUnknownTime if they all are: a run that
-    /// starts at a recovery point shows nothing whole before the recovery is complete.
+    /// The presentation time from which the run's pictures are what a decode from the stream's start gives, or
+    /// kUnknownTime if they all are: a run that starts at a recovery point shows nothing whole before the recovery is
+    /// complete.
     virtual int64_t firstWholeTime() = 0;
 };
 

@@ -109,6 +109,8 @@ Result SampleAccessBase::setDecoder(IVideoDecoder* decoder)
 
 int64_t SampleAccessBase::prepare(int64_t frameIndex, int64_t followingFrameIndex)
 {
+    if (frameIndex != kNoFrame)
+        learnAbout(decodeIndexOf(frameIndex));
     std::lock_guard lock(mutex_);
     if (frameIndex == kNoFrame) {
         run_ = {};
@@ -131,6 +133,13 @@ int64_t SampleAccessBase::prepare(int64_t frameIndex, int64_t followingFrameInde
 
 bool SampleAccessBase::stepBack()
 {
+    int64_t start = kNoFrame;
+    {
+        std::lock_guard lock(mutex_);
+        start = run_.start;
+    }
+    if (start >= 1)
+        learnAbout(start - 1);
     std::lock_guard lock(mutex_);
     if (run_.start < 1)
         return false;

@@ -79,6 +79,9 @@ protected:
     virtual Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const = 0;
     /// As IGopFrameCursor::firstWholeTime.
     virtual int64_t firstWholeTime(const Run&) const { return kUnknownTime; }
+    /// Called before a run is planned for that sample, outside this object's lock, so that what the plan needs of the
+    /// stream can be read.
+    virtual void learnAbout(int64_t /*decodeIndex*/) {}
 
 private:
     template <class Interface>

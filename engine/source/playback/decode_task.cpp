@@ -90,7 +90,7 @@ private:
     uint64_t framesFetched_ = 0;
     /// Frames before this time come out damaged: they refer to samples from before the start of the run, or the run's
     /// recovery is not complete.
-    int64_t firstSoundTime_ = INT64_MIN;
+    int64_t firstUndamagedTime_ = INT64_MIN;
 };
 
 bool Decode::run(IFrameCursor* cursor)
@@ -171,7 +171,7 @@ int64_t Decode::frameAfter(size_t position) const
 /// False if the decoder fails while it is drained. Any other failure costs only this frame.
 bool Decode::decodeInRun(IGopFrameCursor& cursor, const WorkItem& item, int64_t followingFrameIndex)
 {
-    firstSoundTime_ = INT64_MIN;
+    firstUndamagedTime_ = INT64_MIN;
     // A run that goes on may be past the frame, which then gets a run of its own.
     for (int attempt = 0; attempt < 2 && item.isPending(); ++attempt) {
         const int64_t answer = cursor.prepare(item.frameIndex, followingFrameIndex);
@@ -206,7 +206,7 @@ bool Decode::decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item
     }
     access->clearStash();
     decoder->control(DecoderControl::StartRun);
-    firstSoundTime_ = INT64_MIN;
+    firstUndamagedTime_ = INT64_MIN;
     return feedToTheEnd(cursor, item, true).has_value();
 }
 
@@ -231,9 +231,9 @@ std::optional<Decode::FeedEnd> Decode::feedToTheEnd(IGopFrameCursor& cursor, con
 void Decode::noteRunStart(IGopFrameCursor& cursor, int64_t firstTime, const WorkItem& item)
 {
     if (firstTime <= item.presentationTime)
-        firstSoundTime_ = firstTime;
+        firstUndamagedTime_ = firstTime;
     if (const int64_t wholeFrom = cursor.firstWholeTime(); wholeFrom != kUnknownTime)
-        firstSoundTime_ = std::max(firstSoundTime_, wholeFrom);
+        firstUndamagedTime_ = std::max(firstUndamagedTime_, wholeFrom);
 }
 
 Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool isNewRun)
@@ -253,7 +253,7 @@ Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool
         if (status == DecoderStatus::NeedsKeyFrame) {
             if (!cursor.stepBack())
                 return FeedEnd::NoKeyFrame;
-            firstSoundTime_ = INT64_MIN;
+            firstUndamagedTime_ = INT64_MIN;
             isNewRun = true;
         } else if (status != DecoderStatus::Ok) {
             resetDecoder();
@@ -311,8 +311,9 @@ bool Decode::collectFrames(ITaskControl& interruption)
 /// By this request or, being later than its last frame, presumably by the next.
 bool Decode::isWanted(int64_t time) const
 {
-    return time >= firstSoundTime_ && (time > items_.back().presentationTime ||
-                                       std::ranges::find(items_, time, &WorkItem::presentationTime) != items_.end());
+    return time >= firstUndamagedTime_ &&
+           (time > items_.back().presentationTime ||
+            std::ranges::find(items_, time, &WorkItem::presentationTime) != items_.end());
 }
 
 void Decode::place(IPtr<IMediaSample> frame)
@@ -374,7 +375,8 @@ public:
         IPtr<IFrameCursor> cursor;
         if (parts_.access->createCursor(cursor.put()) != Result::Ok)
             return false;
-        const auto what = [description = describeDecode(context_.getPackages())] { return description; };
+        // The packages stay as they were asked for until the decode is over.
+        const auto what = [this] { return describeDecode(context_.getPackages()); };
         Decode decode(parts_, context_.getPackages(), *control);
         const bool result = guardedAndLogged(*failures_, what, false, [&] { return decode.run(cursor.get()); });
         context_.setPackages(decode.takePackages());

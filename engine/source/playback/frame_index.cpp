@@ -26,8 +26,15 @@ IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttrib
 FrameIndex::FrameIndex(IVideoStreamReader& reader, const ShownSamples& shown) : heldFrames_(shown.heldFrames)
 {
     readSamples(reader, shown.sampleCount);
-    if (hasNonSync() && timesKnown_)
-        readRecoveryPoints(reader);
+    mayHaveRecoveryPoints_ = hasNonSync() && timesKnown_ && query<IRecoveryPoints>(&reader);
+    recoveredFrom_ = std::vector<std::atomic<int64_t>>(mayHaveRecoveryPoints_ ? syncSamples_.size() : 0);
+    for (std::atomic<int64_t>& from : recoveredFrom_)
+        from.store(kNotRead, std::memory_order_relaxed);
+    if (mayHaveRecoveryPoints_) {
+        countedBefore_.resize(samples_.size() + 1);
+        for (size_t index = 0; index < samples_.size(); ++index)
+            countedBefore_[index + 1] = countedBefore_[index] + !samples_[index].isReordered;
+    }
     displayOrder_.resize(samples_.size());
     std::iota(displayOrder_.begin(), displayOrder_.end(), int64_t{0});
     if (!timesKnown_)
@@ -62,27 +69,64 @@ void FrameIndex::readSamples(IVideoStreamReader& reader, int64_t sampleCount)
     }
 }
 
+void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeIndex)
+{
+    // A stream that states nothing costs a read of each sync sample that a jump looks at, and only once.
+    if (!mayHaveRecoveryPoints_ || syncSamples_.empty() || decodeIndex < 0 || decodeIndex >= sampleCount())
+        return;
+    const auto points = query<IRecoveryPoints>(&reader);
+    std::optional<ReaderLock> lock;
+    const auto learn = [&](size_t sync) {
+        if (recoveredFrom(sync) != kNotRead)
+            return;
+        if (!lock)
+            lock.emplace(reader);
+        const int64_t frames = points->recoveryFrames(syncSamples_[sync]);
+        const int64_t from = frames == 0 ? kWholePicture
+                             : frames == IRecoveryPoints::kUnreadable
+                                 ? sampleCount()
+                                 : firstWholeSampleAfter(syncSamples_[sync], frames);
+        recoveredFrom_[sync].store(from, std::memory_order_relaxed);
+    };
+    learn(0);
+    // Whether a decode from a recovery point after the first is exact depends on the point after it, so that one is
+    // known first.
+    const auto after = static_cast<size_t>(std::ranges::upper_bound(syncSamples_, decodeIndex) - syncSamples_.begin());
+    if (after > 1 && after < syncSamples_.size())
+        learn(after);
+    for (size_t sync = after, lookedAt = 0; sync-- > 0 && lookedAt < kMostLookedBack; ++lookedAt) {
+        learn(sync);
+        // The sample may lead its group, and then its range begins a group earlier.
+        if (isExactAt(decodeIndex, syncSamples_[sync])) {
+            if (sync > 0)
+                learn(sync - 1);
+            break;
+        }
+    }
+}
+
 /// A recovery point counts frame numbers, which only reference pictures take. Counting only the pictures that are not
 /// shown before an earlier one is exact without B-pictures, and otherwise errs towards later.
-void FrameIndex::readRecoveryPoints(IVideoStreamReader& reader)
+int64_t FrameIndex::firstWholeSampleAfter(int64_t syncSample, int64_t frames) const
 {
-    const auto points = query<IRecoveryPoints>(&reader);
-    if (!points)
-        return;
-    std::vector<int64_t> recoveredFrom(syncSamples_.size(), kNoFrame);
-    bool hasRecovery = false;
-    for (size_t sync = 0; sync < syncSamples_.size(); ++sync) {
-        int64_t frames = points->recoveryFrames(syncSamples_[sync]);
-        if (frames == 0)
-            continue;
-        hasRecovery = true;
-        int64_t index = syncSamples_[sync];
-        while (frames > 0 && ++index < sampleCount())
-            frames -= !samples_[index].isReordered;
-        recoveredFrom[sync] = index;
-    }
-    if (hasRecovery)
-        recoveredFrom_ = std::move(recoveredFrom);
+    const int64_t wanted = countedBefore_[syncSample + 1] + frames;
+    if (wanted > countedBefore_.back())
+        return sampleCount();
+    return std::ranges::lower_bound(countedBefore_, wanted) - countedBefore_.begin() - 1;
+}
+
+int64_t FrameIndex::exactFrom(size_t sync) const
+{
+    // Measured on intra-refresh streams, a decode that starts at a recovery point may carry damage into what it
+    // claims is whole, until the refresh after it has passed too. The first one has nothing before it to start from,
+    // and one that comes last, or before a whole picture, nothing after it to vouch for it.
+    const int64_t from = recoveredFrom(sync);
+    if (from < 0 || sync == 0)
+        return from;
+    const int64_t next = sync + 1 < syncSamples_.size() ? recoveredFrom(sync + 1) : sampleCount();
+    if (next == kNotRead)
+        return from;
+    return next == kWholePicture ? sampleCount() : std::max(from, next);
 }
 
 int64_t FrameIndex::shownSampleOf(int64_t frameIndex) const
@@ -91,24 +135,39 @@ int64_t FrameIndex::shownSampleOf(int64_t frameIndex) const
     return hasNonSync() || hidesSamples_ ? displayOrder_[shown] : shown;
 }
 
+int64_t FrameIndex::standInFor(int64_t frameIndex) const
+{
+    if (recoveredFrom_.empty() || recoveredFrom(0) < 0 || recoveredFrom(0) >= sampleCount())
+        return frameIndex;
+    // The frames before the stream's first whole picture, though they have no sample of their own that decodes whole.
+    const int64_t wholeTime = samples_[recoveredFrom(0)].presentationTime;
+    const auto whole = std::ranges::lower_bound(displayOrder_, wholeTime, {},
+                                                [this](int64_t index) { return samples_[index].presentationTime; });
+    if (whole == displayOrder_.end())
+        return frameIndex;
+    return std::max(frameIndex, heldFrames_ + (whole - displayOrder_.begin()));
+}
+
 int64_t FrameIndex::decodeIndexOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count())
         return kNoFrame;
-    return shownSampleOf(frameIndex);
+    return shownSampleOf(standInFor(frameIndex));
 }
 
 int64_t FrameIndex::presentationTimeOf(int64_t frameIndex) const
 {
     if (frameIndex < 0 || frameIndex >= count() || !timesKnown_)
         return kUnknownTime;
-    return samples_[displayOrder_[std::max<int64_t>(frameIndex - heldFrames_, 0)]].presentationTime;
+    return samples_[displayOrder_[std::max<int64_t>(standInFor(frameIndex) - heldFrames_, 0)]].presentationTime;
 }
 
 int64_t FrameIndex::shownTimeOf(int64_t frameIndex) const
 {
-    const int64_t time = presentationTimeOf(frameIndex);
-    if (time == kUnknownTime || frameIndex >= heldFrames_)
+    if (frameIndex < 0 || frameIndex >= count() || !timesKnown_)
+        return kUnknownTime;
+    const int64_t time = samples_[displayOrder_[std::max<int64_t>(frameIndex - heldFrames_, 0)]].presentationTime;
+    if (frameIndex >= heldFrames_)
         return time;
     // The wraps of a damaged stream's times are of no harm here.
     const auto next =
@@ -126,27 +185,29 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
     DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : sampleCount()};
     if (syncsBefore > 1 && leads(decodeIndex, range.first))
         range.first = nextSync[-2];
-    // A recovery point whose pictures are not yet whole here needs the one before, which may be another.
-    for (auto sync = std::ranges::lower_bound(syncSamples_, range.first);
-         sync != syncSamples_.begin() && sync != syncSamples_.end() && !isRecoveredAt(decodeIndex, *sync); --sync)
+    // A recovery point whose pictures are not yet exact here needs the one before, which may be another.
+    auto sync = std::ranges::lower_bound(syncSamples_, range.first);
+    for (size_t lookedAt = 0; lookedAt < kMostLookedBack && sync != syncSamples_.begin() &&
+                              sync != syncSamples_.end() && !isExactAt(decodeIndex, *sync);
+         ++lookedAt, --sync)
         range.first = sync[-1];
     return range;
 }
 
-int64_t FrameIndex::recoveryTimeOf(int64_t syncSample) const
+int64_t FrameIndex::exactTimeFrom(int64_t syncSample) const
 {
     const auto sync = std::ranges::lower_bound(syncSamples_, syncSample);
     if (recoveredFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
         return kUnknownTime;
-    const int64_t from = recoveredFrom_[sync - syncSamples_.begin()];
-    if (from == kNoFrame)
+    const int64_t from = exactFrom(sync - syncSamples_.begin());
+    if (from < 0)
         return kUnknownTime;
     return from < sampleCount() ? samples_[from].presentationTime : INT64_MAX;
 }
 
-bool FrameIndex::isRecoveredAt(int64_t decodeIndex, int64_t syncSample) const
+bool FrameIndex::isExactAt(int64_t decodeIndex, int64_t syncSample) const
 {
-    const int64_t time = recoveryTimeOf(syncSample);
+    const int64_t time = exactTimeFrom(syncSample);
     return time == kUnknownTime || (decodeIndex < sampleCount() && samples_[decodeIndex].presentationTime >= time);
 }
 

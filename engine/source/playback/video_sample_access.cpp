@@ -35,6 +35,12 @@ IPtr<IVideoSampleAccess> VideoSampleAccess::create(IVideoStreamReader* reader, I
     return makeObject<VideoSampleAccess>(reader, decoder, FrameIndex::getOrBuild(*reader, *info, frameCount));
 }
 
+Result VideoSampleAccess::createCursor(IFrameCursor** cursor)
+{
+    index_->learnRecoveryPoints(*reader_, 0);
+    return SampleAccessBase::createCursor(cursor);
+}
+
 Result VideoSampleAccess::setDecoder(IVideoDecoder* decoder)
 {
     const ReaderLock lock(*reader_);
@@ -53,7 +59,7 @@ SampleAccessBase::Plan VideoSampleAccess::plan(const Run& run, int64_t frameInde
     // A sample that was fed already may still be in the decoder, if its frame is shown after the last one asked for.
     const bool isOnItsWay = index >= run.position || index_->presentationTimeOf(frameIndex) > run.targetTime;
     if (run.isActive() && index <= run.end && isOnItsWay && run.goesOnCheaperThan(ownRun) &&
-        !index_->leads(index, run.origin) && index_->isRecoveredAt(index, run.origin))
+        !index_->leads(index, run.origin) && index_->isExactAt(index, run.origin))
         return {index + kLookahead};
     return {index + kLookahead, ownRun};
 }

@@ -14,6 +14,8 @@ public:
         : SampleAccessBase(decoder), reader_(reader), index_(std::move(index))
     {}
 
+    /// Also reads what the stream's first frames need to know, on the calling thread.
+    Result createCursor(IFrameCursor** cursor) override;
     int64_t presentationTimeOf(int64_t frameIndex) override { return index_->presentationTimeOf(frameIndex); }
     int64_t shownTimeOf(int64_t frameIndex) override { return index_->shownTimeOf(frameIndex); }
     /// Waits for a task that holds the reader.
@@ -31,7 +33,8 @@ private:
     }
     std::unique_ptr<SampleFetcher> openFetcher() override;
     Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const override;
-    int64_t firstWholeTime(const Run& run) const override { return index_->recoveryTimeOf(run.origin); }
+    int64_t firstWholeTime(const Run& run) const override { return index_->exactTimeFrom(run.origin); }
+    void learnAbout(int64_t decodeIndex) override { index_->learnRecoveryPoints(*reader_, decodeIndex); }
 
     const IPtr<IVideoStreamReader> reader_;
     const IPtr<FrameIndex> index_;

@@ -12,11 +12,11 @@ namespace {
 constexpr int64_t kGraceMs = 1000;
 constexpr int64_t kEndTimeoutMs = 5000;
 
-void answer(const PreloadRequest& request, bool succeeded)
+void answer(const PreloadRequest& request, bool succeeded, FailureLog& failures)
 {
     if (!request.callback)
         return;
-    guarded([&] {
+    guardedAndLogged(failures, "the answer to a request", [&] {
         if (succeeded)
             request.callback->onDone(request.requestId, request.cache.get());
         else
@@ -79,7 +79,7 @@ void ThumbnailThread::cancelPending()
         changed_.wait(lock, [&] { return finishedCount_ >= running; });
     lock.unlock();
     for (const PreloadRequest& request : dropped)
-        answer(request, false);
+        answer(request, false, failures_);
 }
 
 uint32_t ThumbnailThread::run()
@@ -110,13 +110,13 @@ uint32_t ThumbnailThread::run()
 
 void ThumbnailThread::serve(const PreloadRequest& request)
 {
-    bool succeeded = guarded(false, [&] { return process(request); });
+    bool succeeded = guardedAndLogged(failures_, "a request", false, [&] { return process(request); });
     {
         const std::lock_guard lock(mutex_);
         succeeded = succeeded && !cancel_;
         current_ = nullptr;
     }
-    answer(request, succeeded);
+    answer(request, succeeded, failures_);
 }
 
 bool ThumbnailThread::process(const PreloadRequest& request)

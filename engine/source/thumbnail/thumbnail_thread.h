@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "base/thread.h"
 #include "engine/source/thumbnail/preload_request.h"
 
@@ -42,6 +43,7 @@ private:
     bool isEnding_ = false;
     std::atomic<bool> hasLeft_{false};
     std::atomic<bool> cancel_{false}; ///< Of the current request.
+    FailureLog failures_{"The thumbnail thread"};
 };
 
 } // namespace Tollerwyn::Video::Thumbnail

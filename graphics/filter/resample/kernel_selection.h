@@ -12,9 +12,9 @@ ResampleKernels chooseKernels(ElementKind kind, CpuFeatures features);
 /// processor's.
 CpuFeatures resamplerCpuFeatures();
 
-/// Part of the module's contract, though nothing in the module calls it. With `all`, the resamplers' features become
-/// the processor's again; otherwise they become that one level alone, provided the processor has it. False, and
-/// nothing changes, for a level that the processor lacks. Resamplers already made keep their kernels.
+/// Kept for hosts; nothing in the module calls it. With `all`, the resamplers' features become the processor's again;
+/// otherwise they become that one level alone, provided the processor has it. False, and nothing changes, for a level
+/// that the processor lacks. Resamplers already made keep their kernels.
 bool setResamplerCpuLevel(CpuLevel level, bool all = false);
 
 } // namespace Tollerwyn::Graphics::Resample

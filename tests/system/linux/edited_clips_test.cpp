@@ -61,6 +61,32 @@ std::filesystem::path shortEdit(const std::filesystem::path& folder)
                      Mp4::replaceBoxes(std::string(bytes.begin(), bytes.end()), {{"elst", edits}}));
 }
 
+/// A trim of HEVC in open groups whose table of sync samples leaves out its first sample, the intra picture that
+/// decoding starts at, as writers do that list only the IDR pictures. The edit begins ten pictures after it; of the
+/// pictures before the edit, some lead it and refer to an earlier group.
+std::filesystem::path unlistedIntraPicture(const std::filesystem::path& folder)
+{
+    const auto groups = makeClip({.name = "hevc open groups.mp4",
+                                  .codec = "-c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params "
+                                           "log-level=none:keyint=27:min-keyint=27:open-gop=1:scenecut=0",
+                                  .frames = 100});
+    const auto trim = makeClip("hevc trim.mp4", "-ss 1.5 -i " + shellWord(groups) + " -c copy -t 2");
+    const std::vector<uint8_t> bytes = readFile(trim);
+    const std::string file(bytes.begin(), bytes.end());
+    // The version word and the count, then the sync samples' numbers.
+    const size_t table = file.find("stss") + 4;
+    const auto word = [&](size_t at) {
+        return int64_t{static_cast<uint8_t>(file[at])} << 24 | int64_t{static_cast<uint8_t>(file[at + 1])} << 16 |
+               int64_t{static_cast<uint8_t>(file[at + 2])} << 8 | static_cast<uint8_t>(file[at + 3]);
+    };
+    const int64_t count = word(table + 4);
+    EXPECT_EQ(word(table + 8), 1);
+    std::string syncSamples = Mp4::numbers(4, {0, count - 1});
+    for (int64_t entry = 1; entry < count; ++entry)
+        syncSamples += Mp4::numbers(4, {word(table + 8 + 4 * static_cast<size_t>(entry))});
+    return Mp4::save(folder / "unlisted intra picture.mp4", Mp4::replaceBoxes(file, {{"stss", syncSamples}}));
+}
+
 struct EditedClip {
     std::string name;
     std::filesystem::path path;
@@ -85,6 +111,7 @@ TEST(EditedClips, ShowTheFramesThatFfmpegDecodesWhereItPutsThem)
                   sound + "-itsoffset 4.4 -i " + source + " -map 1:v -map 0:a -t 6 -c:v copy -c:a aac"),
          110, 2, 6},
         {"edit shorter than the media", shortEdit(folder.path()), 0, 1, 2.52},
+        {"HEVC whose first intra picture is not a listed sync sample", unlistedIntraPicture(folder.path()), 0, 0, 1},
     };
     for (const EditedClip& clip : clips) {
         SCOPED_TRACE(clip.name);

@@ -155,7 +155,7 @@ TEST_F(ExportMovie, AFailedOrCancelledExportSaysWhyAndLeavesTheEarlierFile)
         {"trap '' XFSZ; ulimit -f 20; " + commandFor(longClip), "failed"},
         {commandFor(sources / "cut.mp4"), "cannot be decoded"},
         {commandFor(longClip, "--size 161x90"), "even", 2},
-        {commandFor(longClip, "--size 40000x40000"), "no H.264 encoder"},
+        {commandFor(longClip, "--size 16384x16384"), "no H.264 encoder"},
     };
     const std::vector<uint8_t> earlier{1, 2, 3};
     writeFile(path, earlier);

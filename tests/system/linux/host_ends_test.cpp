@@ -3,14 +3,21 @@
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <regex>
+#include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,10 +54,26 @@ private:
     int number_ = -1;
 };
 
+/// Twenty minutes, long enough that it still runs when the signal comes.
+std::filesystem::path longClip()
+{
+    return makeClip("long.mp4",
+                    "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 250");
+}
+
+/// A shell condition: the host, which is $host, has taken the signal over, so that it no longer ends the program at
+/// once.
+std::string catches(int signal)
+{
+    return "[ $((0x$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$host/status) >> " + std::to_string(signal - 1) +
+           " & 1)) -eq 1 ]";
+}
+
 TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
 {
-    const std::string clip = shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p "
-                                                          "-c:v libx264"));
+    const std::filesystem::path path =
+        makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p -c:v libx264");
+    const std::string clip = shellWord(path);
     const SilentDisplay silent;
     ASSERT_FALSE(silent.name().empty());
     // No server at all; one that takes the connection and is silent; none named.
@@ -65,6 +88,16 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
         EXPECT_TRUE(result.errors.ends_with(": there is no display to play on; try --headless\n")) << result.errors;
         EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
     }
+    // Cancelled while it waits on the silent one, once it has connected, it ends as cancelled, not for want of a
+    // display.
+    const CommandResult cancelled =
+        runShell("env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() + " play " + clip +
+                 " & host=$!\nuntil " + catches(SIGINT) +
+                 " && ls -l /proc/$host/fd 2>/dev/null | grep -q socket: || ! kill -0 $host; do "
+                 "sleep 0.01; done\nkill -INT $host\n"
+                 "wait $host");
+    EXPECT_EQ(cancelled.exitCode, 1);
+    EXPECT_EQ(cancelled.errors, "morvelt-host: " + path.string() + ": cancelled\n");
 }
 
 TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
@@ -91,20 +124,21 @@ TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
     }
 }
 
-/// Runs the host in the background of a shell, sends it the signal once `ready` (a shell condition) holds, and waits.
+/// Runs the host in the background of a shell, as $host, sends it the signal once `ready` (a shell condition) holds or
+/// the host has ended, and waits. A host that a signal does not end is killed after a minute, which fails the test.
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
     return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
-                    "; do sleep 0.01; done\nkill -" + signal + " $host\nwait $host");
+                    " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" + signal +
+                    " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\nwait $host");
 }
 
 TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
 {
     const TemporaryDirectory folder;
     // Long enough that it is still running when the signal comes.
-    const std::string clip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p "
-                                                            "-c:v libx264 -preset ultrafast -g 250"));
+    const std::string clip = shellWord(longClip());
     const std::string out = shellWord(folder / "out.mp4");
     for (const char* signal : {"HUP", "INT", "TERM"}) {
         SCOPED_TRACE(signal);
@@ -115,6 +149,62 @@ TEST(HostEnds, AClosedTerminalCancelsAnExportAndLeavesNothing)
         EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
         EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     }
+}
+
+TEST(HostEnds, ACancelledPlaySaysSoAndCountsOnlyTheFramesThatCameDue)
+{
+    const std::filesystem::path clip = longClip();
+    const struct {
+        const char* output;
+        const char* signal;
+        int number;
+    } cases[] = {{"--headless", "INT", SIGINT},
+                 {"--headless", "HUP", SIGHUP},
+                 {"--output simulated-card --mode \"PAL - 8-Bit Y\"", "TERM", SIGTERM},
+                 {"--output simulated-card --mode \"PAL - 8-Bit Y\"", "INT", SIGINT}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.output) + " " + test.signal);
+        const CommandResult result =
+            interrupted("play " + shellWord(clip) + " --json " + test.output, catches(test.number), test.signal);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errors, "morvelt-host: " + clip.string() + ": cancelled\n");
+        const auto report = nlohmann::json::parse(result.output);
+        EXPECT_LT(report.at("expected"), 30000) << report;
+        EXPECT_LE(report.at("shown"), report.at("expected")) << report;
+        if (report.contains("missed")) {
+            EXPECT_LE(report.at("shown").get<int>() + report.at("missed").get<int>(), report.at("expected")) << report;
+        }
+    }
+}
+
+/// Runs the commands in a shell that has a display server of its own, which $DISPLAY names and $server is.
+CommandResult onAScreen(const std::string& commands)
+{
+    const TemporaryDirectory folder;
+    const std::string display = shellWord(folder / "display");
+    return runShell("Xvfb -displayfd 1 -screen 0 640x480x24 >" + display + " 2>/dev/null & server=$!\nuntil [ -s " +
+                    display + " ] || ! kill -0 $server; do sleep 0.01; done\nexport DISPLAY=:$(cat " + display + ")\n" +
+                    commands + "\nstatus=$?\nkill $server 2>/dev/null\nwait $server\nexit $status");
+}
+
+TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
+{
+    const std::filesystem::path clip = longClip();
+    // Once the window has shown its first frame.
+    const std::string play = hostCommand() + " play " + shellWord(clip) +
+                             " --json & host=$!\nuntil xwininfo -root -tree | grep -q 'Morvelt - frame' || ! kill -0 "
+                             "$host; do sleep 0.01; done\n";
+    const CommandResult cancelled = onAScreen(play + "kill -INT $host\nwait $host");
+    EXPECT_EQ(cancelled.exitCode, 1);
+    EXPECT_EQ(cancelled.errors, "morvelt-host: " + clip.string() + ": cancelled\n");
+    const auto report = nlohmann::json::parse(cancelled.output);
+    EXPECT_LT(report.at("expected"), 30000) << report;
+    EXPECT_TRUE(report.at("shown") >= 1 && report.at("shown") <= report.at("expected")) << report;
+
+    // The display library's own last words are not the host's.
+    const CommandResult closed = onAScreen(play + "kill $server\nwait $host");
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.errors, "morvelt-host: " + clip.string() + ": the display closed\n");
 }
 
 TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
@@ -135,11 +225,93 @@ TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
     EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
 }
 
-TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
+TEST(HostEnds, APipeThatIsNeverReadIsGivenUpWhenCancelled)
 {
     const TemporaryDirectory folder;
-    const std::string clip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p "
-                                                            "-c:v libx264 -preset ultrafast -g 250"));
+    std::filesystem::create_directory(folder / "temporary");
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Far more sound than the pipe holds.
+    const std::string clip = shellWord(makeClip("sound.mp4", "-f lavfi -i sine=r=48000:d=4 -c:a aac"));
+    const std::string temporary = shellWord(folder / "temporary");
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        // The reader holds the pipe open and never reads; once the pipe is full, the host waits to write.
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        std::optional<CommandResult> result;
+        std::thread host([&] {
+            result = interrupted("audio " + clip + " --out " + shellWord(pipe), "test -e " + shellWord(folder / "full"),
+                                 signal, temporary);
+        });
+        EXPECT_TRUE(waitUntil([&] {
+            int held = 0;
+            return ioctl(reader, FIONREAD, &held) == 0 && held >= capacity;
+        }));
+        writeFile(folder / "full", {});
+        host.join();
+        close(reader);
+        std::filesystem::remove(folder / "full");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exitCode, 1);
+        EXPECT_TRUE(result->errors.ends_with(": cancelled\n")) << result->errors;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+    }
+}
+
+TEST(HostEnds, ACancelledBuildKeepsTheRecordThatWasThere)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path record = folder / "record.v2cache";
+    const std::string strip = " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(record);
+    const std::string shortClip =
+        shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p -c:v libx264"));
+    ASSERT_EQ(runHost("thumbnails " + shortClip + strip).exitCode, 0);
+    const std::vector<uint8_t> earlier = readFile(record);
+    writeFile(folder / "earlier", earlier);
+    // Another video, long enough that its build is still running when the signal comes.
+    const std::string longClip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt "
+                                                                "yuv420p -c:v libx264 -preset ultrafast -g 250"));
+    // The build has begun once it has a file of its own, or once it has changed the record.
+    const std::string begun = "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1 || ! cmp -s " +
+                              shellWord(record) + " " + shellWord(folder / "earlier");
+    for (const char* signal : {"INT", "TERM", "KILL"}) {
+        SCOPED_TRACE(signal);
+        const CommandResult result = interrupted("thumbnails " + longClip + strip, begun, signal);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(readFile(record) == earlier);
+        if (std::string(signal) == "KILL")
+            continue;
+        EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
+    }
+}
+
+TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
+{
+    {
+        // While a picture waits for a pipe that nobody reads, and the pictures after it have been written.
+        const TemporaryDirectory folder;
+        std::filesystem::create_directories(folder / "temporary");
+        std::filesystem::create_directories(folder / "out");
+        ASSERT_EQ(mkfifo((folder / "out" / "0001.png").c_str(), 0600), 0);
+        const std::string out = shellWord(folder / "out");
+        const CommandResult result = interrupted("still " + shellWord(longClip()) + " --frame 0,1,2 --out " + out,
+                                                 "test -e " + out + "/0000.png -a -e " + out + "/0002.png", "INT",
+                                                 shellWord(folder / "temporary"));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(
+            result.errors.ends_with(": cancelled; wrote 2 of 3 pictures to " + (folder / "out").string() + "\n"))
+            << result.errors;
+        EXPECT_TRUE(std::filesystem::is_fifo(folder / "out" / "0001.png"));
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "temporary"));
+    }
+
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(longClip());
     std::string frames = "0";
     for (int frame = 1; frame < 3000; ++frame)
         frames += "," + std::to_string(frame * 7 % 30000);

@@ -1,5 +1,6 @@
 // What the host's commands do to the outputs that they are given: a pipe or a device is written in place, a link's
-// target is written, and nothing else in the folder changes.
+// target is written, what the user may not write is kept, a replaced file keeps its rights and its other names, and
+// nothing else in the folder changes.
 
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
@@ -16,8 +17,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Tollerwyn::Test {
@@ -42,6 +46,91 @@ std::vector<Writing> commandsWriting()
             {"thumbnails " + clip + " --count 2 --height 18 --out ", ".png"},
             {"export " + clip + " --out ", ".mp4"}};
 }
+
+/// Runs the host as a user without the rights of root: the user that runs the test, or "nobody" if that is root.
+/// Rights that root passes over are tested only as such a user.
+class OrdinaryUser {
+public:
+    OrdinaryUser()
+    {
+        if (geteuid() != 0) {
+            uid_ = geteuid();
+            gid_ = getegid();
+            return;
+        }
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody) {
+            whyNot_ = "this runs as root, and there is no user \"nobody\" to run the host as";
+            return;
+        }
+        uid_ = nobody->pw_uid;
+        gid_ = nobody->pw_gid;
+        prefix_ = "setpriv --reuid=" + std::to_string(uid_) + " --regid=" + std::to_string(gid_) + " --clear-groups ";
+        const CommandResult who = runShell(prefix_ + "id -u");
+        if (who.exitCode != 0 || who.output != std::to_string(uid_) + "\n")
+            whyNot_ = "this runs as root, and cannot run a program as \"nobody\": " + who.errors;
+    }
+
+    /// Why the host cannot be run as such a user; empty if it can.
+    const std::string& whyNot() const { return whyNot_; }
+    bool isRoot() const { return !prefix_.empty(); }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+    /// The words that start the host as this user.
+    std::string host() const { return prefix_ + hostCommand(); }
+    bool mayWrite(const std::filesystem::path& path) const
+    {
+        return runShell(prefix_ + "test -w " + shellWord(path)).exitCode == 0;
+    }
+
+    /// Gives the file to the user, as if the user had made it.
+    void own(const std::filesystem::path& path) const
+    {
+        if (isRoot() && lchown(path.c_str(), uid_, gid_) != 0)
+            throw std::runtime_error("cannot give " + path.string() + " to nobody");
+    }
+    void own(const std::filesystem::path& path, std::filesystem::perms rights) const
+    {
+        own(path);
+        std::filesystem::permissions(path, rights);
+    }
+
+private:
+    std::string prefix_;
+    std::string whyNot_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+/// What a file is to its users: its bytes, rights, owner and group, and which file it is.
+struct FileState {
+    std::vector<uint8_t> bytes;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    ino_t file = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return {};
+    return {S_ISREG(status.st_mode) ? readFile(path) : std::vector<uint8_t>(), status.st_mode, status.st_uid,
+            status.st_gid, status.st_ino};
+}
+
+/// Everything in a folder, to see that a command left it as it was.
+std::map<std::filesystem::path, FileState> everythingIn(const std::filesystem::path& folder)
+{
+    std::map<std::filesystem::path, FileState> states;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        states[entry.path()] = stateOf(entry.path());
+    return states;
+}
+
+const std::vector<uint8_t> kOld{'o', 'l', 'd'};
 
 /// The entries of a folder, with the kind of each.
 std::map<std::string, std::filesystem::file_type> entriesOf(const std::filesystem::path& folder)
@@ -210,6 +299,217 @@ TEST(HostOutputs, ARecordIsBuiltThroughALinkAndOnlyOverARecord)
     }
     EXPECT_EQ(std::filesystem::file_size(folder / "short.v2cache"), 2U);
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+/// A folder of the ordinary user's, for the host to write in as that user.
+class HostOutputsAsAUser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Root may write what others may not: a test that cannot leave those rights behind has not shown anything.
+        ASSERT_EQ(user.whyNot(), "");
+        user.own(folder.path());
+    }
+
+    const OrdinaryUser user;
+    const TemporaryDirectory folder;
+};
+
+using std::filesystem::perms;
+
+TEST_F(HostOutputsAsAUser, WhatTheUserMayNotWriteIsKeptAndTheLineSaysWhy)
+{
+    std::filesystem::create_directory(folder / "read-only folder");
+    user.own(folder / "read-only folder", perms(0555));
+    writeFile(folder / "a file", kOld);
+    user.own(folder / "a file");
+    const std::string clip = shellWord(soundClip());
+    const struct {
+        std::string name; ///< Where the output goes, before its ending.
+        std::string reason;
+    } places[] = {
+        {"read-only", "permission denied"},
+        {"read-only folder/new", "permission denied"},
+        {"missing folder/new", "no such folder"},
+        {"a file/new", "not a folder"},
+    };
+    std::vector<std::pair<std::string, std::string>> cases; // The command, and where it cannot write.
+    for (const auto& [command, ending] : commandsWriting()) {
+        writeFile(folder / ("read-only" + ending), kOld);
+        user.own(folder / ("read-only" + ending), perms(0444));
+        ASSERT_FALSE(user.mayWrite(folder / ("read-only" + ending))) << "the user may write a read-only file";
+        for (const auto& [name, reason] : places)
+            cases.emplace_back(command + shellWord(folder / (name + ending)), name + ending + ": " + reason);
+    }
+    // A record that cannot be written, and a strip that cannot, which is known before the record is built.
+    writeFile(folder / "read-only.v2cache", {});
+    user.own(folder / "read-only.v2cache", perms(0444));
+    const std::string strip = " --out " + shellWord(folder / "strip.png") + " --cache ";
+    cases.emplace_back("thumbnails " + clip + strip + shellWord(folder / "read-only.v2cache"),
+                       "read-only.v2cache: permission denied");
+    cases.emplace_back("thumbnails " + clip + strip + shellWord(folder / "missing folder/new.v2cache"),
+                       "missing folder/new.v2cache: no such folder");
+    cases.emplace_back("thumbnails " + clip + " --out " + shellWord(folder / "missing folder/strip.png") + " --cache " +
+                           shellWord(folder / "new.v2cache"),
+                       "missing folder/strip.png: no such folder");
+
+    const auto before = everythingIn(folder.path());
+    for (const auto& [arguments, says] : cases) {
+        SCOPED_TRACE(arguments);
+        const CommandResult result = runShell(user.host() + " " + arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.ends_with(": cannot write " + folder.path().string() + "/" + says + "\n"))
+            << result.errors;
+        EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
+        EXPECT_TRUE(everythingIn(folder.path()) == before);
+    }
+}
+
+TEST_F(HostOutputsAsAUser, AReplacedFileKeepsItsRightsAndItsOtherNames)
+{
+    std::vector<Writing> writings = commandsWriting();
+    writings.push_back(
+        {"thumbnails " + shellWord(soundClip()) + " --out " + shellWord(folder / "strip.png") + " --cache ",
+         ".v2cache"});
+    for (const auto& [command, ending] : writings) {
+        SCOPED_TRACE(command);
+        for (const perms rights : {perms(0600), perms(0640), perms(0604)}) {
+            const std::filesystem::path path = folder / ("kept" + ending);
+            writeFile(path, {});
+            user.own(path, rights);
+            const CommandResult result = runShell(user.host() + " " + command + shellWord(path));
+            ASSERT_EQ(result.exitCode, 0) << result.errors;
+            const FileState after = stateOf(path);
+            EXPECT_GT(after.bytes.size(), 0U);
+            EXPECT_EQ(after.mode, S_IFREG | static_cast<mode_t>(rights));
+            EXPECT_EQ(std::pair(after.owner, after.group), std::pair(user.uid(), user.gid()));
+        }
+
+        // A file with two names is written through, and both see what was written.
+        const std::filesystem::path linked = folder / ("linked" + ending), other = folder / ("other name" + ending);
+        writeFile(linked, {});
+        user.own(linked, perms(0640));
+        std::filesystem::create_hard_link(linked, other);
+        const CommandResult throughLink = runShell(user.host() + " " + command + shellWord(linked));
+        ASSERT_EQ(throughLink.exitCode, 0) << throughLink.errors;
+        EXPECT_EQ(std::filesystem::hard_link_count(linked), 2U);
+        EXPECT_TRUE(std::filesystem::equivalent(linked, other));
+        EXPECT_GT(std::filesystem::file_size(other), 0U);
+        EXPECT_EQ(stateOf(linked).mode, S_IFREG | 0640U);
+
+        // A file that the user may write, in a folder that the user may not, is written through.
+        const std::filesystem::path closed = folder / "closed folder", inClosed = closed / ("file" + ending);
+        std::filesystem::create_directory(closed);
+        writeFile(inClosed, {});
+        user.own(inClosed, perms(0600));
+        user.own(closed, perms(0555));
+        const ino_t file = stateOf(inClosed).file;
+        const CommandResult throughFolder = runShell(user.host() + " " + command + shellWord(inClosed));
+        EXPECT_EQ(throughFolder.exitCode, 0) << throughFolder.errors;
+        EXPECT_EQ(stateOf(inClosed).file, file);
+        EXPECT_GT(std::filesystem::file_size(inClosed), 0U);
+        std::filesystem::permissions(closed, perms::owner_all);
+        std::filesystem::remove_all(closed);
+
+        // Root replaces a file of another user's as that user's.
+        if (user.isRoot()) {
+            const std::filesystem::path theirs = folder / ("theirs" + ending);
+            writeFile(theirs, {});
+            user.own(theirs, perms(0600));
+            const CommandResult result = runHost(command + shellWord(theirs));
+            ASSERT_EQ(result.exitCode, 0) << result.errors;
+            const FileState after = stateOf(theirs);
+            EXPECT_GT(after.bytes.size(), 0U);
+            EXPECT_EQ(after.mode, S_IFREG | 0600U);
+            EXPECT_EQ(std::pair(after.owner, after.group), std::pair(user.uid(), user.gid()));
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::remove(entry.path());
+    }
+}
+
+TEST(HostOutputs, ASocketIsRefusedAtOnce)
+{
+    const TemporaryDirectory folder;
+    for (const auto& [command, ending] : commandsWriting()) {
+        SCOPED_TRACE(command);
+        const std::filesystem::path path = folder / ("socket" + ending);
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof address.sun_path);
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        ASSERT_EQ(listen(listener, 1), 0);
+        const auto before = entriesOf(folder.path());
+        // The limit only ends a command that waits for ever.
+        const CommandResult result = runShell("timeout -s KILL 60 " + hostCommand() + " " + command + shellWord(path));
+        close(listener);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.ends_with(": cannot write " + path.string() + ": it is a socket\n")) << result.errors;
+        EXPECT_EQ(entriesOf(folder.path()), before);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(HostOutputs, AStripIsNeverWrittenOverItsRecord)
+{
+    const TemporaryDirectory folder;
+    const std::string command = "thumbnails " + shellWord(soundClip()) + " --out ";
+    const std::filesystem::path record = folder / "record.v2cache";
+    ASSERT_EQ(runHost(command + shellWord(folder / "strip.png") + " --cache " + shellWord(record)).exitCode, 0);
+    std::filesystem::create_symlink("record.v2cache", folder / "link.v2cache");
+    std::filesystem::create_hard_link(record, folder / "second name.v2cache");
+    const auto before = everythingIn(folder.path());
+    // The same name twice, a link and another name of the record, and a record that is not there yet.
+    const std::pair<const char*, const char*> cases[] = {{"record.v2cache", "record.v2cache"},
+                                                         {"link.v2cache", "record.v2cache"},
+                                                         {"record.v2cache", "link.v2cache"},
+                                                         {"second name.v2cache", "record.v2cache"},
+                                                         {"new.v2cache", "new.v2cache"}};
+    for (const auto& [strip, cache] : cases) {
+        SCOPED_TRACE(std::string(strip) + " and " + cache);
+        const CommandResult result =
+            runHost(command + shellWord(folder / strip) + " --cache " + shellWord(folder / cache));
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.errors.find("is named by both --out and --cache, and the record would be lost"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_TRUE(everythingIn(folder.path()) == before);
+    }
+}
+
+TEST(HostOutputs, TwoBuildsIntoOneRecordLeaveTheLastWhole)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path record = folder / "record.v2cache";
+    const std::string longClip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt "
+                                                                "yuv420p -c:v libx264 -preset ultrafast -g 250"));
+    const std::string shortClip = shellWord(soundClip());
+    const auto thumbnails = [&](const std::string& clip, const std::string& strip, const std::filesystem::path& cache) {
+        return hostCommand() + " thumbnails " + clip + " --out " + shellWord(folder / strip) + " --cache " +
+               shellWord(cache);
+    };
+    // The short build runs while the long one does: it starts once the long one has a file, or the record.
+    const CommandResult result = runShell(
+        thumbnails(longClip, "long.png", record) + " >/dev/null & long=$!\nuntil ls " + shellWord(folder.path()) +
+        "/.morvelt-*.v2cache >/dev/null 2>&1 || test -e " + shellWord(record) + "; do sleep 0.01; done\n" +
+        thumbnails(shortClip, "short.png", record) + " >/dev/null; echo short $?\nwait $long; echo long $?");
+    EXPECT_EQ(result.output, "short 0\nlong 0\n") << result.errors;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "long.png") &&
+                std::filesystem::is_regular_file(folder / "short.png"));
+
+    // It is the whole record of one of them: that one reads it without a new build, and leaves it as it was.
+    const std::vector<uint8_t> left = readFile(record);
+    int whole = 0;
+    for (const std::string& clip : {longClip, shortClip}) {
+        writeFile(folder / "copy.v2cache", left);
+        ASSERT_EQ(runShell(thumbnails(clip, "again.png", folder / "copy.v2cache")).exitCode, 0);
+        whole += readFile(folder / "copy.v2cache") == left ? 1 : 0;
+    }
+    EXPECT_EQ(whole, 1);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "engine/source/codecs/decoder/decoder_components.h"
 
 #include "core/source/common/memory_buffers.h"
+#include "core/source/common/sample_timing.h"
+
+#include <string>
 
 namespace Tollerwyn::Video {
 
@@ -11,8 +14,13 @@ DecoderStatus SampleInputComponent::processSample(IMediaSample* sample)
         return DecoderStatus::NoSample;
     if (!isAttached())
         return DecoderStatus::Failed;
-    item_ = {std::move(owned)};
-    const bool decoded = guarded(false, [this] { return startNext(); });
+    item_ = {owned};
+    // The stages throw only when something is badly wrong, and the status alone would not say what.
+    const auto what = [&owned] {
+        const std::optional<int64_t> time = timesOf(owned.get()).presentationTime;
+        return time ? "the sample of time " + std::to_string(*time) : std::string("a sample without a time");
+    };
+    const bool decoded = guardedAndLogged(failures_, what, false, [this] { return startNext(); });
     item_.object.reset();
     return decoded ? DecoderStatus::Ok : item_.status;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "engine/source/codecs/converters/stream_converter.h"
 #include "engine/source/codecs/decoder/held_frame_list.h"
 #include "engine/source/frameworks/component.h"
@@ -27,6 +28,7 @@ public:
 
 private:
     DecoderItem& item_;
+    FailureLog failures_{"A decoder"};
 };
 
 /// Brings a sample into the form that the codec wants.

@@ -1,5 +1,6 @@
 #include "engine/source/codecs/jpeg/jpeg_codec_component.h"
 
+#include "base/failure_log.h"
 #include "core/source/common/frame_lock.h"
 #include "core/source/common/memory_block_allocator.h"
 #include "engine/source/codecs/jpeg/avi1_field.h"
@@ -83,7 +84,8 @@ private:
         rows.rowBytes *= fieldCount_;
         rows.height /= fieldCount_;
         Field& field = fields_[index];
-        return field.decoded = guarded(false, [&] { return field.decoder.decode(field.jpeg, rows); });
+        return field.decoded = guardedAndLogged(failures_, fieldCount_ == 1 ? "a picture" : "a field of a picture",
+                                                false, [&] { return field.decoder.decode(field.jpeg, rows); });
     }
 
     IPtr<IParallelExecutor> executor_;
@@ -92,6 +94,8 @@ private:
     std::array<Field, 2> fields_;
     int32_t fieldCount_ = 0;
     MemPlane frame_;
+    /// Fields are decoded on several threads; the log counts them all.
+    FailureLog failures_{"The JPEG decoder"};
 };
 
 class JpegCodecComponent final : public CodecComponent {

@@ -1,5 +1,9 @@
 #include "engine/source/codecs/mp4/box.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 namespace Tollerwyn::Video::Mp4 {
 
 std::optional<BoxHeader> readBoxHeader(Bytes start, uint64_t room)
@@ -20,15 +24,50 @@ std::optional<BoxHeader> readBoxHeader(Bytes start, uint64_t room)
     return BoxHeader{type, headerSize, size - headerSize};
 }
 
-std::optional<Box> takeBox(Bytes& boxes)
+namespace {
+
+/// The boxes whose payload is nothing but other boxes.
+bool isContainer(uint32_t type)
 {
-    const auto header = readBoxHeader(boxes, boxes.size());
+    constexpr std::array kContainers = {fourCc("moov"), fourCc("trak"), fourCc("mdia"), fourCc("minf"),
+                                        fourCc("stbl"), fourCc("edts"), fourCc("dinf"), fourCc("mvex")};
+    return std::ranges::count(kContainers, type) != 0;
+}
+
+} // namespace
+
+std::optional<uint64_t> plausibleBoxSize(Bytes start, uint64_t room)
+{
+    const auto header = ByteReader(start).u32() != 0 ? readBoxHeader(start, room) : std::nullopt;
     if (!header)
         return std::nullopt;
-    ByteReader reader(boxes);
-    reader.skip(header->size);
-    const Box box{header->type, reader.bytes(header->payloadSize)};
-    boxes = reader.rest();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto letter = static_cast<char>(header->type >> shift);
+        if (!std::isalnum(static_cast<unsigned char>(letter)) && letter != ' ')
+            return std::nullopt;
+    }
+    return header->size + header->payloadSize;
+}
+
+std::optional<Box> takeBox(Bytes& boxes)
+{
+    // Only the last box of a file may say it reaches to the end with a size of 0. Inside another box, some writers
+    // mean by it the rest of the parent, while in damaged files it stands before siblings, such as the media of a
+    // track after its edits. So such a box holds the rest of the parent, and the walk goes on inside it, from its
+    // first child on, which finds both.
+    const bool reachesToTheEnd = ByteReader(boxes).u32() == 0;
+    const auto header = readBoxHeader(boxes, UINT64_MAX);
+    if (!header)
+        return std::nullopt;
+    const uint64_t claimedEnd = std::min<uint64_t>(header->size + header->payloadSize, boxes.size());
+    const uint64_t end =
+        isContainer(header->type)
+            ? wholeChildrenEnd(
+                  header->size, claimedEnd, boxes.size(),
+                  [&](uint64_t offset) { return plausibleBoxSize(boxes.subspan(offset), boxes.size() - offset); })
+            : claimedEnd;
+    const Box box{header->type, boxes.subspan(header->size, end - header->size)};
+    boxes = boxes.subspan(reachesToTheEnd ? header->size : end);
     return box;
 }
 

@@ -45,8 +45,7 @@ std::optional<ShownFrames> shownFrames(const Movie& movie, const Track& track, d
         edit->delay > static_cast<double>(track.duration))
         return std::nullopt;
 
-    // An edit of no length is taken to reach to the end, as some writers mean it.
-    const double length = edit->duration == 0 ? INFINITY : std::ceil(inTrackUnits(movie, track, edit->duration));
+    const double length = edit->reachesToTheEnd() ? INFINITY : std::ceil(inTrackUnits(movie, track, edit->duration));
     const int64_t from = edit->mediaTime;
     const int64_t until =
         length < static_cast<double>(INT64_MAX - from) ? from + static_cast<int64_t>(length) : INT64_MAX;

@@ -11,6 +11,10 @@ struct ShownEdit {
     int64_t mediaTime = 0; ///< In units of the track's: where the shown part of the media begins.
     uint64_t duration = 0; ///< In units of the movie's time scale.
     bool isOnlyOne = true; ///< No later edit shows media; those that do are not read.
+
+    /// An edit of no length is taken to reach to the end of the media, as some writers mean it; picture and sound
+    /// read it alike.
+    bool reachesToTheEnd() const { return duration == 0; }
 };
 
 /// None for a track whose edit list shows no media, or that has none.

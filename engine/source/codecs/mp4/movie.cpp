@@ -2,24 +2,36 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace Tollerwyn::Video::Mp4 {
 
 namespace {
 
-/// The payload of 'moov', wherever it lies among the file's boxes.
+/// The first bytes of the box at that offset of the file, as many as its header may take; none if they cannot be read.
+Bytes readHeaderBytes(const Platform::InputFile& file, uint64_t offset,
+                      std::array<uint8_t, BoxHeader::kLargest>& buffer)
+{
+    const auto start = std::span(buffer).first(std::min<uint64_t>(file.size() - offset, buffer.size()));
+    return file.read(offset, start) ? start : Bytes{};
+}
+
+/// The payload of 'moov', wherever it lies among the file's boxes. Only the last box of a file may reach to its end
+/// with a size of 0.
 std::optional<std::vector<uint8_t>> loadMovieBox(const Platform::InputFile& file)
 {
     std::array<uint8_t, BoxHeader::kLargest> buffer{};
+    const auto boxSizeAt = [&](uint64_t at) {
+        return plausibleBoxSize(readHeaderBytes(file, at, buffer), file.size() - at);
+    };
     for (uint64_t offset = 0;;) {
-        const uint64_t room = file.size() - offset;
-        const auto start = std::span(buffer).first(std::min<uint64_t>(room, buffer.size()));
-        const auto header = file.read(offset, start) ? readBoxHeader(start, room) : std::nullopt;
+        const auto header = readBoxHeader(readHeaderBytes(file, offset, buffer), file.size() - offset);
         if (!header)
             return std::nullopt;
         offset += header->size;
         if (header->type == fourCc("moov")) {
-            std::vector<uint8_t> payload(header->payloadSize);
+            std::vector<uint8_t> payload(
+                wholeChildrenEnd(offset, offset + header->payloadSize, file.size(), boxSizeAt) - offset);
             return file.read(offset, payload) ? std::optional(std::move(payload)) : std::nullopt;
         }
         offset += header->payloadSize;
@@ -68,6 +80,50 @@ std::vector<Edit> parseEdits(Bytes payload)
     return edits;
 }
 
+/// The text of an item of the movie's metadata that is named by its domain and name, as encoders tag gapless sound.
+std::string_view findNamedItem(Bytes movie, std::string_view name)
+{
+    ByteReader meta(findBox(movie, "udta/meta"));
+    // An ISO 'meta' begins with a version and flags; a QuickTime one with its first box.
+    if (ByteReader(meta.rest()).u32() == 0)
+        readVersion(meta);
+    Bytes items = findBox(meta.rest(), "ilst");
+    while (const auto item = takeBox(items)) {
+        ByteReader itemName(findBox(item->payload, "name"));
+        readVersion(itemName);
+        const Bytes text = itemName.rest();
+        if (item->type != fourCc("----") ||
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()) != name)
+            continue;
+        ByteReader data(findBox(item->payload, "data"));
+        data.skip(8); // The type and the locale.
+        const Bytes value = data.rest();
+        return {reinterpret_cast<const char*>(value.data()), value.size()};
+    }
+    return {};
+}
+
+/// The tag reads " 00000000 00000840 000001CA 0000000000021A36 ...": a reserved word, the priming, the padding at the
+/// end and the length of the sound, in hexadecimal.
+std::optional<EncoderPadding> parseEncoderPadding(std::string_view text)
+{
+    std::array<uint64_t, 3> fields{};
+    for (uint64_t& field : fields) {
+        const size_t start = text.find_first_not_of(' ');
+        const size_t end = text.find(' ', start);
+        if (start == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view word = text.substr(start, end - start);
+        const auto [last, error] = std::from_chars(word.data(), word.data() + word.size(), field, 16);
+        if (error != std::errc() || last != word.data() + word.size())
+            return std::nullopt;
+        text = text.substr(std::min(end, text.size()));
+    }
+    if (fields[1] > UINT32_MAX || fields[2] > UINT32_MAX)
+        return std::nullopt;
+    return EncoderPadding{static_cast<uint32_t>(fields[1]), static_cast<uint32_t>(fields[2])};
+}
+
 void addTrack(Bytes boxes, Movie& movie)
 {
     ByteReader handler(findBox(boxes, "mdia/hdlr"));
@@ -107,6 +163,7 @@ std::shared_ptr<const Movie> Movie::open(const std::u16string& path)
     Bytes boxes = *payload;
     movie->timeScale = parseTimeScale(findBox(boxes, "mvhd")).first;
     movie->isFragmented = !findBox(boxes, "mvex").empty();
+    movie->encoderPadding = parseEncoderPadding(findNamedItem(boxes, "iTunSMPB"));
     while (const auto box = takeBox(boxes)) {
         if (box->type == fourCc("trak"))
             addTrack(box->payload, *movie);

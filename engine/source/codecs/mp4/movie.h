@@ -33,6 +33,12 @@ struct SoundTrack : Track {
     std::optional<SoundDescription> description;
 };
 
+/// What an encoder's tag says of the frames that it added before and after the sound, where no edit list says it.
+struct EncoderPadding {
+    uint32_t priming = 0;
+    uint32_t padding = 0; ///< At the end.
+};
+
 /// An open MP4 or QuickTime file and its parsed movie box. Fragments are not read.
 ///
 /// It never changes, so the readers of its tracks share it across threads.
@@ -41,7 +47,8 @@ struct Movie {
     uint32_t timeScale = 0;
     std::vector<VideoTrack> videoTracks;
     std::vector<SoundTrack> soundTracks;
-    bool isFragmented = false; ///< The movie box announces fragments.
+    bool isFragmented = false;                    ///< The movie box announces fragments.
+    std::optional<EncoderPadding> encoderPadding; ///< Of the sound, from the movie's metadata.
 
     /// Null if the file cannot be read or has no whole movie box.
     static std::shared_ptr<const Movie> open(const std::u16string& path);

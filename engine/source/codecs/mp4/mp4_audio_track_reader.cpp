@@ -87,7 +87,8 @@ private:
         if (!place)
             return std::nullopt;
         AudioRun run = pcm_ ? pcmRun(*place) : packetRun(*place);
-        run.packets = run.size != 0 ? place->samplesLeft : 0;
+        if (run.size == 0)
+            run.packets = 0;
         return run;
     }
 
@@ -96,7 +97,8 @@ private:
         const uint64_t size = place.samplesLeft * pcm_->bytesPerPacket();
         return {place.chunkOffset + place.samplesBefore * pcm_->bytesPerPacket(),
                 size,
-                {{0, place.samplesLeft * pcm_->framesPerPacket, static_cast<uint32_t>(size)}}};
+                {{0, place.samplesLeft * pcm_->framesPerPacket, static_cast<uint32_t>(size)}},
+                place.samplesLeft};
     }
 
     /// Here the position counts frames: the frames from it to the end of its chunk, whose samples lie back to back.
@@ -116,19 +118,21 @@ private:
         return AudioRun{sample->offset + (byte - samples_.bytesBefore(index)), size, {{0, frames, size}}, frames};
     }
 
-    /// Empty if a packet is missing from the tables or lies outside the file.
+    /// The packets up to the first that is missing from the tables or lies outside the file, as in a file that was cut
+    /// short: the next read fails there. Empty if that is the first.
     AudioRun packetRun(const Mp4::ChunkPosition& place) const
     {
         AudioRun run;
         for (uint32_t i = 0; i < place.samplesLeft; ++i) {
             const auto sample = samples_.sample(position_ + i);
             if (!sample || !movie_->file->contains(sample->offset, sample->size))
-                return {};
+                break;
             if (i == 0)
                 run.offset = sample->offset;
             run.ranges.push_back({run.size, sample->duration, sample->size});
             run.size += sample->size;
         }
+        run.packets = run.ranges.size();
         return run;
     }
 

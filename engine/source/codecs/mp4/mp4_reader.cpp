@@ -7,6 +7,8 @@
 #include "engine/source/frameworks/mpeg4/audio_specific_config.h"
 #include "engine/source/frameworks/reader_media_info.h"
 
+#include <array>
+
 namespace Tollerwyn::Video {
 
 namespace {
@@ -21,9 +23,23 @@ std::string withAudioObjectType(std::string entry, const std::optional<EsDescrip
     return type ? entry + "." + std::to_string(*type) : entry;
 }
 
+/// MPEG-1 and MPEG-2 audio name their layer only in each frame's header, so that of the first sample is added to the
+/// object type: "mp4a.6B.2" is Layer II.
+std::string withMpegAudioLayer(std::string entry, const Mp4::Movie& movie, const Mp4::Track& track)
+{
+    const auto sample = track.samples ? track.samples->sample(0) : std::nullopt;
+    std::array<uint8_t, 2> header{};
+    if ((entry != "mp4a.69" && entry != "mp4a.6B") || !sample || !movie.file->read(sample->offset, header))
+        return entry;
+    const bool isSynchronised = header[0] == 0xFF && (header[1] & 0xE0) == 0xE0;
+    // The two bits count down: 1 is Layer III, 3 Layer I.
+    const int layerBits = header[1] >> 1 & 3;
+    return isSynchronised && layerBits != 0 ? entry + "." + std::to_string(4 - layerBits) : entry;
+}
+
 /// How each track is coded, as "VideoTrackCodes" and "AudioTrackCodes" list it.
 template <class Tracks>
-std::vector<std::string> codesOf(const Tracks& tracks)
+std::vector<std::string> codesOf(const Mp4::Movie& movie, const Tracks& tracks)
 {
     std::vector<std::string> codes;
     for (const auto& track : tracks) {
@@ -33,7 +49,8 @@ std::vector<std::string> codesOf(const Tracks& tracks)
         const std::string entry =
             trackCodeEntry(description ? description->code : 0,
                            hasObjectType ? std::optional(description->esds->objectType) : std::nullopt);
-        codes.push_back(hasObjectType ? withAudioObjectType(entry, description->esds) : entry);
+        codes.push_back(hasObjectType ? withMpegAudioLayer(withAudioObjectType(entry, description->esds), movie, track)
+                                      : entry);
     }
     return codes;
 }
@@ -41,8 +58,8 @@ std::vector<std::string> codesOf(const Tracks& tracks)
 /// What tells a host why a track is not listed. It only helps, so a file opens without it.
 void writeTrackCodes(AttributeSetRef info, const Mp4::Movie& movie)
 {
-    writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf(movie.videoTracks));
-    writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf(movie.soundTracks));
+    writeTrackCodes(info, MediaKey::kVideoTrackCodes, codesOf(movie, movie.videoTracks));
+    writeTrackCodes(info, MediaKey::kAudioTrackCodes, codesOf(movie, movie.soundTracks));
     if (movie.isFragmented)
         MediaAttr::write(info, MediaKey::kVideoFragmented, 1);
 }

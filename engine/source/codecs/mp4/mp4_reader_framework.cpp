@@ -2,6 +2,7 @@
 
 #include "core/source/common/media_attr.h"
 #include "engine/source/codecs/mp4/mp4_reader.h"
+#include "morvelt/media_source.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,8 +10,6 @@
 namespace Tollerwyn::Video {
 
 namespace {
-
-constexpr std::string_view kExtensions[] = {"mov", "mp4", "m4a", "m4b", "m4r"};
 
 /// The reader manager asks for the reader before it passes the handle on; from then on the handle does not change.
 class Mp4ReaderHandle final : public Implements<IReaderHandle> {
@@ -37,7 +36,7 @@ Result Mp4ReaderFramework::probe(IUnknown* /*context*/, int32_t* score, IMediaAt
     const char* container = MediaAttr::getVideoContainerFormat(input).value_or(nullptr);
     if (!container)
         return Result::InvalidArgument;
-    if (std::ranges::count(kExtensions, container) == 0)
+    if (std::ranges::none_of(kBuiltInReaderExtensions, [&](std::string_view ending) { return ending == container; }))
         return Result::False;
     *score = ProbeScore::kBuiltIn;
     return Result::Ok;

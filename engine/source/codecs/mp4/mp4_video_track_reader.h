@@ -17,16 +17,21 @@ public:
     StreamSampleResult getSampleInfo(int64_t index) override;
     StreamSampleResult readSample(int64_t index) override;
     void lockReader(bool lock) override;
-    /// Reads the units before the sample's first slice, a few bytes of each, as H.264 states its recovery points there.
-    uint32_t recoveryFrames(int64_t index) override;
+    /// Reads the units before the sample's first slice, as H.264 states its recovery points there.
+    int64_t recoveryFrames(int64_t index) override;
 
 private:
+    bool isSync(int64_t index, const Mp4::Sample& sample) const;
+
     FLock lock_;
     const std::shared_ptr<const Mp4::Movie> movie_;
     const Mp4::SampleTable& samples_;
     const IPtr<IMediaAttributes> format_; ///< Null for a track that cannot be described.
     MemoryBlockAllocator allocator_;
     uint8_t nalLengthSize_ = 0; ///< 0 for a track that is not H.264.
+    /// The first sample is an intra picture that the table of sync samples leaves out. Decoding starts there all the
+    /// same, as the samples before the first listed one have nowhere else to start.
+    bool startsAtIntraPicture_ = false;
 };
 
 } // namespace Tollerwyn::Video

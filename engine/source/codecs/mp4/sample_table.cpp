@@ -1,10 +1,17 @@
 #include "engine/source/codecs/mp4/sample_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Tollerwyn::Video::Mp4 {
 
 namespace {
+
+/// Pictures are reordered across a few frames; a composition offset this many frames away from the usual one, where
+/// the offsets spread less, is damage.
+constexpr int64_t kFarthestReorder = 64;
+/// Damaged offsets for which a place among the others is looked for; each look costs a few hundred samples.
+constexpr int64_t kMostPlaced = 256;
 
 template <class Run>
 const Run* findRun(const std::vector<Run>& runs, uint64_t index)
@@ -29,6 +36,27 @@ bool readTable(Bytes payload, uint32_t wordsPerEntry, ReadEntry readEntry)
     for (uint32_t i = 0; i < count.value_or(0); ++i)
         readEntry(reader);
     return count.has_value();
+}
+
+/// The value that half the samples of the runs reach, each run weighing its samples.
+template <class Run, class Value>
+int64_t medianOf(const std::vector<Run>& runs, Value value)
+{
+    std::vector<std::pair<int64_t, uint64_t>> weighed;
+    weighed.reserve(runs.size());
+    uint64_t total = 0;
+    for (const Run& run : runs) {
+        weighed.emplace_back(value(run), run.endSample - run.firstSample);
+        total += weighed.back().second;
+    }
+    std::ranges::sort(weighed);
+    uint64_t reached = 0;
+    for (const auto& [number, weight] : weighed) {
+        reached += weight;
+        if (2 * reached >= total)
+            return number;
+    }
+    return 0;
 }
 
 } // namespace
@@ -118,10 +146,75 @@ bool SampleTable::parseTimes(Bytes payload)
 bool SampleTable::parseCompositionOffsets(Bytes payload)
 {
     // Signed in either version: writers put negative offsets into version 0 as well.
-    return payload.empty() || readTable(payload, 2, [&](ByteReader& reader) {
-               const uint64_t first = endOf(compositionRuns_);
-               compositionRuns_.push_back({{first, first + reader.u32()}, reader.i32()});
-           });
+    const bool complete = payload.empty() || readTable(payload, 2, [&](ByteReader& reader) {
+                              const uint64_t first = endOf(compositionRuns_);
+                              compositionRuns_.push_back({{first, first + reader.u32()}, reader.i32()});
+                          });
+    boundCompositionOffsets();
+    return complete;
+}
+
+void SampleTable::boundCompositionOffsets()
+{
+    // One damaged offset would show its picture hours away, and stretch the track's span to there. The offsets of
+    // bunched decode times spread over the whole track, so they set their own bound.
+    if (compositionRuns_.empty())
+        return;
+    // A median of offsets is one of them.
+    const auto usual =
+        static_cast<int32_t>(medianOf(compositionRuns_, [](const CompositionRun& run) { return int64_t{run.offset}; }));
+    const int64_t spread = medianOf(
+        compositionRuns_, [&](const CompositionRun& run) { return std::abs(int64_t{run.offset} - int64_t{usual}); });
+    const int64_t step = std::max<int64_t>(usualDuration(), 1);
+    const int64_t bound = kFarthestReorder * std::max(spread, step);
+    // A run of one sample is a picture that its neighbours leave a place for; a longer run takes the usual offset, and
+    // so do all beyond the first few, where the table is more damage than not.
+    int64_t placed = 0;
+    for (CompositionRun& run : compositionRuns_) {
+        if (std::abs(int64_t{run.offset} - int64_t{usual}) <= bound)
+            continue;
+        const bool isPlaced = run.endSample - run.firstSample == 1 && placed++ < kMostPlaced;
+        run.offset = isPlaced ? freeOffset(run.firstSample, usual, step) : usual;
+    }
+}
+
+int32_t SampleTable::freeOffset(uint64_t index, int32_t usual, int64_t step) const
+{
+    // The pictures reordered with it lie close by in decode order, and leave its time free among theirs. The times
+    // wrap as the file's do, past 64 bits, which costs a damaged file no more than the repair.
+    const auto timeOf = [&](uint64_t sample) -> std::optional<uint64_t> {
+        const TimeRun* time = findRun(timeRuns_, sample);
+        const CompositionRun* composition = findRun(compositionRuns_, sample);
+        if (!time)
+            return std::nullopt;
+        const uint64_t decoded = time->decodeTime + (sample - time->firstSample) * time->duration;
+        return composition && sample != index ? decoded + static_cast<uint64_t>(int64_t{composition->offset}) : decoded;
+    };
+    const std::optional<uint64_t> decoded = timeOf(index);
+    std::vector<uint64_t> near;
+    const uint64_t first = index - std::min<uint64_t>(index, 2 * kFarthestReorder);
+    for (uint64_t sample = first; sample <= index + 2 * kFarthestReorder && sample < count_; ++sample) {
+        if (const std::optional<uint64_t> time = timeOf(sample); time && sample != index)
+            near.push_back(*time);
+    }
+    if (!decoded || near.empty())
+        return usual;
+    std::ranges::sort(near);
+    const auto unsignedStep = static_cast<uint64_t>(step);
+    for (int64_t away = 0; away <= kFarthestReorder; ++away) {
+        for (const int64_t offset : {usual + away * step, usual - away * step}) {
+            const uint64_t time = *decoded + static_cast<uint64_t>(offset);
+            if (offset >= INT32_MIN && offset <= INT32_MAX && time + unsignedStep >= near.front() &&
+                time <= near.back() + unsignedStep && !std::ranges::binary_search(near, time))
+                return static_cast<int32_t>(offset);
+        }
+    }
+    return usual;
+}
+
+uint32_t SampleTable::usualDuration() const
+{
+    return static_cast<uint32_t>(medianOf(timeRuns_, [](const TimeRun& run) { return int64_t{run.duration}; }));
 }
 
 bool SampleTable::parseSyncSamples(Bytes payload)

@@ -42,6 +42,9 @@ public:
     std::optional<Sample> sample(uint64_t index) const;
     std::optional<ChunkPosition> chunkPosition(uint64_t index) const;
 
+    /// The duration that most samples have, in the track's units: the median. 0 without samples.
+    uint32_t usualDuration() const;
+
     /// The earliest and the latest presentation time of any sample, in the track's units. None without samples.
     std::optional<std::pair<double, double>> presentationRange() const;
 
@@ -73,6 +76,9 @@ private:
     bool parseTimes(Bytes payload);
     bool parseCompositionOffsets(Bytes payload);
     bool parseSyncSamples(Bytes payload);
+    void boundCompositionOffsets();
+    /// The offset that shows the sample at the time nearest to the usual one that none of the samples around it has.
+    int32_t freeOffset(uint64_t index, int32_t usual, int64_t step) const;
 
     uint32_t count_ = 0;
     uint32_t commonSize_ = 0;

@@ -19,19 +19,32 @@ struct Presentation {
     uint64_t frameCount = 0;
 };
 
+/// Without an edit list, an encoder's tag may say what to drop at either end.
+Presentation applyEncoderPadding(const Movie& movie, uint64_t decodedFrames)
+{
+    const EncoderPadding padding = movie.encoderPadding.value_or(EncoderPadding{});
+    const uint32_t priming = padding.priming <= decodedFrames ? padding.priming : 0;
+    return {.priming = priming,
+            .frameCount = decodedFrames - priming - std::min<uint64_t>(padding.padding, decodedFrames - priming)};
+}
+
 /// Only the first edit that shows media counts, after the empty ones that delay it. None if their times make no sense.
 std::optional<Presentation> applyEdits(const Movie& movie, const Track& track, uint64_t decodedFrames)
 {
+    // Silence before no sound at all would be all that is read of a track without samples.
+    if (decodedFrames == 0)
+        return Presentation{};
     const std::optional<ShownEdit> edit = firstShownEdit(track);
     if (!edit)
-        return Presentation{.frameCount = decodedFrames};
+        return applyEncoderPadding(movie, decodedFrames);
     const auto toFrames = [&](double duration) { return inTrackUnits(movie, track, duration); };
     const uint64_t priming = static_cast<uint64_t>(edit->mediaTime) <= decodedFrames ? edit->mediaTime : 0;
     if (movie.timeScale == 0 || priming > UINT32_MAX || toFrames(edit->delay) > UINT32_MAX)
         return std::nullopt;
     const auto silence = static_cast<uint32_t>(toFrames(edit->delay));
+    const auto rest = static_cast<double>(decodedFrames - priming);
     const double length =
-        std::min(toFrames(static_cast<double>(edit->duration)), static_cast<double>(decodedFrames - priming));
+        edit->reachesToTheEnd() ? rest : std::min(toFrames(static_cast<double>(edit->duration)), rest);
     return Presentation{static_cast<uint32_t>(priming), silence, static_cast<uint64_t>(length) + silence};
 }
 

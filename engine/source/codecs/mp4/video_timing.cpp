@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace Tollerwyn::Video::Mp4 {
 
@@ -12,18 +13,10 @@ namespace {
 constexpr double kDamageFactor = 2;
 /// Decode times that bunch the samples give a rate further off than this from the presentation times'.
 constexpr double kBunchingFactor = 1.25;
-/// Rates beyond these, a frame for more than a minute or a thousand in a second, come from damaged times.
-constexpr double kSlowestRate = 1.0 / 60;
-constexpr double kFastestRate = 1000;
 
 bool agree(double one, double other, double factor)
 {
     return one > 0 && other > 0 && std::max(one, other) <= factor * std::min(one, other);
-}
-
-bool isPlausible(double rate)
-{
-    return rate >= kSlowestRate && rate <= kFastestRate;
 }
 
 /// The samples over the time from the first decode time to the end of the last sample.
@@ -47,23 +40,64 @@ std::optional<double> presentationRate(const Track& track)
     return (count - 1) / ((range->second - range->first) / track.timeScale);
 }
 
+/// The rate of the usual step from one presentation time to the next, in the order they are shown. None where the
+/// samples are all shown at once.
+std::optional<double> presentationStepRate(const Track& track)
+{
+    std::vector<double> times;
+    times.reserve(track.samples->count());
+    for (uint32_t index = 0; index < track.samples->count(); ++index) {
+        const auto sample = track.samples->sample(index);
+        if (!sample)
+            break;
+        times.push_back(static_cast<double>(sample->decodeTime) + sample->compositionOffset);
+    }
+    std::ranges::sort(times);
+    std::vector<double> steps;
+    for (size_t index = 1; index < times.size(); ++index) {
+        if (times[index] > times[index - 1])
+            steps.push_back(times[index] - times[index - 1]);
+    }
+    if (steps.empty())
+        return std::nullopt;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::ranges::nth_element(steps, middle);
+    return track.timeScale / *middle;
+}
+
 /// What a duration of that many seconds makes of the samples; zero for none.
 double rateOver(const Track& track, double seconds)
 {
     return seconds > 0 ? track.samples->count() / seconds : 0;
 }
 
+/// Whether the samples' own durations say that one of them is damaged: the usual one gives another rate than their
+/// sum. A sample alone cannot say.
+bool hasStrayDuration(const Track& track, double decoded)
+{
+    const uint32_t usual = track.samples->usualDuration();
+    return track.samples->count() < 2 || usual == 0 ||
+           !agree(decoded, static_cast<double>(track.timeScale) / usual, kDamageFactor);
+}
+
 /// The rate, and whether a box that times the samples is damaged.
 std::pair<double, bool> timesRate(const Track& track, double decoded, double media, double header)
 {
     // Bunched decode times, unless a damaged offset spreads the presentation times out of all measure. The media
-    // header measures the same span as the decode times, so it is no witness here.
+    // header measures the same span as the decode times, so it is no witness here. Where the presentation times
+    // step as the decode times do, one picture shown beyond the others widens their span, as where a file's
+    // fragments hold the rest of a reordered group: the decode times stand.
     const std::optional<double> presented = presentationRate(track);
-    if (presented && !agree(decoded, *presented, kBunchingFactor))
-        return isPlausible(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
-    // One damaged sample duration lengthens the whole span. The media header says otherwise, and the track header
-    // backs it: a damaged media header would have neither.
-    if (!agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
+    if (presented && !agree(decoded, *presented, kBunchingFactor)) {
+        const std::optional<double> step = presentationStepRate(track);
+        if (!step || !agree(decoded, *step, kBunchingFactor))
+            return isPlausibleRate(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
+    }
+    // One damaged sample duration lengthens the whole span. The other samples say so, the media header says
+    // otherwise, and the track header backs it: a damaged media header would have neither. A media header alone
+    // that spans more than the samples, as some writers make it, does not count.
+    if (hasStrayDuration(track, decoded) && !agree(decoded, media, kDamageFactor) &&
+        agree(media, header, kDamageFactor))
         return {media, true};
     return {decoded, false};
 }
@@ -74,12 +108,19 @@ std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, dou
     const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
     const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
     // A damaged time scale of the track's moves all of its times alike.
-    if (!isPlausible(rate) && isPlausible(header))
+    if (!isPlausibleRate(rate) && isPlausibleRate(header))
         return {header, true};
     return {rate, isDamaged};
 }
 
 } // namespace
+
+bool isPlausibleRate(double rate)
+{
+    // A frame for more than a minute, or a thousand in a second.
+    constexpr double kSlowestRate = 1.0 / 60, kFastestRate = 1000;
+    return rate >= kSlowestRate && rate <= kFastestRate;
+}
 
 std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track)
 {

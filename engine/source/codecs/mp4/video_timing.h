@@ -13,6 +13,9 @@ struct VideoTiming {
     bool isDamaged = false;
 };
 
+/// Whether frames could come at that rate: rates far beyond film's and video's come from damaged times.
+bool isPlausibleRate(double rate);
+
 /// The rate comes from the decode times, or from the presentation times where those bunch the samples; where a
 /// timing box is damaged, from what the others say. None for a track without samples or time scales.
 std::optional<VideoTiming> videoTiming(const Movie& movie, const Track& track);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Tollerwyn::Video::Mp4 {
 
@@ -117,6 +118,42 @@ Codec withObjectType(const Codec& codec, const VideoDescription& description)
     return codec;
 }
 
+/// The rate over the whole media is not the rate over the part of it that an edit shows, where the samples' durations
+/// vary: there the time that the shown samples last stands, up to the edit's end, as the edit's span does for the
+/// sound. An edit that shows every sample keeps the rate, and so do samples that last the usual time each, and those
+/// whose durations did not give the rate, as where they are damaged.
+FrameRate shownRate(const Movie& movie, const Track& track, const ShownFrames& shown, FrameRate rate)
+{
+    constexpr double kRoundingFactor = 1.01;
+    const std::optional<ShownEdit> edit = firstShownEdit(track);
+    const int64_t shownSamples = shown.frameCount - shown.samples.heldFrames;
+    if (!edit || shownSamples >= track.samples->count())
+        return rate;
+    // In doubles, as damaged times may reach the ends of 64 bits.
+    double lasting = 0, whole = 0;
+    uint32_t index = 0;
+    for (; index < track.samples->count(); ++index) {
+        const auto sample = track.samples->sample(index);
+        if (!sample)
+            break;
+        whole += sample->duration;
+        const auto time = static_cast<int64_t>(sample->decodeTime + sample->compositionOffset);
+        if (time >= shown.samples.shownFrom && time < shown.samples.shownUntil) {
+            lasting += std::min(static_cast<double>(sample->duration),
+                                static_cast<double>(shown.samples.shownUntil) - static_cast<double>(time));
+        }
+    }
+    const double durationsRate = whole > 0 ? index / (whole / track.timeScale) : 0;
+    if (std::max(durationsRate, rate.rate) > kRoundingFactor * std::min(durationsRate, rate.rate))
+        return rate;
+    const double span = (edit->delay / movie.timeScale) + (lasting / track.timeScale);
+    const double counted = static_cast<double>(shown.frameCount) / rate.rate;
+    if (!(span > 0) || std::abs(span - counted) <= 1 / rate.rate)
+        return rate;
+    const FrameRate spread = frameRateToFraction(static_cast<double>(shown.frameCount) / span);
+    return isPlausibleRate(spread.rate) && spread.numerator != 0 && spread.denominator != 0 ? spread : rate;
+}
+
 bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
 {
     const std::optional<VideoTiming> timing = videoTiming(movie, track);
@@ -128,8 +165,9 @@ bool writeTiming(AttributeSetRef format, const Movie& movie, const Track& track)
     const std::optional<int64_t> readable = readableFrames(movie, track, shown ? shown->samples : ShownSamples{});
     const Result readableStored = readable ? setMediaReadableFrameCount(format, *readable) : Result::Ok;
     if (shown) {
-        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, timing->rate),
-                          setMediaDuration(format, static_cast<double>(shown->frameCount) / timing->rate.rate),
+        const FrameRate rate = shownRate(movie, track, *shown, timing->rate);
+        return allStored({setMediaFrameCount(format, shown->frameCount), setFrameRate(format, rate),
+                          setMediaDuration(format, static_cast<double>(shown->frameCount) / rate.rate),
                           setVideoShownSamples(format, shown->samples), readableStored});
     }
     return allStored({setMediaFrameCount(format, track.samples->count()), setFrameRate(format, timing->rate),

@@ -1,5 +1,6 @@
 #include "engine/source/libraries/decklink/decklink_video_output.h"
 
+#include "base/failure_log.h"
 #include "base/log.h"
 #include "base/text_conversion.h"
 
@@ -7,6 +8,13 @@
 #include <utility>
 
 namespace Tollerwyn::Video {
+
+namespace {
+
+/// A task that throws is dropped, and the next one runs as it would have.
+constinit FailureLog taskFailures{"The card's output"};
+
+} // namespace
 
 IPtr<DeckLinkVideoOutput> DeckLinkVideoOutput::create(IDeckLink& device, DeckLinkOutputWorker& worker)
 {
@@ -259,7 +267,7 @@ void DeckLinkVideoOutput::runTasks()
         const Task task = std::move(tasks_.front().task);
         tasks_.pop_front();
         lock.unlock();
-        guarded(task);
+        guardedAndLogged(taskFailures, "a task", task);
     }
 }
 

@@ -116,7 +116,8 @@ bool DeckLinkPlaybackScheduler::reschedule(IDeckLinkVideoFrame& frame)
     lock.unlock();
 
     const double due = now.systemTime + static_cast<double>(slot - now.streamTime) / static_cast<double>(scale);
-    guarded([&] { renderer_.renderScheduledFrame(due, frame); });
+    // The card shows what the frame held before.
+    guardedAndLogged(drawFailures_, "a scheduled frame", [&] { renderer_.renderScheduledFrame(due, frame); });
     lock.lock();
     return playing_ && SUCCEEDED(output_.ScheduleVideoFrame(&frame, slot, duration, scale));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "engine/source/libraries/decklink/driver_object.h"
 
 #include <condition_variable>
@@ -68,6 +69,7 @@ private:
     IDeckLinkOutput& output_;
     IDeckLinkFrameRenderer& renderer_;
     const int32_t prerollCount_;
+    FailureLog drawFailures_{"The card's drawing"};
 
     /// Held while a frame goes back to the card, so that none does once a stop has cleared `playing_`.
     std::mutex mutex_;

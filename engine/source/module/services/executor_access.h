@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the module's contract, though nothing in the module calls it.
+// Kept for hosts; nothing in the module calls it.
 
 #include "engine/source/module/services/service_provider.h"
 #include "graphics/transfer/frame_transfer_job.h"

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <thread>
 
@@ -146,6 +147,100 @@ const RealClip kRealClips[] = {
     {"jpeg.mov", "-c:v mjpeg", CodecId::Jpeg},
 };
 INSTANTIATE_TEST_SUITE_P(Codecs, Mp4RealClip, testing::ValuesIn(kRealClips));
+
+/// A copy of a file of ffmpeg's whose big-endian word at `offset` bytes after the first box of that type has gained
+/// `change`.
+std::filesystem::path patchedCopy(const std::filesystem::path& source, const std::filesystem::path& copy,
+                                  const std::string& type, size_t offset, int64_t change)
+{
+    std::vector<uint8_t> bytes = readFile(source);
+    const std::string text = textOf(bytes);
+    const size_t at = text.find(type) + type.size() + offset;
+    uint32_t word = 0;
+    for (size_t index = at; index < at + 4; ++index)
+        word = word << 8 | bytes[index];
+    word = static_cast<uint32_t>(word + change);
+    for (size_t index = at; index < at + 4; ++index)
+        bytes[index] = static_cast<uint8_t>(word >> 8 * (at + 3 - index));
+    writeFile(copy, bytes);
+    return copy;
+}
+
+TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
+{
+    const TemporaryDirectory folder;
+    const std::string h264 = "-c:v libx264 -pix_fmt yuv420p -preset veryfast ";
+    const auto reordered = makeClip("reordered.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=4 " + h264 + "-bf 3 -g 30");
+    const auto plain = makeClip("plain.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=4 " + h264 + "-bf 0");
+    const auto late = makeClip("late.mp4", "-itsoffset 10 -i " + shellWord(plain) + " -c copy");
+    // Two seconds at 30 frames a second, then three at 10, of which the edit shows all but the first second.
+    const auto varying = makeClip(
+        "varying.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=3 -vf \"setpts='if(lt(N,60),N/30,2+(N-60)/10)/TB'\" "
+                       "-fps_mode passthrough -video_track_timescale 30000 " +
+                           h264 + "-bf 0 -g 300");
+    const auto cut = makeClip("varying cut.mp4", "-ss 1 -i " + shellWord(varying) + " -c copy");
+    // Its movie box ends in the middle of a reordered group, whose last picture is in the first fragment.
+    const auto fragmented = makeClip("partly fragmented.mp4", "-f lavfi -i testsrc2=s=64x36:r=30000/1001:d=1 " + h264 +
+                                                                  "-bf 3 -b_strategy 0 -g 30 -frag_duration 120000");
+    // A copy from an open group's intra picture whose edit reaches past a gap in the pictures that it shows: the gap
+    // lasts no frames.
+    const auto groups = makeClip("groups.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=4 -c:v libx265 -tag:v hvc1 "
+                                               "-pix_fmt yuv420p -x265-params "
+                                               "log-level=none:keyint=27:min-keyint=27:open-gop=1:scenecut=0");
+    const auto gap = makeClip("gap.mp4", "-ss 1.08 -i " + shellWord(groups) + " -c copy -t 2");
+    // The fields after the type: the version word and the entry count of 'ctts', then its entries of two words; the
+    // version word, the two times and the time scale of 'mdhd', then its duration.
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        bool isSteady;
+        bool isWhole = true; ///< ffmpeg reads no more of it than this system does.
+    } cases[] = {
+        {"a damaged composition offset", patchedCopy(reordered, folder / "offset.mp4", "ctts", 8 + 8 * 5 + 4, 1 << 24),
+         true},
+        {"a media header that spans the empty edit too",
+         patchedCopy(late, folder / "media header.mp4", "mdhd", 16, 10 * 15360), true},
+        {"a varying rate under an edit", cut, false},
+        {"a partly fragmented file", fragmented, true, false},
+        {"a trim whose edit reaches past a gap", gap, true, false},
+    };
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        const auto format = adopt(adopt(openFile(file.path)->getVideoStream(0))->getMediaInfo());
+        ASSERT_TRUE(format);
+        FrameRate rate;
+        ASSERT_EQ(getFrameRate(format, rate), Result::Ok);
+        // What ffmpeg shows, from the edit's start on, and where it puts the first frame.
+        double numerator = 0, denominator = 1, start = 0, duration = 0;
+        std::istringstream(outputOf("ffprobe -v error -of default=nw=1:nk=1 -select_streams v:0 -show_entries "
+                                    "stream=r_frame_rate,start_time,duration " +
+                                    shellWord(file.path) + " | tr / ' '")) >>
+            numerator >> denominator >> start >> duration;
+        const int64_t shown = std::stoll(
+            outputOf("ffmpeg -v error -i " + shellWord(file.path) + " -map 0:v -f framecrc - | grep -c '^0,'"));
+        const double frame = 1 / rate.rate;
+        if (file.isSteady) {
+            EXPECT_DOUBLE_EQ(rate.rate, numerator / denominator);
+        }
+        if (file.isWhole) {
+            // ffmpeg leaves out the picture that the damaged offset shows after the end.
+            EXPECT_NEAR(static_cast<double>(*getMediaFrameCount(format)),
+                        static_cast<double>(shown) + start * rate.rate, 1);
+            EXPECT_NEAR(*getMediaDuration(format), start + duration, frame);
+        }
+        EXPECT_NEAR(*getMediaDuration(format), static_cast<double>(*getMediaFrameCount(format)) * frame, frame);
+    }
+
+    // The picture whose offset is damaged is shown where the others leave a place for it, as the file meant it.
+    const auto timesIn = [](const std::filesystem::path& path) {
+        const auto stream = adopt(openFile(path)->getVideoStream(0));
+        std::vector<std::optional<int64_t>> times;
+        for (int64_t index = 0; index < 120; ++index)
+            times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
+        return times;
+    };
+    EXPECT_EQ(timesIn(folder / "offset.mp4"), timesIn(reordered));
+}
 
 TEST(Mp4Reader, ReadsEachOfTwoAacTracks)
 {
@@ -594,6 +689,37 @@ TEST_F(Mp4BuiltFile, PublishesCodecRecords)
     EXPECT_EQ(textOf(bytesOf(getVideoDataBuffer(videoFormat({.entry = videoEntry("mjpa", 720, 576)})))), "data");
 }
 
+TEST_F(Mp4BuiltFile, ReadsTheRecoveryPointOfASyncSampleFromAllTheUnitsBeforeItsFirstSlice)
+{
+    const std::string recovery = numbers(1, {6, 2, 0x09, 0xC4}); // The refresh is complete 18 frames on.
+    const std::string slice = numbers(4, {2}) + numbers(1, {0x41, 0xC0});
+    const auto unit = [](const std::string& bytes) { return numbers(4, {std::ssize(bytes)}) + bytes; };
+    // A message of user data as long as 5000 bytes comes first.
+    const std::string userData = numbers(1, {5}) + std::string(19, '\xFF') + numbers(1, {155}) + std::string(5000, 'x');
+    const std::string avcC = numbers(1, {1, 0x64, 0, 0x1F, 0xFF, 0xE1, 0, 4, 0x67, 0x64, 0, 0x1F, 1, 0, 2, 0x68, 0xEE});
+    const struct {
+        std::string sample;
+        int64_t frames;
+    } cases[] = {
+        {unit("\x06" + recovery + "\x80") + slice, 18},
+        {unit("\x06" + userData + recovery + "\x80") + slice, 18},
+        {unit("\x06" + userData + "\x80") + unit("\x06" + recovery + "\x80") + slice, 18},
+        {unit("\x06" + userData + "\x80") + slice, 0},
+        {unit(numbers(1, {0x65, 0xAA})), 0},
+        {numbers(4, {9}) + "\x06" + recovery + "\x80", IRecoveryPoints::kUnreadable},
+    };
+    for (const auto& [sample, frames] : cases) {
+        const auto size = std::ssize(sample);
+        const auto stream = adopt(open(file({{.entry = videoEntry("avc1", 16, 16, box("avcC", avcC)),
+                                              .tables = oneChunk(2, size, 1) + words("stss", {0, 1, 1})}},
+                                            sample + sample))
+                                      ->getVideoStream(0));
+        const auto points = query<IRecoveryPoints>(stream.get());
+        ASSERT_TRUE(points);
+        EXPECT_EQ(points->recoveryFrames(0), frames) << size;
+    }
+}
+
 TEST_F(Mp4BuiltFile, CountsButDoesNotListUnusableVideoTracks)
 {
     const std::vector<Track> tracks = {
@@ -796,6 +922,109 @@ TEST_F(Mp4BuiltFile, TakesPrimingAndSilenceFromTheEditList)
     EXPECT_FALSE(adopt(open(box("mdat", "data") + movieBox({timeless}, 0))->getAudioStream(0)));
 }
 
+/// The file with those boxes added at the end of its movie box, which must be its last.
+std::string withMovieBoxes(std::string file, const std::string& boxes)
+{
+    const size_t movie = file.rfind("moov") - 4;
+    const std::string size = numbers(4, {std::ssize(file) - static_cast<int64_t>(movie) + std::ssize(boxes)});
+    return file.replace(movie, 4, size) + boxes;
+}
+
+/// The metadata in which an encoder states its priming and end padding, in hexadecimal.
+std::string encoderPaddingTag(const std::string& priming, const std::string& padding)
+{
+    const std::string text = " 00000000 " + priming + " " + padding + " 0000000000000000 00000000";
+    const std::string item =
+        box("----", box("mean", std::string(4, '\0') + "com.apple.iTunes") +
+                        box("name", std::string(4, '\0') + "iTunSMPB") + box("data", numbers(4, {1, 0}) + text));
+    return box("meta", std::string(4, '\0') + box("hdlr", std::string(8, '\0') + "mdirappl" + std::string(9, '\0')) +
+                           box("ilst", item));
+}
+
+TEST_F(Mp4BuiltFile, CountsTheSoundThatTheTrackHolds)
+{
+    // Ten packets at 48 kHz; the movie's time scale is 600.
+    constexpr int64_t kFrames = 10 * 1024;
+    const std::string tenPackets = oneChunk(10, 1, 1024);
+    const struct {
+        std::string tables;
+        std::string edits;
+        std::string movieBoxes;
+        std::tuple<uint32_t, uint32_t, int64_t> expected; // Priming, silence and frames.
+    } cases[] = {
+        // An initialisation segment, whose samples are all in fragments, with an empty edit of 0.5 s.
+        {oneChunk(0, 1, 1024), words("elst", {0, 2, 300, -1, 0, 600, 0, 0}), box("mvex", ""), {0, 0, 0}},
+        // An edit of no length reaches to the end, as it does for pictures; after an empty edit too.
+        {tenPackets, words("elst", {0, 1, 0, 2112, 0x10000}), "", {2112, 0, kFrames - 2112}},
+        {tenPackets,
+         words("elst", {0, 2, 300, -1, 0x10000, 0, 1024, 0x10000}),
+         "",
+         {1024, 24000, kFrames - 1024 + 24000}},
+        // Without an edit list, the encoder's tag says what to drop at either end.
+        {tenPackets, "", box("udta", encoderPaddingTag("00000800", "00000064")), {2048, 0, kFrames - 2148}},
+        {tenPackets, "", box("udta", encoderPaddingTag("00000800", "000FFFFF")), {2048, 0, 0}},
+        {tenPackets, "", box("udta", encoderPaddingTag("000FFFFF", "00000000")), {0, 0, kFrames}},
+        {tenPackets, "", box("udta", encoderPaddingTag("0000080G", "00000000")), {0, 0, kFrames}},
+        // The edit list rules over the tag.
+        {tenPackets,
+         words("elst", {0, 1, 60, 1024, 0x10000}),
+         box("udta", encoderPaddingTag("00000800", "00000000")),
+         {1024, 0, 4800}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        const Track track{.handler = "soun", .entry = aacEntry("\x11\x90"), .tables = test.tables, .edits = test.edits};
+        const auto stream =
+            adopt(open(withMovieBoxes(file({track}, std::string(10, 0)), test.movieBoxes))->getAudioStream(0));
+        ASSERT_TRUE(stream);
+        const auto format = adopt(stream->getMediaInfo());
+        EXPECT_EQ(std::tuple(*getAudioPrimingSamplesDelay(format), *getAudioSilencePrefix(format),
+                             *getMediaFrameCount(format)),
+                  test.expected);
+    }
+}
+
+TEST_F(Mp4BuiltFile, DropsTheEncodersPrimingThatItsTagStatesAsFfmpegDoes)
+{
+    const auto path = makeClip("gapless.m4a", "-f lavfi -i sine=r=8000:d=3.072 -c:a aac -use_editlist 0");
+    const auto tagged =
+        save(folder_ / "tagged.m4a",
+             replaceBoxes(textOf(readFile(path)), {{"udta", encoderPaddingTag("00000800", "00000000")}}));
+    const auto format = adopt(adopt(openFile(tagged)->getAudioStream(0))->getMediaInfo());
+    const std::string decoded = outputOf("ffmpeg -v error -i " + shellWord(tagged) + " -f s16le -ac 1 -");
+    EXPECT_EQ(getAudioPrimingSamplesDelay(format), 2048U);
+    EXPECT_EQ(getMediaFrameCount(format), std::ssize(decoded) / 2);
+}
+
+TEST_F(Mp4BuiltFile, KeepsATrackWhoseBoxesAreDamaged)
+{
+    // The sound first and no user data, so that the picture's track ends the movie box.
+    const auto path = makeClip("picture last.mp4", "-f lavfi -i testsrc2=s=64x36:r=30:d=1 -f lavfi -i sine=d=1 -map 1 "
+                                                   "-map 0 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const std::string whole = replaceBoxes(textOf(readFile(path)), {{"udta", ""}});
+    // Each damage is to the size of the last box of a type: set to 0, or made larger or smaller.
+    const auto damaged = [&](const std::string& type, std::optional<int64_t> change) {
+        const size_t offset = whole.rfind(type) - 4;
+        int64_t size = 0;
+        for (const char byte : whole.substr(offset, 4))
+            size = size << 8 | static_cast<uint8_t>(byte);
+        const std::string name = type + (change ? std::to_string(*change) : " of no size") + ".mp4";
+        return save(folder_ / name, std::string(whole).replace(offset, 4, numbers(4, {change ? size + *change : 0})));
+    };
+    // A size of 0 inside a box is read as the rest of its parent, which the decoder's configuration may need, and
+    // what follows as its children. A container a little short of its last child reaches to that child's end, and one
+    // that overruns its parent ends with it; but an edit list too long for its parent does not make that any longer.
+    for (const auto& file : {damaged("edts", {}), damaged("avcC", {}), damaged("moov", -16), damaged("trak", -16),
+                             damaged("mdia", -16), damaged("mdia", 16), damaged("elst", 16)}) {
+        SCOPED_TRACE(file.filename().string());
+        int64_t frames = 0;
+        probe(file, "v:0", "stream=nb_frames") >> frames;
+        const auto stream = adopt(openFile(file)->getVideoStream(0));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(getMediaFrameCount(adopt(stream->getMediaInfo())), frames);
+    }
+}
+
 TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
 {
     // In 32 bits, both would add up to 4 bytes.
@@ -805,6 +1034,18 @@ TEST_F(Mp4BuiltFile, RefusesRunsThatAreLargerThanTheFile)
                     .tables = oneChunk(4, 1, 1)};
     for (const Track& track : {aac, pcm})
         EXPECT_TRUE(readPackets(*sound(track), StreamStatus::Failed).empty());
+}
+
+TEST_F(Mp4BuiltFile, ReadsTheSoundBeforeAPacketThatIsMissing)
+{
+    // The third of a chunk's packets lies beyond the end of a file that was cut short, or is left out of the times.
+    // The tables found first are those that count.
+    for (const std::string& tables : {words("stsz", {0, 0, 3, 1, 1, 1000}) + oneChunk(3, 1, 1024),
+                                      words("stts", {0, 1, 2, 1024}) + oneChunk(3, 1, 1024)}) {
+        const auto stream = sound({.entry = aacEntry("\x11\x90"), .tables = tables});
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(readPackets(*stream, StreamStatus::Failed), (std::vector<std::string>{"d", "a"}));
+    }
 }
 
 /// A host whose path call fails, having filled the whole buffer or nothing of it.

@@ -3,8 +3,11 @@
 #include "host/context.h"
 #include "morvelt/prores_codec.h"
 #include "tests/support/decoder_rig.h"
+#include "tests/support/log_journal.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace Tollerwyn::Video {
 namespace {
@@ -15,7 +18,14 @@ using namespace Test;
 struct ScriptedCodec final : Implements<IHostProResCodec> {
     int32_t rowBytes(uint32_t, PixelFormat, uint32_t) override { return 1024; }
     int32_t initialize(uint32_t, uint32_t) override { return readiness; }
-    int32_t decode(const uint8_t* source, uint32_t, IVideoFrame*, uint32_t, uint32_t) override { return source[0]; }
+    int32_t decode(const uint8_t* source, uint32_t, IVideoFrame*, uint32_t, uint32_t) override
+    {
+        if (source[0] == kThrows)
+            throw std::runtime_error("the codec's tables are damaged");
+        return source[0];
+    }
+
+    static constexpr uint8_t kThrows = 0xFF;
     void end() override { ++ends; }
 
     int32_t readiness = 0;
@@ -63,6 +73,23 @@ TEST_F(ProResDecoder, FollowsTheCodecsAnswers)
     ASSERT_TRUE(lock);
     EXPECT_EQ(image->pixelFormat(), PixelFormat::V210);
     EXPECT_GE(image->rowBytes(0), 1024U);
+    rig.decoder.reset();
+    EXPECT_EQ(codec->ends, 1);
+}
+
+// A decoder of the module that throws answers a failure, and the log says why.
+TEST_F(ProResDecoder, LogsWhatItsCodecThrowsOnceAndThenAtEachTenfold)
+{
+    const JournalInstalled installed(LogLevel::Error);
+    offer(codec);
+    ASSERT_TRUE(rig.open(format));
+    for (int64_t time = 0; time < 10; ++time)
+        ASSERT_EQ(rig.send(std::vector<uint8_t>{ScriptedCodec::kThrows}, time), DecoderStatus::Failed);
+    EXPECT_EQ(installed.journal->lines(),
+              (std::vector<std::string>{
+                  "A decoder dropped the sample of time 0: the codec's tables are damaged",
+                  "A decoder dropped the sample of time 9: the codec's tables are damaged (10 failures here so far)"}));
+    EXPECT_EQ(rig.send(std::vector<uint8_t>{1}), DecoderStatus::Ok) << "the decoder goes on";
     rig.decoder.reset();
     EXPECT_EQ(codec->ends, 1);
 }

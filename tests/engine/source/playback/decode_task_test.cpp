@@ -1,5 +1,6 @@
 #include "core/source/common/sample_timing.h"
 #include "engine/source/playback/decode_task.h"
+#include "engine/source/playback/frame_index.h"
 #include "engine/source/playback/video_sample_access.h"
 #include "tests/support/decoding.h"
 #include "tests/support/log_journal.h"
@@ -170,18 +171,47 @@ TEST(DecodeTask, AJumpIntoAnOpenGroupStartsAtItsKeyFrameUnlessTheFrameLeadsIt)
     }
 }
 
-TEST(DecodeTask, AJumpStartsAtARecoveryPointOnlyForFramesAfterItsRecovery)
+TEST(DecodeTask, AJumpStartsAtARecoveryPointOnlyForFramesAfterTheRecoveryOfTheNextOne)
 {
-    // Recovery points at 6, 12 ...: from 6 on, frame 9 is the first whole one.
+    // Recovery points at 6, 12 ... 30, each whole 3 frames on: a decode from 6 is trusted from 15 on, and one from the
+    // last point never.
     const struct {
         Frames wanted;
         int64_t firstFed;
-    } cases[] = {{{10}, 6}, {{9}, 6}, {{8}, 0}, {{16}, 12}, {{14, 8}, 6}, {{10, 7}, 6}, {{35, 32}, 30}};
+    } cases[] = {{{10}, 0}, {{14}, 0}, {{15}, 6}, {{16}, 6}, {{21}, 12}, {{14, 8}, 0}, {{20, 7}, 6}, {{35, 32}, 24}};
     for (const auto& [wanted, firstFed] : cases) {
         Rig rig(kIntraRefresh, false);
         EXPECT_EQ(rig.decode(wanted), wanted);
         EXPECT_EQ(rig.decoder->fedFrames.front(), firstFed) << wanted.front();
     }
+}
+
+TEST(DecodeTask, RecoveryPointsAreReadOnlyAroundAJumpAndOnlyOnce)
+{
+    // Fifty recovery points; the index is built when the sample access is made, which reads no sample's data.
+    const std::string longRefresh = "IPPPPP" + repeated("RPPPPP", 50);
+    for (const std::string& types : {longRefresh, kClosedGroups}) {
+        Rig rig(types, false);
+        EXPECT_EQ(rig.stream->recoveryReads, 0);
+        const int64_t frame = std::ssize(types) * 2 / 3 / 6 * 6 + 3;
+        EXPECT_EQ(rig.decode({frame}), Frames{frame});
+        const int reads = rig.stream->recoveryReads;
+        EXPECT_LE(reads, 8) << types;
+        // A new decoder ends the run, so the same jump again plans anew.
+        rig.access->setDecoder(rig.decoder.get());
+        EXPECT_EQ(rig.decode({frame}), Frames{frame});
+        EXPECT_EQ(rig.stream->recoveryReads, reads) << "read again: " << types;
+    }
+}
+
+TEST(DecodeTask, ARecoveryThatNeverCompletesCostsABoundedWalkBack)
+{
+    // As a crafted file may state: the largest count of all, at 300 sync samples.
+    Rig rig("IPPPPP" + repeated("RPPPPP", 300), false);
+    rig.stream->statedRecovery = UINT32_MAX;
+    rig.decode({1790});
+    EXPECT_LE(rig.stream->recoveryReads, FrameIndex::kMostLookedBack + 3);
+    EXPECT_GE(rig.decoder->fedFrames.front(), 1800 - 6 * (FrameIndex::kMostLookedBack + 2));
 }
 
 TEST_P(Decoding, AFrameThatADrainDropsComesFromTheGroupBefore)

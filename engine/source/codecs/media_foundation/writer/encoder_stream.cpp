@@ -44,7 +44,7 @@ ComPtr<IMFSample> MediaFoundationEncoderStream::nextSample()
 
 void MediaFoundationEncoderStream::encode()
 {
-    complete_ = guarded(false, [this] { return encoderMessageLoop(); });
+    complete_ = guardedAndLogged(failures_, "the rest of the video", false, [this] { return encoderMessageLoop(); });
     queue_.close();
     encoder_->send(MFT_MESSAGE_NOTIFY_END_STREAMING);
 }

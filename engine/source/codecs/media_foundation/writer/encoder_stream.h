@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "base/thread_factory.h"
 #include "engine/source/codecs/media_foundation/writer/encoder_output_queue.h"
 #include "engine/source/codecs/media_foundation/writer/encoder_transform.h"
@@ -42,6 +43,7 @@ private:
     std::atomic<int64_t> nextInputTime_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> complete_{false};
+    FailureLog failures_{"The video encoder"};
 
     // The encoder thread's own.
     MediaFoundationSampleFactory inputSamples_;

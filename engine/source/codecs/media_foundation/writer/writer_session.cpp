@@ -10,7 +10,8 @@ MediaFoundationWriterSession::MediaFoundationWriterSession(Platform::ComPtr<IMFS
 
 bool MediaFoundationWriterSession::run(const std::atomic<bool>& stop)
 {
-    const WriteResult result = guarded(WriteResult::Failed, [&] { return writeFile(stop); });
+    const WriteResult result =
+        guardedAndLogged(failures_, "the rest of the file", WriteResult::Failed, [&] { return writeFile(stop); });
     writers_.clear();
     reportOutcome(result);
     return result == WriteResult::Ok;

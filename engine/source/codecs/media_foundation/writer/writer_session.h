@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failure_log.h"
 #include "engine/source/codecs/media_foundation/writer/stream_writer.h"
 #include "morvelt/implements.h"
 
@@ -27,6 +28,7 @@ private:
     Writers writers_;
     const int64_t duration_;
     IExportListener* const listener_;
+    FailureLog failures_{"The writer"};
 };
 
 } // namespace Tollerwyn::Video

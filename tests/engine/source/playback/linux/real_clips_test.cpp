@@ -225,20 +225,47 @@ TEST(RealClips, TheLastFramesOfAnOpenGroupComeAloneAndInEveryOrder)
     } while (std::ranges::next_permutation(order).found);
 }
 
-TEST(RealClips, AJumpInIntraRefreshStartsAtTheLatestRecoveryPointThatIsCompleteByThen)
+const NumberedClip kIntraRefresh{.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100};
+
+TEST(RealClips, AJumpInIntraRefreshStartsAtARecoveryPointOnlyOnceTheNextOneIsCompleteToo)
 {
-    // Sync samples every 20 frames, whole 18 frames later; the first is an IDR picture.
-    const auto path = makeClip({.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100});
+    // Sync samples every 20 frames, whole 18 frames later; the first is an IDR picture. A decode from 20 is trusted
+    // once the refresh from 40 is complete too, and one from the last point never.
+    const auto path = makeClip(kIntraRefresh);
     MediaServices services;
     MediaFile file(path);
     const auto handle = findService<ReaderFrameworkManager>()->openReader(&file);
     const auto reader = adopt(handle ? handle->getReader() : nullptr);
     const auto stream = adopt(reader ? reader->getVideoStream(0) : nullptr);
     ASSERT_TRUE(stream);
-    const FrameIndex index(*stream, ShownSamples{.sampleCount = 100});
     for (const auto& [frame, start] :
-         {std::pair{0, 0}, {17, 0}, {20, 0}, {37, 0}, {38, 20}, {45, 20}, {97, 60}, {99, 80}})
+         {std::pair{0, 0}, {20, 0}, {38, 0}, {57, 0}, {58, 20}, {77, 20}, {78, 40}, {97, 40}, {98, 60}, {99, 60}}) {
+        FrameIndex index(*stream, ShownSamples{.sampleCount = 100});
+        EXPECT_EQ(index.decodeRange(frame).first, frame / 20 * 20) << "unread, they count as whole pictures";
+        index.learnRecoveryPoints(*stream, frame);
         EXPECT_EQ(index.decodeRange(frame).first, start) << frame;
+    }
+}
+
+TEST(RealClips, AStreamCopyCutOfAnIntraRefreshHoldsItsFirstWholePictureUntilThen)
+{
+    // The cut starts at the recovery point of frame 20, whose refresh is complete 18 frames on.
+    const TemporaryDirectory folder;
+    const auto cut = folder / "cut.mp4";
+    outputOf("ffmpeg -v error -ss 0.8 -i " + shellWord(makeClip(kIntraRefresh)) + " -c copy " + shellWord(cut));
+    MediaServices services;
+    OpenedClip clip(cut);
+    ASSERT_TRUE(clip.isOpen);
+    std::vector<int64_t> all(80);
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<int64_t> shuffled = all;
+    std::ranges::shuffle(shuffled, std::mt19937(3));
+    for (const auto& request : {all, shuffled}) {
+        const auto frames = decodeFrames(clip.stream, request);
+        for (size_t i = 0; i < request.size(); ++i)
+            EXPECT_EQ(frameNumberOf(frames[i].get()), 20 + std::max<int64_t>(request[i], 18)) << request[i];
+    }
+    EXPECT_EQ(clip.frame(80), nullptr);
 }
 
 TEST(RealClips, ATruncatedFileGivesTheFramesThatAreLeft)

@@ -1,0 +1,20 @@
+#include "host/file_rights.h"
+
+#include <cctype>
+
+namespace Tollerwyn::Host {
+
+std::string reasonOf(const std::error_code& error)
+{
+    // The system's words for a path speak of directories; the host's messages speak of folders.
+    if (error == std::errc::not_a_directory)
+        return "not a folder";
+    if (error == std::errc::is_a_directory)
+        return "it is a folder";
+    std::string reason = error.message();
+    if (!reason.empty())
+        reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
+    return reason;
+}
+
+} // namespace Tollerwyn::Host
