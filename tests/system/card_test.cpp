@@ -132,6 +132,7 @@ protected:
         return -1;
     }
 
+public:
     /// How a host presses play.
     enum class Start {
         AfterThePreroll, ///< The first tick comes when the card holds its preroll.
@@ -139,10 +140,13 @@ protected:
         AsTheStillComes, ///< The same, as the still is drawn.
     };
 
+protected:
     /// Enables the card and plays from frame 10. The transport then runs on while the card draws, each picture taking
     /// as long as one of 1080p on the processor, and a card that starts late has the transport ahead of it. The card
-    /// holds its preroll when this returns.
-    void play(std::string_view label = kYuv25, Start start = Start::AfterThePreroll)
+    /// holds its preroll when this returns. Unless play is pressed as the still comes, `beforeTheStart` is called just
+    /// before it is pressed.
+    void play(std::string_view label = kYuv25, Start start = Start::AfterThePreroll,
+              const std::function<void()>& beforeTheStart = {})
     {
         constexpr double kDrawingSeconds = 0.006;
         const int mode = modeAt(label);
@@ -161,6 +165,8 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
         }
         if (start != Start::AsTheStillComes) {
+            if (beforeTheStart)
+                beforeTheStart();
             drawnBeforePlay = layer->drawnWhileStopped.load();
             transport.start();
             if (start == Start::AfterThePreroll) {
@@ -353,28 +359,34 @@ void PrintTo(const RateAndMode& rate, std::ostream* out)
     *out << rate.rate << " frames a second";
 }
 
-class CardAtEachRate : public Card, public testing::WithParamInterface<RateAndMode> {};
+class CardAtEachRate : public Card, public testing::WithParamInterface<std::tuple<RateAndMode, Card::Start>> {};
 
-// The start and its first tick come together, and a card that drew its preroll only then would start more than a
-// frame after the transport at 50 frames a second and more.
+// With the tick: the start and its first tick come together, and a card that drew its preroll only then would start
+// more than a frame after the transport at 50 frames a second and more. As the still comes: nothing after the still has
+// been drawn ahead yet, so the card starts with the tick and draws the rest as it runs.
 TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsFromAStop)
 {
-    startPlayer(GetParam().rate);
-    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, Start::WithTheTick);
+    const auto& [rate, start] = GetParam();
+    startPlayer(rate.rate);
+    expectSteadyPlay(rate.mode, bmdFormat8BitYUV, rate.duration, start);
 }
 
-// Nothing after the still has been drawn ahead yet: the card starts with the tick, and draws the rest as it runs.
-TEST_P(CardAtEachRate, ShowsEveryFrameFromTheFirstWhenItStartsAsTheStillComes)
+std::string nameOfRateAndStart(const testing::TestParamInfo<CardAtEachRate::ParamType>& row)
 {
-    startPlayer(GetParam().rate);
-    expectSteadyPlay(GetParam().mode, bmdFormat8BitYUV, GetParam().duration, Start::AsTheStillComes);
+    const auto& [rate, start] = row.param;
+    std::string name = rate.rate + (start == Card::Start::WithTheTick ? "WithTheTick" : "AsTheStillComes");
+    if (const size_t slash = name.find('/'); slash != std::string::npos)
+        name.replace(slash, 1, "Over");
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FromAStop, CardAtEachRate,
-                         testing::Values(RateAndMode{"25", kYuv25, 1000},
-                                         RateAndMode{"30000/1001", "29.97 - 8-Bit Y'CbCr", 1001},
-                                         RateAndMode{"50", "50 - 8-Bit Y'CbCr", 1000},
-                                         RateAndMode{"60000/1001", "59.94 - 8-Bit Y'CbCr", 1001}));
+                         testing::Combine(testing::Values(RateAndMode{"25", kYuv25, 1000},
+                                                          RateAndMode{"30000/1001", "29.97 - 8-Bit Y'CbCr", 1001},
+                                                          RateAndMode{"50", "50 - 8-Bit Y'CbCr", 1000},
+                                                          RateAndMode{"60000/1001", "59.94 - 8-Bit Y'CbCr", 1001}),
+                                          testing::Values(Card::Start::WithTheTick, Card::Start::AsTheStillComes)),
+                         nameOfRateAndStart);
 
 TEST_F(Card, StartsBeforeTheClipAndShowsEachOfItsFramesInTime)
 {
@@ -433,32 +445,32 @@ TEST_F(Card, SkipsSlotsThatAreTooNear)
     EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 16, 17}));
 }
 
-TEST_F(Card, AddsItsOffsetDuringPlayButNotToAStill)
+/// When the card's offset is set: before the still, or once the preroll has been drawn ahead without it.
+class CardWithAnOffset : public Card, public testing::WithParamInterface<bool> {};
+
+// The still has none; the pictures of play have it, also those drawn ahead before it changed, which are drawn again.
+TEST_P(CardWithAnOffset, AddsItDuringPlayButNotToAStill)
 {
+    const bool setAfterThePreroll = GetParam();
     startPlayer();
     plugIn();
-    query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
-    ASSERT_NO_FATAL_FAILURE(play());
+    const auto setOffset = [&] { query<IVideoOutputProperties>(output)->setMilliSecondOffset(80); };
+    if (!setAfterThePreroll)
+        setOffset();
+    const std::function<void()> beforeTheStart = setAfterThePreroll ? std::function<void()>(setOffset) : nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        play(kYuv25, setAfterThePreroll ? Start::WithTheTick : Start::AfterThePreroll, beforeTheStart));
     runPeriods(1, 5);
     // The end of the preroll lies between what is decoded for the still and what is decoded for play.
     EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
 }
 
-TEST_F(Card, DrawsThePrerollAgainWhenTheOffsetChangesAfterItWasDrawnAhead)
+std::string nameOfWhenTheOffsetIsSet(const testing::TestParamInfo<bool>& when)
 {
-    startPlayer();
-    plugIn();
-    ASSERT_EQ(output->setEnabled(true), Result::Ok);
-    locate(10);
-    ASSERT_TRUE(comesToShowStill(10));
-    ASSERT_TRUE(waitUntil([&] { return layer->drawnAhead == 4; }));
-    query<IVideoOutputProperties>(output)->setMilliSecondOffset(80);
-    transport.start();
-    tick(0);
-    ASSERT_TRUE(waitUntil([&] { return card->status().playing && card->status().framesHeld == 4; }));
-    runPeriods(1, 5);
-    EXPECT_THAT(numbersShown(), testing::ElementsAre(12, 13, testing::_, testing::_, 16, 17));
+    return when.param ? "ChangedAfterThePrerollWasDrawnAhead" : "SetBeforeTheStill";
 }
+
+INSTANTIATE_TEST_SUITE_P(, CardWithAnOffset, testing::Bool(), nameOfWhenTheOffsetIsSet);
 
 TEST_F(Card, RunsBesideAWindowThatCarriesOnWhenItIsUnplugged)
 {
@@ -558,6 +570,39 @@ TEST_F(Card, DrawsItsWholePrerollBeforeItsFirstTickWhenARedrawIsAskedForMeanwhil
     ASSERT_TRUE(waitUntil([&] { return card->status().playing; }));
     runPeriods(1, 5);
     EXPECT_EQ(numbersShown(), (std::vector{10, 11, 12, 13, 14, 15}));
+}
+
+// The card is behind the transport: a redraw of the place that it shows comes before the locate that has moved on. Its
+// still carries the serial of that place's locate: with the newer one the slot reader would take it for a still of the
+// new place that had its own frame, and give the other outputs no picture of the places between.
+TEST_F(Card, ARedrawOfAPlaceThatTheTransportHasLeftIsAStillOfThatPlace)
+{
+    startPlayer();
+    plugIn();
+    ASSERT_EQ(output->setEnabled(true), Result::Ok);
+    std::atomic<uint64_t> stillSerial = 0, redrawnSerial = 0;
+    std::atomic<double> redrawnAt = -1;
+    PatientLayer::Hook redrawn = [&](const FrameRef& drawn) {
+        if (drawn.running)
+            return false;
+        redrawnAt = drawn.position;
+        redrawnSerial = drawn.serial;
+        return true;
+    };
+    PatientLayer::Hook moveOn = [&](const FrameRef& drawn) {
+        if (drawn.running || std::abs(drawn.position - video.timeOf(10)) > 1e-6)
+            return false;
+        stillSerial = drawn.serial;
+        layer->next = &redrawn;
+        query<IVideoOutputProperties>(output)->requestRedraw();
+        locate(60);
+        return true;
+    };
+    layer->next = &moveOn;
+    locate(10);
+    ASSERT_TRUE(comesToShowStill(60));
+    ASSERT_NEAR(redrawnAt, video.timeOf(10), 1e-6) << "the redraw did not come first";
+    EXPECT_EQ(redrawnSerial, stillSerial);
 }
 
 TEST_F(Card, JoinsATransportThatIsRunning)

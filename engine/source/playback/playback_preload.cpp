@@ -191,9 +191,7 @@ void PlaybackPreload::submitForReference()
     // than decodes, as in a drag, stopping it would leave the picture frozen until the drag ends. Any other was asked
     // for another place, and would only keep the new one waiting. What is queued was asked for another place too, and
     // would push the frame out of the window before the outputs read it; the new plan finds the frame in the ring.
-    if (worker_.covers(reference_.secondPosition))
-        worker_.protectRunning();
-    worker_.submit(strategies_.plan(strategyOf(state_)).requests, Repeat::Never, Running::Stop);
+    worker_.relocate(strategies_.plan(strategyOf(state_)).requests, reference_.secondPosition);
 }
 
 } // namespace Tollerwyn::Video

@@ -11,6 +11,7 @@ PreloadTask::PreloadTask(const SampleRequest& request, IFrameProvider& clock)
 {
     const FrameRef reference = request.reference();
     serial = reference.serial;
+    ofPlay = reference.running;
     const double current = std::floor((snapUp(reference.secondPosition) + kSnapStep) / request.frameDuration);
     const auto mapped = [&](double time) { return reference.running ? clock.at(time).position : time; };
     for (uint32_t i = request.includeCurrent ? 0 : 1; i <= request.count; ++i) {

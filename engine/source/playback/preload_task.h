@@ -31,6 +31,8 @@ struct PreloadTask {
 
     std::vector<FrameTiming> frames;
     uint64_t serial = 0;
+    /// Whether it was asked for a running transport.
+    bool ofPlay = false;
     const bool interruptible;
     bool noWait;
     /// An atomic flag: any thread may stop the task, also one that only reads it.

@@ -44,6 +44,19 @@ PreloadWorker::~PreloadWorker()
 void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
 {
     const std::lock_guard guard(mutex_);
+    replaceQueue(requests, repeat, running);
+}
+
+void PreloadWorker::relocate(const std::vector<SampleRequest>& requests, double time)
+{
+    const std::lock_guard guard(mutex_);
+    if (runningCovers(time))
+        runningProtected_ = true;
+    replaceQueue(requests, Repeat::Never, Running::Stop);
+}
+
+void PreloadWorker::replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
+{
     // The new tasks are announced before the old ones are dropped, so that a reader that waits for a frame which both
     // bring goes on waiting.
     const std::deque<std::unique_ptr<PreloadTask>> replaced = std::exchange(queue_, {});
@@ -79,13 +92,12 @@ void PreloadWorker::stopRunning(Running running)
 bool PreloadWorker::covers(double time)
 {
     const std::lock_guard guard(mutex_);
-    return running_ && !runningReported_ && running_->covers(time);
+    return runningCovers(time);
 }
 
-void PreloadWorker::protectRunning()
+bool PreloadWorker::runningCovers(double time) const
 {
-    const std::lock_guard guard(mutex_);
-    runningProtected_ = true;
+    return running_ && !runningReported_ && running_->covers(time);
 }
 
 uint32_t PreloadWorker::run()

@@ -30,17 +30,22 @@ public:
     /// Replaces the queue, then does about the running task as a cancel would. A reader that waits for a frame which
     /// both the old and the new tasks bring sees it coming throughout.
     void submit(const std::vector<SampleRequest>& requests, Repeat repeat, Running running = Running::Leave);
+    /// Replaces the queue with the tasks of a new place of the playhead, and stops the running task as `Stop` does,
+    /// unless it brings the frame of that time: that one, and no later task, is left to finish whatever cancel follows.
+    /// One step, so that a task which ends meanwhile does not leave its place to a stale one.
+    void relocate(const std::vector<SampleRequest>& requests, double time);
     /// Drops the queue and ends the repeating.
     void cancel(Running running);
     /// Whether the running task is going to bring the frame of that time.
     bool covers(double time);
-    /// Makes the running task not interruptible, so that a following cancel leaves it to finish.
-    void protectRunning();
 
 private:
     uint32_t run() override;
     /// Waits for one. False when the thread is to end.
     bool takeTask(std::unique_lock<std::mutex>& guard);
+    /// The caller holds the lock.
+    void replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running);
+    bool runningCovers(double time) const;
     void enqueue(const SampleRequest& request);
     void dropQueue();
     void stopRunning(Running running);

@@ -27,10 +27,15 @@ SourceFrame SampleSlotReader::read(const FrameRef& request, uint32_t timeoutMs, 
             noteLate(request);
             return frame;
         }
+        const uint64_t wakeCount = wakeCount_;
+        ++waitingReads_;
         if (timeoutMs == kNoTimeout)
             changed_.wait(guard);
         else
             timedOut = changed_.wait_until(guard, deadline) == std::cv_status::timeout;
+        // A wake has counted it out already.
+        if (wakeCount == wakeCount_)
+            --waitingReads_;
     }
     return {};
 }
@@ -43,8 +48,21 @@ void SampleSlotReader::setOutputsStopped(bool stopped)
         lateStills_.clear();
         standIn_.reset();
         shownSerial_.reset();
-        changed_.notify_all();
+        wakeReads();
     }
+}
+
+int SampleSlotReader::waitingReads()
+{
+    const std::lock_guard guard(mutex_);
+    return waitingReads_;
+}
+
+void SampleSlotReader::wakeReads()
+{
+    ++wakeCount_;
+    waitingReads_ = 0;
+    changed_.notify_all();
 }
 
 void SampleSlotReader::requestQueued(const PreloadTask& task)
@@ -73,7 +91,7 @@ void SampleSlotReader::requestFinished(const PreloadTask& task)
         drawsAgain = drawsAgain || (standsIn && std::ranges::any_of(lateStills_, [&](const Still& late) {
                                         return late.serial > task.serial;
                                     }));
-        changed_.notify_all();
+        wakeReads();
     }
     if (drawsAgain && lateFrameListener_)
         lateFrameListener_();
@@ -83,7 +101,7 @@ void SampleSlotReader::requestDropped(const PreloadTask& task)
 {
     const std::lock_guard guard(mutex_);
     std::erase(pending_, &task);
-    changed_.notify_all();
+    wakeReads();
 }
 
 /// A task that is not interruptible brings the frame under a stopped playhead. One of a place before that is still
@@ -93,13 +111,18 @@ bool SampleSlotReader::isComing(const FrameRef& request) const
     const bool isStill = !request.running && !request.tag;
     // A picture of a card's preroll, looked up by its place rather than by a time, may be drawn ahead, before the start
     // that then keeps it: nothing draws it again. Play's first requests ask once more, under the start's serial, for
-    // the frames that the stop asked for, and it waits for them.
+    // the frames that the stop asked for, and it waits for them. Once the transport has been moved it is of no use,
+    // as the card draws the preroll of the new place: it does not wait for the tasks of that, as in a drag, where the
+    // card would otherwise show the next still only when the read gives up.
     const bool isPreroll = request.running && request.referenceTime == 0 && !request.tag;
     for (const PreloadTask* task : pending_) {
+        const bool isNewer = task->serial > request.serial;
+        if (isNewer && isPreroll && !task->ofPlay)
+            break;
         if (task->covers(request.secondPosition) || (isStill && !task->interruptible && task->serial < request.serial))
             return true;
         // The transport has moved on, and the caller will be asked to draw again.
-        if (task->serial > request.serial && !isPreroll)
+        if (isNewer && !isPreroll)
             break;
     }
     return false;

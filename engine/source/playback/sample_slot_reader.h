@@ -27,6 +27,9 @@ public:
     SourceFrame read(const FrameRef& request, uint32_t timeoutMs, std::span<const double> held = {}) override;
     /// While they are stopped nothing is found, and a read that is waiting returns.
     void setOutputsStopped(bool stopped);
+    /// How many reads wait for a frame that is coming, having looked again since the latest change of the ring or of
+    /// the tasks.
+    int waitingReads();
 
     void requestQueued(const PreloadTask& task) override;
     void requestFinished(const PreloadTask& task) override;
@@ -43,6 +46,8 @@ private:
     /// Not found if there is none for it.
     SourceFrame takeStandIn(const FrameRef& request, std::span<const double> held) const;
     void noteLate(const FrameRef& request);
+    /// The caller holds the lock.
+    void wakeReads();
 
     SampleSlotRing& ring_;
     const LateFrameListener lateFrameListener_;
@@ -56,6 +61,8 @@ private:
     /// Of the latest still that has been given its own frame since the outputs started.
     std::optional<uint64_t> shownSerial_;
     bool outputsStopped_ = false;
+    int waitingReads_ = 0;
+    uint64_t wakeCount_ = 0;
 };
 
 } // namespace Tollerwyn::Video

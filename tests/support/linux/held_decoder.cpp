@@ -4,7 +4,6 @@
 #include "platform/media_foundation_writer.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace Tollerwyn::Test {
 
@@ -181,8 +180,7 @@ void DecoderHold::pass(LONGLONG time)
     armed_ = false;
     holding_ = true;
     changed_.notify_all();
-    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return !holding_; });
-    holding_ = false;
+    changed_.wait(lock, [&] { return !holding_; });
 }
 
 HeldH264Decoders::HeldH264Decoders() : factory_(makeComObject<HeldDecoderFactory>(hold_))

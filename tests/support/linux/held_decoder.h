@@ -30,8 +30,8 @@ public:
     /// Whether a decoder has given the frame shown at that time.
     bool hasProduced(LONGLONG time);
 
-    /// Called by the decoder with each input. Gives up holding after a while, so that a module which waits for the
-    /// decoder fails the test instead of hanging it.
+    /// Called by the decoder with each input. Holds it for as long as the test does, however long that is: a module
+    /// that waits for the decoder hangs the test, which the test runner's limit then ends.
     void pass(LONGLONG time);
     /// Called by the decoder with each frame that it gives.
     void produced(LONGLONG time);
@@ -47,6 +47,19 @@ private:
     bool holding_ = false;
     std::vector<LONGLONG> inputTimes_;
     std::vector<LONGLONG> outputTimes_;
+};
+
+/// Lets every input through when it ends. Made after the player, it ends before it, so that a test which stops at a
+/// failure while an input is held does not leave the player waiting for the decoder as it ends.
+class HoldReleasedAtEnd {
+public:
+    explicit HoldReleasedAtEnd(DecoderHold& hold) : hold_(hold) {}
+    ~HoldReleasedAtEnd() { hold_.release(); }
+    HoldReleasedAtEnd(const HoldReleasedAtEnd&) = delete;
+    HoldReleasedAtEnd& operator=(const HoldReleasedAtEnd&) = delete;
+
+private:
+    DecoderHold& hold_;
 };
 
 /// While it lives, the system's H.264 decoder sits behind a front that the hold controls, for each stream that is

@@ -24,6 +24,7 @@ struct SlowDecode : testing::Test {
     DecoderHold& hold = decoders.hold();
     PlayerRig rig;
     const IPtr<Host::Track> track = rig.addClip(makeClip(NumberedClip{.name = "ten-seconds.mp4", .frames = 250}));
+    const HoldReleasedAtEnd released{hold};
 };
 
 TEST_F(SlowDecode, AStillThatComesAfterTheWaitIsDrawnWhenItComes)

@@ -14,9 +14,13 @@ public:
         return renderToFrame(systemTime, FrameLookup::SystemTime, OutputOffset::Add, frame);
     }
 
-    bool renderStillFrame(double position, IDeckLinkVideoFrame& frame) override
+    bool renderStillFrame(double position, uint64_t serial, IDeckLinkVideoFrame& frame) override
     {
-        return renderToFrame(position, FrameLookup::Position, OutputOffset::Ignore, frame);
+        std::optional<DrawRequest> request = renderFrameAt(position, FrameLookup::Position, OutputOffset::Ignore);
+        // Without a change of the transport yet, the clock's own.
+        if (request && serial != 0)
+            request->context.frame.serial = serial;
+        return request && drawAndCopy(*request, planesOf(frame));
     }
 
     /// A preroll may be drawn before the transport runs, but is a picture of play.

@@ -116,7 +116,7 @@ bool DeckLinkVideoOutput::requestRedraw()
     if (accepting_) {
         queue([this] {
             if (!scheduler_->isPlaying())
-                showStillFrame(lastPosition_);
+                showStillFrame(lastPosition_, lastSerial_);
         });
     }
     return true;
@@ -192,7 +192,7 @@ void DeckLinkVideoOutput::stopAndWait()
         queue([&] {
             scheduler_->stopPlayback();
             deviceOutput_->DisableVideoOutput();
-            preroll_ = {};
+            preroll_.clear();
             stopped.release();
         });
     }
@@ -274,6 +274,7 @@ void DeckLinkVideoOutput::runTasks()
 void DeckLinkVideoOutput::handleEvent(const TimeEvent& event)
 {
     lastPosition_ = event.state.position;
+    lastSerial_ = event.state.serial;
     switch (event.type) {
     case TimeEventType::Locate:
         return onLocate(event);
@@ -284,7 +285,7 @@ void DeckLinkVideoOutput::handleEvent(const TimeEvent& event)
     case TimeEventType::Stop:
         return onStop(event);
     case TimeEventType::Refresh:
-        return showStillFrame(event.state.position);
+        return showStillFrame(event.state.position, event.state.serial);
     case TimeEventType::None:
     case TimeEventType::Tick:
         return;
@@ -302,7 +303,7 @@ void DeckLinkVideoOutput::onLocate(const TimeEvent& event)
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON LOCATE\n");
     if (!isLatest(event, locateSerial_))
         return;
-    showStillFrame(event.state.position);
+    showStillFrame(event.state.position, event.state.serial);
     MORVELT_LOG(LogLevel::Debug, "DeckLink LOCATED\n");
 }
 
@@ -320,7 +321,7 @@ void DeckLinkVideoOutput::onStart(const TimeEvent& event)
 void DeckLinkVideoOutput::onRunning(const TimeEvent&)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON RUNNING\n");
-    const std::optional<PrerollLeft> left = std::exchange(prerollLeft_, std::nullopt);
+    const std::optional<CardPreroll::Left> left = preroll_.takeLeft();
     if (scheduler_->startPlayback() != S_OK)
         return;
     MORVELT_LOG(LogLevel::Debug, "DeckLink RUNNING\n");
@@ -343,7 +344,7 @@ void DeckLinkVideoOutput::onStop(const TimeEvent& event)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink ON STOP\n");
     if (scheduler_->stopPlayback() == S_OK)
-        showStillFrame(event.state.position);
+        showStillFrame(event.state.position, event.state.serial);
     MORVELT_LOG(LogLevel::Debug, "DeckLink STOPPED\n");
 }
 
@@ -354,14 +355,14 @@ void DeckLinkVideoOutput::onStop(const TimeEvent& event)
 void DeckLinkVideoOutput::preloadFrames(double position, uint64_t serial)
 {
     MORVELT_LOG(LogLevel::Debug, "DeckLink PRELOAD FRAMES\n");
-    prerollLeft_.reset();
-    std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = takePreroll(position);
+    preroll_.forgetLeft();
+    std::vector<ComPtr<DeckLinkMemoryFrame>> drawn = preroll_.takeFor(position, worker_.getMilliSecondOffset());
     const bool followsTheStill = !drawn.empty();
     drawn.resize(static_cast<size_t>(scheduler_->prerollCount()));
     for (int32_t index = 0; std::cmp_less(index, drawn.size()); ++index) {
         if (!drawn[index] && index > 0 && followsTheStill && hasSomethingCome()) {
             scheduler_->keepSlots(scheduler_->prerollCount() - index);
-            prerollLeft_ = PrerollLeft{position, serial, index};
+            preroll_.leave({position, serial, index});
             return;
         }
         schedulePrerollFrame(position, index, std::move(drawn[index]));
@@ -389,22 +390,15 @@ bool DeckLinkVideoOutput::hasSomethingCome()
     return std::ranges::any_of(tasks_, &Queued::cutsAPreroll);
 }
 
-std::vector<ComPtr<DeckLinkMemoryFrame>> DeckLinkVideoOutput::takePreroll(double position)
+/// The still carries the serial of the change that brought its place. One that the transport has left since, whose
+/// events are still queued, must not pass for a still of the newer place: the slot reader would take it for one that
+/// has its own frame, and give the other outputs no picture of the places before.
+void DeckLinkVideoOutput::showStillFrame(double position, uint64_t serial)
 {
-    Preroll preroll = std::exchange(preroll_, {});
-    const bool fits =
-        preroll.still == stills_ && preroll.position == position && preroll.offset == worker_.getMilliSecondOffset();
-    return fits ? std::move(preroll.frames) : std::vector<ComPtr<DeckLinkMemoryFrame>>{};
-}
-
-void DeckLinkVideoOutput::showStillFrame(double position)
-{
-    // Whatever made the still be drawn may have changed the pictures after it.
-    preroll_ = {++stills_, position, worker_.getMilliSecondOffset(), {}, 0};
-    preroll_.frames.resize(static_cast<size_t>(scheduler_->prerollCount()));
-    if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, *frame))
+    const uint64_t still = preroll_.followStill(position, worker_.getMilliSecondOffset(), scheduler_->prerollCount());
+    if (const auto frame = makeFrame(); frame && worker_.renderStillFrame(position, serial, *frame))
         deviceOutput_->DisplayVideoFrameSync(frame.get());
-    queuePrerollPicture(stills_);
+    queuePrerollPicture(still);
 }
 
 /// One picture a task, so that an event that comes meanwhile waits for one at most.
@@ -419,9 +413,9 @@ void DeckLinkVideoOutput::queuePrerollPicture(uint64_t still)
 /// the renderer then holds that, as it would have without a preroll, for a still that does not come in time.
 void DeckLinkVideoOutput::drawPrerollPicture(uint64_t still)
 {
-    if (preroll_.still != still || preroll_.frames[0])
+    if (preroll_.ahead(still) != CardPreroll::Ahead::AfterTheStill)
         return;
-    const size_t next = (preroll_.drawn + 1) % preroll_.frames.size();
+    const size_t next = preroll_.next();
     if (!drawPrerollPictureAt(next) || next == 0)
         return;
     bool cutShort = false;
@@ -439,11 +433,9 @@ void DeckLinkVideoOutput::drawPrerollPicture(uint64_t still)
 bool DeckLinkVideoOutput::drawPrerollPictureAt(size_t index)
 {
     const auto frame = makeFrame();
-    const double time = preroll_.position + static_cast<double>(index) * scheduler_->frameSeconds();
-    if (!frame || !worker_.renderPrerollFrame(time, *frame))
+    if (!frame || !worker_.renderPrerollFrame(preroll_.positionOf(index, scheduler_->frameSeconds()), *frame))
         return false;
-    preroll_.frames[index] = frame;
-    ++preroll_.drawn;
+    preroll_.keep(index, frame);
     return true;
 }
 

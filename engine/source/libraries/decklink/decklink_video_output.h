@@ -2,6 +2,7 @@
 
 #include "base/thread_factory.h"
 #include "engine/source/libraries/decklink/card_description.h"
+#include "engine/source/libraries/decklink/card_preroll.h"
 #include "engine/source/libraries/decklink/decklink_output_worker.h"
 #include "engine/source/output/video_output.h"
 
@@ -64,12 +65,10 @@ private:
     void schedulePrerollFrame(double position, int32_t index, ComPtr<DeckLinkMemoryFrame> drawn);
     bool hasSomethingCome();
     bool isCurrentStart(uint64_t start);
-    void showStillFrame(double position);
+    void showStillFrame(double position, uint64_t serial);
     void queuePrerollPicture(uint64_t still);
     void drawPrerollPicture(uint64_t still);
     bool drawPrerollPictureAt(size_t index);
-    /// Those drawn ahead for a start at that place, taken from the handler's own; null where one is missing.
-    std::vector<ComPtr<DeckLinkMemoryFrame>> takePreroll(double position);
     ComPtr<DeckLinkMemoryFrame> makeFrame() const;
 
     const ComPtr<IDeckLink> device_;
@@ -80,27 +79,11 @@ private:
     IFrameProvider* provider_ = nullptr;
     /// Changes only while the handler thread has nothing to do and the card holds no frame.
     const DeckLinkModeInfo* selectedMode_ = nullptr;
-    double lastPosition_ = 0; ///< The handler thread's own.
+    /// Of the latest event that the handler thread took. Its own.
+    double lastPosition_ = 0;
+    uint64_t lastSerial_ = 0;
 
-    /// The pictures of a start from where the transport stands, drawn after its still so that a start need not wait
-    /// for them: the card then starts with the transport. The handler thread's own.
-    struct Preroll {
-        uint64_t still = 0; ///< The still that they follow; 0 for none.
-        double position = 0;
-        double offset = 0;
-        std::vector<ComPtr<DeckLinkMemoryFrame>> frames; ///< One for each frame of the preroll, null until drawn.
-        size_t drawn = 0;
-    };
-    Preroll preroll_;
-    uint64_t stills_ = 0;
-    /// The frames of a start's preroll that are drawn once the card runs, from the first of them on. The handler
-    /// thread's own.
-    struct PrerollLeft {
-        double position = 0; ///< Of the start.
-        uint64_t serial = 0; ///< Of the start.
-        int32_t first = 0;
-    };
-    std::optional<PrerollLeft> prerollLeft_;
+    CardPreroll preroll_; ///< The handler thread's own.
 
     std::mutex queueLock_;
     std::condition_variable queueChanged_;

@@ -12,8 +12,8 @@ namespace Tollerwyn::Video {
 struct IDeckLinkFrameRenderer {
     /// The picture that is due at a time of the millisecond timer, with the output's offset.
     virtual bool renderScheduledFrame(double systemTime, IDeckLinkVideoFrame& frame) = 0;
-    /// The picture at a timeline position.
-    virtual bool renderStillFrame(double position, IDeckLinkVideoFrame& frame) = 0;
+    /// The picture at a timeline position, as a still of the change of the transport with that serial.
+    virtual bool renderStillFrame(double position, uint64_t serial, IDeckLinkVideoFrame& frame) = 0;
     /// The same with the output's offset.
     virtual bool renderPrerollFrame(double position, IDeckLinkVideoFrame& frame) = 0;
 

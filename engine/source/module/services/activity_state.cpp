@@ -13,74 +13,96 @@ ActivityState* ActivityState::instance(bool create)
 
 void ActivityState::activate()
 {
-    const FGuard changing(changeLock_);
-    setActive(true);
+    std::unique_lock guard(mutex_);
+    setActive(true, guard);
 }
 
 void ActivityState::deactivate()
 {
-    const FGuard changing(changeLock_);
-    setActive(false);
+    std::unique_lock guard(mutex_);
+    setActive(false, guard);
 }
 
 void ActivityState::beginShowing(IActivityListener& listener)
 {
-    const FGuard changing(changeLock_);
+    std::unique_lock guard(mutex_);
     if (std::ranges::find(showing_, &listener) == showing_.end())
         showing_.push_back(&listener);
     if (active_)
-        tell(&listener, true);
+        tell(&listener, true, guard);
     else
-        setActive(true);
+        setActive(true, guard);
 }
 
 void ActivityState::endShowing(IActivityListener& listener)
 {
-    const FGuard changing(changeLock_);
+    std::unique_lock guard(mutex_);
     const bool wasShowing = std::erase(showing_, &listener) != 0;
     if (wasShowing && !showing_.empty())
-        tell(&listener, false);
+        tell(&listener, false, guard);
     else
-        setActive(false);
+        setActive(false, guard);
 }
 
-void ActivityState::setActive(bool active)
+void ActivityState::setActive(bool active, std::unique_lock<std::mutex>& guard)
 {
     if (active_.exchange(active) == active)
         return;
-    std::unique_lock guard(lock_);
-    const auto listeners = listeners_;
-    guard.unlock();
-    for (IActivityListener* listener : listeners)
-        tell(listener, active);
+    for (IActivityListener* listener : listeners_)
+        queued_.push_back({listener, active});
+    tellQueued(guard);
 }
 
-void ActivityState::tell(IActivityListener* listener, bool active)
+void ActivityState::tell(IActivityListener* listener, bool active, std::unique_lock<std::mutex>& guard)
 {
-    // One that was removed meanwhile, by a listener on this thread, may be gone.
-    if (isListed(listener))
-        active ? listener->activated() : listener->deactivated();
+    queued_.push_back({listener, active});
+    tellQueued(guard);
 }
 
-bool ActivityState::isListed(IActivityListener* listener)
+void ActivityState::tellQueued(std::unique_lock<std::mutex>& guard)
 {
-    const FGuard guard(lock_);
-    return std::ranges::find(listeners_, listener) != listeners_.end();
+    if (teller_)
+        return;
+    teller_ = std::this_thread::get_id();
+    const auto endCall = [&] {
+        guard.lock();
+        calling_ = nullptr;
+        callEnded_.notify_all();
+    };
+    while (!queued_.empty()) {
+        const Telling next = queued_.front();
+        queued_.pop_front();
+        // One that was removed meanwhile may be gone.
+        if (std::ranges::find(listeners_, next.listener) == listeners_.end())
+            continue;
+        calling_ = next.listener;
+        guard.unlock();
+        try {
+            next.active ? next.listener->activated() : next.listener->deactivated();
+        } catch (...) {
+            endCall();
+            teller_.reset();
+            throw;
+        }
+        endCall();
+    }
+    teller_.reset();
 }
 
 void ActivityState::addListener(IActivityListener* listener)
 {
-    const FGuard guard(lock_);
+    const std::lock_guard guard(mutex_);
     listeners_.push_back(listener);
 }
 
 void ActivityState::removeListener(IActivityListener* listener)
 {
-    // A listener may remove itself while it is being called: the lock is this thread's then.
-    const FGuard changing(changeLock_);
+    std::unique_lock guard(mutex_);
     std::erase(showing_, listener);
-    const FGuard guard(lock_);
     removeValue(listeners_, listener);
+    // A listener may remove itself while it is being called: then this thread is the one that calls it.
+    if (teller_ != std::this_thread::get_id())
+        callEnded_.wait(guard, [&] { return calling_ != listener; });
 }
 
 void ActivityState::onTimeEvent(const TimeEvent& event)

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "base/lock.h"
 #include "base/object.h"
 #include "base/pointer_array.h"
 #include "engine/source/module/services/time_event.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace Tollerwyn::Video {
 
-/// Called on the thread that made the change, with the activity state's change lock held and no other of its locks:
-/// each listener hears the changes in the order in which they were made. A listener must not wait for a thread that
-/// may be changing the activity state.
+/// Called with no lock of the activity state held, so it may change the activity state and take any lock. Each listener
+/// hears the changes in the order in which they were made: on the thread that made the change, unless another thread
+/// is telling changes then, which tells this one after its own and lets the thread that made it go on at once.
 struct IActivityListener {
     virtual void activated() = 0;
     virtual void deactivated() = 0;
@@ -53,24 +57,34 @@ public:
     void onTimeEvent(const TimeEvent& event) override;
 
 private:
-    /// The caller holds the change lock.
-    void setActive(bool active);
-    void tell(IActivityListener* listener, bool active);
-    bool isListed(IActivityListener* listener);
+    /// One listener to be told of one change.
+    struct Telling {
+        IActivityListener* listener;
+        bool active;
+    };
+
+    /// The caller holds the lock; it is let go while the listeners are told.
+    void setActive(bool active, std::unique_lock<std::mutex>& guard);
+    void tell(IActivityListener* listener, bool active, std::unique_lock<std::mutex>& guard);
+    /// Tells the changes queued, unless another thread, or an outer call on this one, is telling them.
+    void tellQueued(std::unique_lock<std::mutex>& guard);
 
     std::atomic<bool> active_{false};
     std::atomic<bool> playbackBusy_{false};
     std::atomic<int32_t> runningTransports_{0};
 
-    /// Held while a change is decided and while the listeners are told of it. Two threads that changed the state at
-    /// once would otherwise have the listeners hear the changes crossed, and a player's clock would stay stopped while
-    /// video is active. A removal waits for it, so no other thread is then calling the listener. Taken before `lock_`
-    /// and before the listeners' locks.
-    FLock changeLock_;
-    std::vector<IActivityListener*> showing_; ///< Under the change lock.
-
-    FLock lock_; ///< A leaf.
+    /// A leaf: never held while a listener is called. The active flag changes under it, so that the changes are queued
+    /// in the order in which they were made.
+    std::mutex mutex_;
+    /// Signalled when a listener's call ends.
+    std::condition_variable callEnded_;
     PointerArray<IActivityListener> listeners_;
+    std::vector<IActivityListener*> showing_;
+    std::deque<Telling> queued_;
+    /// The thread that tells the queued changes, while one does.
+    std::optional<std::thread::id> teller_;
+    /// The listener that the teller is calling.
+    IActivityListener* calling_ = nullptr;
 };
 
 } // namespace Tollerwyn::Video

@@ -232,6 +232,7 @@ struct Preload : testing::Test {
                     ++gaps;
             }
             test.reader.requestDropped(task);
+            ++dropped;
             --test.pending;
         }
         void forget(const PreloadTask& task)
@@ -245,6 +246,7 @@ struct Preload : testing::Test {
         std::vector<const PreloadTask*> tasks; ///< Those pending.
         std::atomic<double> watched = -1;
         std::atomic<int> gaps = 0;
+        std::atomic<int> dropped = 0;
     };
 
     Preload()
@@ -267,6 +269,16 @@ struct Preload : testing::Test {
         return reader.read(clock->getCore().now(0), timeoutMs);
     }
     bool has(int frame) { return ring.read((frame + 0.5) / kRate).found; }
+    std::future<SourceFrame> readPrerollPictureWhileItsFrameIsComing();
+    /// Until the read waits for its frame, or has given up without waiting.
+    bool waitsOrHasReturned(const std::future<SourceFrame>& reading)
+    {
+        return waitUntil([&] { return reader.waitingReads() > 0 || isReady(reading); });
+    }
+    static bool isReady(const std::future<SourceFrame>& reading)
+    {
+        return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     bool settles()
     {
         return waitUntil([&] { return pending == 0; });
@@ -311,7 +323,8 @@ TEST_F(Preload, ARunningTransportAlsoWaitsForAFrameThatIsComing)
     FrameRef running = clock->getCore().now(0);
     running.running = true;
     auto waiting = std::async(std::launch::async, [&] { return reader.read(running, 60000); });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_FALSE(isReady(waiting)) << "it did not wait";
     media->stuckAt = -1;
     EXPECT_TRUE(waiting.get().frame);
 }
@@ -332,7 +345,8 @@ TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesE
         preroll.push_back(std::async(
             std::launch::async, [&, frame] { return reader.read(clock->getCore().at((frame + 0.5) / kRate), 60000); }));
     }
-    EXPECT_EQ(preroll.front().wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(waitUntil([&] { return reader.waitingReads() + std::ranges::count_if(preroll, isReady) == 3; }));
+    EXPECT_EQ(std::ranges::count_if(preroll, isReady), 0) << "they did not wait";
     media->stuckAt = -1;
     for (auto& frame : preroll)
         EXPECT_TRUE(frame.get().frame);
@@ -343,25 +357,52 @@ TEST_F(Preload, AStartRightAfterALocateWaitsForTheFramesAfterTheStillAndDecodesE
     EXPECT_TRUE(settles());
 }
 
-TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThatPlayAsksForAgain)
+/// A card draws its preroll while the transport is stopped at frame 25: here the picture of frame 30, whose decode is
+/// stuck at frame 26. Returns when the read waits for it.
+std::future<SourceFrame> Preload::readPrerollPictureWhileItsFrameIsComing()
 {
-    // A card draws its preroll while the transport is stopped, and keeps those pictures when play starts there.
     preload.setOutputDelayRange({0.12, 0.12});
     media->stuckAt = 26;
     transport->locate(1);
-    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
     FrameRef preroll = clock->getCore().at(30.5 / kRate);
     preroll.running = true;
-    auto waiting = std::async(std::launch::async, [&] { return reader.read(preroll, 60000); });
-    const int queuedBefore = queued;
+    auto waiting = std::async(std::launch::async, [this, preroll] { return reader.read(preroll, 60000); });
+    EXPECT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_FALSE(isReady(waiting)) << "it did not wait";
+    return waiting;
+}
+
+// The card keeps those pictures when play starts there.
+TEST_F(Preload, APrerollPictureDrawnBeforeTheStartWaitsThroughItForTheFramesThatPlayAsksForAgain)
+{
+    auto waiting = readPrerollPictureWhileItsFrameIsComing();
+    const int droppedBefore = observer.dropped;
     transport->start();
     transport->tick(1, 500);
     // Play's first requests replace those of the stop, frame 30 among them.
-    ASSERT_TRUE(waitUntil([&] { return queued > queuedBefore; }));
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(waitUntil([&] { return observer.dropped > droppedBefore; }));
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_FALSE(isReady(waiting)) << "it did not wait through the start";
     media->stuckAt = -1;
     EXPECT_TRUE(waiting.get().frame);
     transport->stop();
+    EXPECT_TRUE(settles());
+}
+
+// After a locate the preroll is of no use, and the card has the new place's still to show, as in a drag: the read
+// returns, even though the new place is the frame that it waits for.
+TEST_F(Preload, APrerollPictureDrawnBeforeALocateStopsWaitingAtIt)
+{
+    auto waiting = readPrerollPictureWhileItsFrameIsComing();
+    media->reachedStuckFrame = false;
+    media->stuckAt = 30;
+    transport->locate(30.5 / kRate);
+    ASSERT_TRUE(waitUntil([&] { return media->reachedStuckFrame.load(); }));
+    ASSERT_TRUE(waitsOrHasReturned(waiting));
+    EXPECT_TRUE(isReady(waiting)) << "it waits for the still of the new place";
+    media->stuckAt = -1;
+    EXPECT_FALSE(waiting.get().found);
     EXPECT_TRUE(settles());
 }
 
@@ -515,8 +556,13 @@ TEST(SampleSlotRing, AFrameThatWasReadOutlivesTheCommitsAfterIt)
 struct EndCounter final : IPreloadObserver {
     void requestQueued(const PreloadTask&) override {}
     void requestFinished(const PreloadTask&) override { ++count; }
-    void requestDropped(const PreloadTask&) override { ++count; }
-    std::atomic<int> count = 0;
+    void requestDropped(const PreloadTask&) override
+    {
+        ++dropped;
+        ++count;
+    }
+    std::atomic<int> count = 0; ///< Of those finished and those dropped.
+    std::atomic<int> dropped = 0;
 };
 
 TEST(PreloadWorker, OnlyTheRunningTaskCoversAndAStopDoesNotWaitForIt)
@@ -583,13 +629,59 @@ TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
             ended, clock->getCore());
         worker.submit({currentFrameAt(1, 1, interruptible)}, PreloadWorker::Repeat::Never);
         ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+        // A locate to the place whose frame the task brings protects it.
         if (isProtected)
-            worker.protectRunning();
+            worker.relocate({}, 1.01);
         worker.cancel(running);
         EXPECT_EQ(ended.count == 1, stops) << interruptible << isProtected;
         EXPECT_EQ(worker.covers(1.01), !stops) << interruptible << isProtected;
         released = true;
         ASSERT_TRUE(waitUntil([&] { return ended.count == 1; }));
+    }
+}
+
+// A locate leaves the task that brings its frame to finish, and stops the others. The task that brought it may end just
+// as the locate comes: the stale task that the worker takes next must not be left running in its place.
+TEST(PreloadWorker, ALocateKeepsOnlyTheTaskThatBringsItsFrame)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    for (const bool bringerEnded : {false, true}) {
+        SCOPED_TRACE(bringerEnded ? "just after the task that brings it ended" : "while the task that brings it runs");
+        EndCounter ended;
+        std::mutex mutex;
+        std::vector<double> started;   ///< The first frame time of each task that ran.
+        std::atomic<int> released = 0; ///< How many tasks may end.
+        PreloadWorker worker(
+            [&](PreloadTask& task) {
+                int index = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    index = static_cast<int>(started.size());
+                    started.push_back(task.frames.front().start);
+                }
+                // Held as a decoder is, until the test lets it go or the task is stopped.
+                static_cast<void>(waitUntil([&] { return released > index || task.control.isStopped(); }));
+                return !task.control.isStopped();
+            },
+            ended, clock->getCore());
+        const auto startedCount = [&] {
+            const std::lock_guard lock(mutex);
+            return started.size();
+        };
+        // The old place's plan: frames that the new place wants, then frames that it does not.
+        worker.submit({currentFrameAt(1, 1, true), currentFrameAt(3, 1, true)}, PreloadWorker::Repeat::Never);
+        ASSERT_TRUE(waitUntil([&] { return startedCount() == 1; }));
+        if (bringerEnded) {
+            released = 1;
+            ASSERT_TRUE(waitUntil([&] { return startedCount() == 2; }));
+        }
+        worker.relocate({currentFrameAt(1, 2, false)}, 1.01);
+        EXPECT_EQ(worker.covers(1.01), !bringerEnded);
+        EXPECT_FALSE(worker.covers(3.01)) << "the stale task goes on ahead of the new place";
+        EXPECT_EQ(ended.count, bringerEnded ? 2 : 1) << "the stale task is dropped at once";
+        released = 3;
+        ASSERT_TRUE(waitUntil([&] { return ended.count == 3; }));
     }
 }
 
@@ -723,13 +815,7 @@ TEST_F(StandIn, NoFrameOfAPlaceBeforeTheStillShownStandsIn)
 
 TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
 {
-    struct Ended final : IPreloadObserver {
-        void requestQueued(const PreloadTask&) override {}
-        void requestFinished(const PreloadTask&) override { ++finished; }
-        void requestDropped(const PreloadTask&) override { ++dropped; }
-        std::atomic<int> finished = 0;
-        std::atomic<int> dropped = 0;
-    } ended;
+    EndCounter ended;
     const Tollerwyn::Test::JournalInstalled installed(LogLevel::Error);
     const auto transport = makeObject<Host::Transport>();
     const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
@@ -743,7 +829,7 @@ TEST(PreloadWorker, ATaskThatThrowsIsDroppedAndLoggedOnceWithItsText)
     }
     worker.submit(requests, PreloadWorker::Repeat::Never);
     ASSERT_TRUE(waitUntil([&] { return ended.dropped == 3; }));
-    EXPECT_EQ(ended.finished, 0);
+    EXPECT_EQ(ended.count, 3) << "one finished";
     const std::vector<std::string> lines = installed.journal->lines();
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_TRUE(lines[0].starts_with("The preload dropped a task of 1 frame from ")) << lines[0];

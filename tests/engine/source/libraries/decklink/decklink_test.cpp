@@ -91,7 +91,7 @@ protected:
     }
 
     bool renderScheduledFrame(double time, IDeckLinkVideoFrame&) override { return onRender(time), true; }
-    bool renderStillFrame(double, IDeckLinkVideoFrame&) override { return false; }
+    bool renderStillFrame(double, uint64_t, IDeckLinkVideoFrame&) override { return false; }
     bool renderPrerollFrame(double, IDeckLinkVideoFrame&) override { return false; }
 
     std::function<void(double)> onRender = [](double) {};

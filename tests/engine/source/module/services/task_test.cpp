@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -187,10 +188,8 @@ TEST(ActivityState, ChangesMadeAtOnceReachEveryListenerInTheOrderThatTheyWereMad
             byShowing ? activity->beginShowing(*journal) : activity->activate();
             hasBegun = true;
         });
-        // Time for the second change to overtake the first, as it did when the two were told at once.
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-             !hasBegun && std::chrono::steady_clock::now() < end;)
-            std::this_thread::yield();
+        // The second change does not wait for the listeners of the first, and is told after it.
+        EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return hasBegun.load(); }));
         held.mayGo = true;
         ending.join();
         beginning.join();
@@ -200,6 +199,57 @@ TEST(ActivityState, ChangesMadeAtOnceReachEveryListenerInTheOrderThatTheyWereMad
         EXPECT_EQ(journal->text, "+-+");
         activity->removeListener(&held);
     }
+}
+
+/// A player whose view the host shows under the player's lock, and that shows the view of another from its callback.
+struct ShowingPlayer final : IActivityListener {
+    void activated() override
+    {
+        ++activations;
+        if (!other || std::exchange(hasShownOther, true))
+            return;
+        // The other player is showing its own view meanwhile, and holds its lock for that.
+        EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return other->isShowing.load(); }));
+        std::unique_lock otherLock(other->lock, std::defer_lock);
+        reachedOther = Tollerwyn::Test::waitUntil([&] { return otherLock.try_lock(); });
+        if (reachedOther)
+            activity->beginShowing(*other);
+    }
+    void deactivated() override {}
+
+    /// Under the player's lock, as a host's view does.
+    void showView()
+    {
+        const std::lock_guard guard(lock);
+        isShowing = true;
+        activity->beginShowing(*this);
+    }
+
+    ActivityState* activity = nullptr;
+    ShowingPlayer* other = nullptr;
+    std::mutex lock;
+    std::atomic<bool> isShowing = false, reachedOther = false;
+    std::atomic<int> activations = 0;
+    bool hasShownOther = false;
+};
+
+TEST(ActivityState, PlayersThatShowEachOthersViewsFromTheirCallbacksGoOn)
+{
+    const auto activity = makeObject<ActivityState>();
+    ShowingPlayer first, second;
+    first.activity = second.activity = activity.get();
+    first.other = &second;
+    activity->addListener(&first);
+    activity->addListener(&second);
+    std::jthread showingFirst([&] { activity->beginShowing(first); });
+    ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return first.activations > 0; }));
+    std::jthread showingSecond([&] { second.showView(); });
+    showingSecond.join();
+    showingFirst.join();
+    EXPECT_TRUE(first.reachedOther) << "the first player's callback waited for the second player's lock";
+    EXPECT_TRUE(activity->isActive());
+    EXPECT_EQ(first.activations, 1);
+    EXPECT_EQ(second.activations, 3);
 }
 
 /// Holds the thread that tells it of a change until it is let go.
