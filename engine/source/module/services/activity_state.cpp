@@ -101,8 +101,17 @@ void ActivityState::removeListener(IActivityListener* listener)
     std::erase(showing_, listener);
     removeValue(listeners_, listener);
     // A listener may remove itself while it is being called: then this thread is the one that calls it.
-    if (teller_ != std::this_thread::get_id())
-        callEnded_.wait(guard, [&] { return calling_ != listener; });
+    if (teller_ == std::this_thread::get_id() || calling_ != listener)
+        return;
+    ++waitingRemovals_;
+    callEnded_.wait(guard, [&] { return calling_ != listener; });
+    --waitingRemovals_;
+}
+
+int32_t ActivityState::waitingRemovals() const
+{
+    const std::lock_guard guard(mutex_);
+    return waitingRemovals_;
 }
 
 void ActivityState::onTimeEvent(const TimeEvent& event)

@@ -38,7 +38,15 @@ public:
     /// Busy means scrubbing.
     bool isPlaybackBusy() const { return playbackBusy_; }
     void setPlaybackBusy(bool busy) { playbackBusy_ = busy; }
-    bool isIdle() const { return !isActive() || (!isTransportRunning() && !isPlaybackBusy()); }
+    bool isIdle() const
+    {
+        const bool idle = !isActive() || (!isTransportRunning() && !isPlaybackBusy());
+        if (!idle)
+            ++busyAnswers_;
+        return idle;
+    }
+    /// How often isIdle() has answered no: background work that asks is held back. Nothing in the module calls it.
+    uint64_t busyAnswers() const { return busyAnswers_; }
 
     /// A listener begins to show video. The first to show activates video for all; a later one is told alone, unless
     /// video was inactive, as it is while a player is suspended: then it activates video for all.
@@ -52,6 +60,8 @@ public:
     /// Once it returns, no other thread is calling the listener, and none will: it may then be destroyed. It no longer
     /// counts as showing video.
     void removeListener(IActivityListener* listener);
+    /// How many threads wait in removeListener() for a call of their listener to end. Nothing in the module calls it.
+    int32_t waitingRemovals() const;
 
     /// Counts the starts and stops of all clocks.
     void onTimeEvent(const TimeEvent& event) override;
@@ -72,10 +82,11 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<bool> playbackBusy_{false};
     std::atomic<int32_t> runningTransports_{0};
+    mutable std::atomic<uint64_t> busyAnswers_{0};
 
     /// A leaf: never held while a listener is called. The active flag changes under it, so that the changes are queued
     /// in the order in which they were made.
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     /// Signalled when a listener's call ends.
     std::condition_variable callEnded_;
     PointerArray<IActivityListener> listeners_;
@@ -85,6 +96,7 @@ private:
     std::optional<std::thread::id> teller_;
     /// The listener that the teller is calling.
     IActivityListener* calling_ = nullptr;
+    int32_t waitingRemovals_ = 0;
 };
 
 } // namespace Tollerwyn::Video

@@ -84,8 +84,14 @@ TEST_F(TaskTest, IdleWorkWaitsForTheTransportButNotPastAStop)
         TaskQueue queue;
         queue.addTask(group("a"), TaskControlKind::WhenIdle);
         stop = false;
+        const uint64_t busyAnswers = activity.busyAnswers();
         auto run = std::async(std::launch::async, [&] { queue.runPending(stop); });
-        EXPECT_EQ(run.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+        // The work has asked and been held back, or has wrongly run.
+        EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] {
+            return activity.busyAnswers() > busyAnswers ||
+                   run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        EXPECT_EQ(journal->text, "");
         if (stopped) {
             stop = true;
             run.wait();
@@ -292,9 +298,7 @@ TEST(ActivityState, AListenerThatWasRemovedIsNoLongerCalledAndMayBeDestroyed)
         isRemoved = true;
     });
     // It waits for the call to end, however long that takes.
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-         !isRemoved && std::chrono::steady_clock::now() < end;)
-        std::this_thread::yield();
+    EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return activity->waitingRemovals() == 1 || isRemoved; }));
     EXPECT_FALSE(isRemoved);
     slow->mayReturn = true;
     removing.join();
