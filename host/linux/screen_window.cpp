@@ -133,6 +133,11 @@ std::string& lineForAClosedDisplay()
 /// Xlib ends the program once this returns, so it ends it here, with the program's own line.
 int endForAClosedDisplay(Display*)
 {
+    // More than one thread may find the connection gone; the first says so and ends the program, the others wait for
+    // that, since Xlib would end it as soon as they returned.
+    static std::atomic<bool> isEnding = false;
+    while (isEnding.exchange(true))
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", lineForAClosedDisplay().c_str());
     std::_Exit(1);
