@@ -177,14 +177,16 @@ TEST(HostEnds, ACancelledPlaySaysSoAndCountsOnlyTheFramesThatCameDue)
     }
 }
 
-/// Runs the commands in a shell that has a display server of its own, which $DISPLAY names and $server is.
+/// Runs the commands in a shell that has a display server of its own, which $DISPLAY names and $server is, once the
+/// server answers.
 CommandResult onAScreen(const std::string& commands)
 {
     const TemporaryDirectory folder;
     const std::string display = shellWord(folder / "display");
     return runShell("Xvfb -displayfd 1 -screen 0 640x480x24 >" + display + " 2>/dev/null & server=$!\nuntil [ -s " +
-                    display + " ] || ! kill -0 $server; do sleep 0.01; done\nexport DISPLAY=:$(cat " + display + ")\n" +
-                    commands + "\nstatus=$?\nkill $server 2>/dev/null\nwait $server\nexit $status");
+                    display + " ] || ! kill -0 $server; do sleep 0.01; done\nexport DISPLAY=:$(cat " + display +
+                    ")\nuntil xwininfo -root >/dev/null 2>&1 || ! kill -0 $server; do sleep 0.01; done\n" + commands +
+                    "\nstatus=$?\nkill $server 2>/dev/null\nwait $server\nexit $status");
 }
 
 TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
