@@ -62,11 +62,12 @@ std::filesystem::path longClip()
 }
 
 /// A shell condition: the host, which is $host, has taken the signal over, so that it no longer ends the program at
-/// once.
+/// once. Until $host has become the host, it is the shell's child, which may have a handler of the shell's.
 std::string catches(int signal)
 {
-    return "[ $((0x$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$host/status) >> " + std::to_string(signal - 1) +
-           " & 1)) -eq 1 ]";
+    return "[ \"$(cat /proc/$host/comm 2>/dev/null)\" = morvelt-host ] && [ $((0x$(sed -n "
+           "'s/^SigCgt:[[:space:]]*//p' /proc/$host/status) >> " +
+           std::to_string(signal - 1) + " & 1)) -eq 1 ]";
 }
 
 TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
