@@ -25,7 +25,7 @@ void playToCard(Report& report, const std::string& mode)
 
     std::atomic<int> differentFrames = 0;
     std::optional<int64_t> lastTime;
-    const CardOutput output(application, player, {mode}, [&](std::optional<int64_t> frameTime, bool) {
+    const CardOutput output(application, player, {mode}, [&](const FrameRef&, std::optional<int64_t> frameTime) {
         differentFrames += frameTime && std::exchange(lastTime, frameTime) != frameTime;
     });
     Transport& transport = application.context().transport();
