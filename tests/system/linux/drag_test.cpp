@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ranges>
 #include <set>
 
 // A drag passes places faster than their frames decode. Here the decoder is held while the drag moves on, so that the
@@ -185,7 +186,9 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
     const int lastPlace = places.back();
     EXPECT_TRUE(allShow([&](int number) { return number == lastPlace; })) << "the last place";
     for (const ShownOn& output : outputs) {
-        for (const int number : output.history())
+        // Black, until the first picture, is only the want of one.
+        const std::vector<int> history = output.history();
+        for (const int number : std::views::drop_while(history, [](int number) { return number == kBlack; }))
             EXPECT_TRUE(asked.contains(number)) << "frame " << number << " was never asked for, on " << output.name;
     }
 }

@@ -197,7 +197,16 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
     const std::string play = hostCommand() + " play " + shellWord(clip) +
                              " --json & host=$!\nuntil xwininfo -root -tree | grep -q 'Morvelt - frame' || ! kill -0 "
                              "$host; do sleep 0.01; done\n";
-    const CommandResult cancelled = onAScreen(play + "kill -INT $host\nwait $host");
+    // A machine loaded enough can hold the start of the display past the host's patience of 5 s, and the host then
+    // rightly says that there is none; that is not what is tested here, so such a run is made again, a few times.
+    const auto inAWindow = [&](const std::string& commands) {
+        CommandResult result = onAScreen(commands);
+        for (int again = 0; again < 3 && result.errors.find(": there is no display to play on") != std::string::npos;
+             ++again)
+            result = onAScreen(commands);
+        return result;
+    };
+    const CommandResult cancelled = inAWindow(play + "kill -INT $host\nwait $host");
     EXPECT_EQ(cancelled.exitCode, 1);
     EXPECT_EQ(cancelled.errors, "morvelt-host: " + clip.string() + ": cancelled\n");
     const auto report = nlohmann::json::parse(cancelled.output);
@@ -205,7 +214,7 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
     EXPECT_TRUE(report.at("shown") >= 1 && report.at("shown") <= report.at("expected")) << report;
 
     // The display library's own last words are not the host's.
-    const CommandResult closed = onAScreen(play + "kill $server\nwait $host");
+    const CommandResult closed = inAWindow(play + "kill $server\nwait $host");
     EXPECT_EQ(closed.exitCode, 1);
     EXPECT_EQ(closed.errors, "morvelt-host: " + clip.string() + ": the display closed\n");
 }
