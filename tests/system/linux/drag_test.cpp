@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ranges>
 #include <set>
 
 // A drag passes places faster than their frames decode. Here the decoder is held while the drag moves on, so that the
@@ -142,7 +141,7 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
     // that joins may have them decoded once more.
     std::vector<LONGLONG> firstTimes = hold.takeInputTimes();
     std::ranges::sort(firstTimes);
-    firstTimes.erase(std::ranges::unique(firstTimes).begin(), firstTimes.end());
+    firstTimes.erase(std::unique(firstTimes.begin(), firstTimes.end()), firstTimes.end());
     ASSERT_GE(firstTimes.size(), 2U);
     const auto timeOf = [&](int frame) { return firstTimes[0] + frame * (firstTimes[1] - firstTimes[0]); };
 
@@ -188,8 +187,9 @@ TEST_P(Dragging, EachDecodeUnderWayEndsWithItsPictureAndTheLastPlaceComesAfter)
     for (const ShownOn& output : outputs) {
         // Black, until the first picture, is only the want of one.
         const std::vector<int> history = output.history();
-        for (const int number : std::views::drop_while(history, [](int number) { return number == kBlack; }))
-            EXPECT_TRUE(asked.contains(number)) << "frame " << number << " was never asked for, on " << output.name;
+        for (auto number = std::ranges::find_if(history, [](int shown) { return shown != kBlack; });
+             number != history.end(); ++number)
+            EXPECT_TRUE(asked.contains(*number)) << "frame " << *number << " was never asked for, on " << output.name;
     }
 }
 
