@@ -85,13 +85,14 @@ private:
 
 /// Writes pictures on threads of their own while the next are found: encoding a PNG takes as long as finding a frame.
 /// A few are in flight at a time, each of them a picture in memory, and large ones are fewer: no more than there is
-/// room for in two of 2160p, though one always may be.
+/// room for in two of 2160p, though the one before may always be written while the next is found.
 class PictureWriter {
 public:
-    /// Waits until a picture of that size may be caught, so that a large one does not wait in memory beside others.
+    /// Waits until a picture of that size may be caught, so that a large one does not wait in memory beside more than
+    /// one other.
     void makeRoomFor(Size size)
     {
-        while (!writing_.empty() && bytesInFlight_ + byteSizeOf(size) > kMostBytesInFlight)
+        while (writing_.size() > 1 && bytesInFlight_ + byteSizeOf(size) > kMostBytesInFlight)
             finishOldest();
     }
 
