@@ -65,19 +65,55 @@ std::optional<Presentation> applyEdits(const Movie& movie, const Track& track, u
                         static_cast<uint64_t>(length) + static_cast<uint32_t>(silence)};
 }
 
+/// The configuration of an AAC track; none for another coding.
+std::optional<AudioSpecificConfig> aacConfigOf(const SoundTrack& track)
+{
+    const std::optional<SoundDescription>& description = track.description;
+    if (!description || description->code != fourCc("mp4a") || !description->esds ||
+        description->esds->objectType != EsDescriptor::kMpeg4Audio)
+        return std::nullopt;
+    return AudioSpecificConfig::parse(description->esds->decoderSpecificInfo);
+}
+
+/// The frames that an AAC track decodes to; none for another coding.
+std::optional<uint64_t> aacFramesOf(const SoundTrack& track)
+{
+    const auto config = aacConfigOf(track);
+    return config && track.samples ? std::optional(uint64_t{track.samples->count()} * config->packetFrames())
+                                   : std::nullopt;
+}
+
+/// An AAC track's encoder tag: its own, or else the movie's. That names no track, so it is taken to be of those whose
+/// frames are its priming, length and padding together, as encoders write them; where none is, of the first AAC track.
+std::optional<EncoderPadding> encoderPaddingOf(const Movie& movie, const SoundTrack& track)
+{
+    if (track.encoderPadding || !movie.encoderPadding)
+        return track.encoderPadding;
+    const EncoderPadding& tag = *movie.encoderPadding;
+    const auto fits = [&](const SoundTrack& candidate) {
+        const std::optional<uint64_t> frames = aacFramesOf(candidate);
+        return tag.length != 0 && frames && *frames >= uint64_t{tag.priming} + tag.padding &&
+               *frames - tag.priming - tag.padding == tag.length;
+    };
+    const auto& tracks = movie.soundTracks;
+    const bool fitsAny = std::ranges::any_of(tracks, fits);
+    const auto firstAac =
+        std::ranges::find_if(tracks, [](const SoundTrack& each) { return aacFramesOf(each).has_value(); });
+    const bool isOwner = fitsAny ? fits(track) : firstAac != tracks.end() && &*firstAac == &track;
+    return isOwner ? movie.encoderPadding : std::nullopt;
+}
+
 bool writeAacFormat(AttributeSetRef format, const Movie& movie, const SoundTrack& track)
 {
     const SoundDescription& description = *track.description;
     const std::optional<EsDescriptor>& esds = description.esds;
-    if (description.code != fourCc("mp4a") || !esds || esds->objectType != EsDescriptor::kMpeg4Audio)
-        return false;
-    const auto config = AudioSpecificConfig::parse(esds->decoderSpecificInfo);
+    const auto config = aacConfigOf(track);
     if (!config)
         return false;
     const uint32_t channels = config->decodedChannelCount() != 0 ? config->decodedChannelCount() : description.channels;
     const uint32_t rate = config->decodedRate() != 0 ? config->decodedRate() : description.sampleRate;
-    const auto presentation =
-        applyEdits(movie, track, uint64_t{track.samples->count()} * config->packetFrames(), rate, movie.encoderPadding);
+    const auto presentation = applyEdits(movie, track, uint64_t{track.samples->count()} * config->packetFrames(), rate,
+                                         encoderPaddingOf(movie, track));
     return channels != 0 && rate != 0 && presentation &&
            allStored({setAudioMagicCookie(format, makeObject<DataBlob>(esds->serialize()).get()),
                       setAudioFormat(format, AudioCoding::Aac), setAudioChannels(format, channels),
