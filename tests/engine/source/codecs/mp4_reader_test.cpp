@@ -930,10 +930,11 @@ std::string withMovieBoxes(std::string file, const std::string& boxes)
     return file.replace(movie, 4, size) + boxes;
 }
 
-/// The metadata in which an encoder states its priming and end padding, in hexadecimal.
-std::string encoderPaddingTag(const std::string& priming, const std::string& padding)
+/// The metadata in which an encoder states its priming, end padding and the length between, in hexadecimal.
+std::string encoderPaddingTag(const std::string& priming, const std::string& padding,
+                              const std::string& length = "0000000000000000")
 {
-    const std::string text = " 00000000 " + priming + " " + padding + " 0000000000000000 00000000";
+    const std::string text = " 00000000 " + priming + " " + padding + " " + length + " 00000000";
     const std::string item =
         box("----", box("mean", std::string(4, '\0') + "com.apple.iTunes") +
                         box("name", std::string(4, '\0') + "iTunSMPB") + box("data", numbers(4, {1, 0}) + text));
@@ -981,6 +982,52 @@ TEST_F(Mp4BuiltFile, CountsTheSoundThatTheTrackHolds)
         EXPECT_EQ(std::tuple(*getAudioPrimingSamplesDelay(format), *getAudioSilencePrefix(format),
                              *getMediaFrameCount(format)),
                   test.expected);
+    }
+}
+
+TEST_F(Mp4BuiltFile, TakesAnEncodersTagAsOfOneAacTrack)
+{
+    const auto aac = [](int packets, const std::string& userData = "") {
+        return Track{.handler = "soun",
+                     .entry = aacEntry("\x11\x90"),
+                     .tables = oneChunk(packets, 1, 1024),
+                     .userData = userData};
+    };
+    const Track pcm{.handler = "soun", .entry = soundEntry("twos", 0, 2, 16), .tables = oneChunk(10, 1, 1)};
+    // Priming of 2,048 frames and padding of 100: the length between fits 12 packets.
+    const auto movieTag = [](const std::string& length) {
+        return box("udta", encoderPaddingTag("00000800", "00000064", length));
+    };
+    const std::string fitsTwelvePackets = movieTag("000000000000279C");
+    const std::string noLength = movieTag("0000000000000000");
+    const std::string ownTag = box("udta", encoderPaddingTag("00000400", "00000000"));
+    const struct {
+        std::vector<Track> tracks;
+        std::string movieBoxes;
+        std::vector<std::pair<uint32_t, int64_t>> expected; // Priming and frames of each.
+    } cases[] = {
+        {{aac(10), aac(12)}, fitsTwelvePackets, {{0, 10240}, {2048, 12288 - 2148}}},
+        {{aac(10), aac(12)}, noLength, {{2048, 10240 - 2148}, {0, 12288}}},
+        // The only AAC track takes the tag whatever length it states.
+        {{aac(10)}, fitsTwelvePackets, {{2048, 10240 - 2148}}},
+        // PCM adds no frames that a tag could speak of.
+        {{pcm, aac(10)}, noLength, {{0, 10}, {2048, 10240 - 2148}}},
+        {{pcm}, noLength, {{0, 10}}},
+        // A track's own tag rules over the movie's.
+        {{aac(10, ownTag), aac(12)}, noLength, {{1024, 10240 - 1024}, {0, 12288}}},
+        {{aac(10), aac(12, ownTag)}, noLength, {{2048, 10240 - 2148}, {1024, 12288 - 1024}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        const auto reader = open(withMovieBoxes(file(test.tracks, std::string(100, 0)), test.movieBoxes));
+        std::vector<std::pair<uint32_t, int64_t>> read;
+        for (uint32_t index = 0; index < test.tracks.size(); ++index) {
+            const auto stream = adopt(reader->getAudioStream(index));
+            ASSERT_TRUE(stream);
+            const auto format = adopt(stream->getMediaInfo());
+            read.emplace_back(getAudioPrimingSamplesDelay(format).value_or(0), *getMediaFrameCount(format));
+        }
+        EXPECT_EQ(read, test.expected);
     }
 }
 
