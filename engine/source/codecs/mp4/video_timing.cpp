@@ -1,5 +1,7 @@
 #include "engine/source/codecs/mp4/video_timing.h"
 
+#include "engine/source/codecs/mp4/median.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -53,16 +55,13 @@ std::optional<double> presentationStepRate(const Track& track)
         times.push_back(static_cast<double>(sample->decodeTime) + sample->compositionOffset);
     }
     std::ranges::sort(times);
-    std::vector<double> steps;
+    std::vector<std::pair<double, uint64_t>> steps;
     for (size_t index = 1; index < times.size(); ++index) {
         if (times[index] > times[index - 1])
-            steps.push_back(times[index] - times[index - 1]);
+            steps.emplace_back(times[index] - times[index - 1], 1);
     }
-    if (steps.empty())
-        return std::nullopt;
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::ranges::nth_element(steps, middle);
-    return track.timeScale / *middle;
+    const std::optional<double> usual = weightedMedian(std::move(steps));
+    return usual ? std::optional(track.timeScale / *usual) : std::nullopt;
 }
 
 /// What a duration of that many seconds makes of the samples; zero for none.
