@@ -143,6 +143,7 @@ bool SampleTable::parseCompositionOffsets(Bytes payload)
                               compositionRuns_.push_back({{first, first + reader.u32()}, reader.i32()});
                           });
     boundCompositionOffsets();
+    separateSharedTimes();
     return complete;
 }
 
@@ -201,6 +202,82 @@ void SampleTable::boundCompositionOffsets()
         const bool isPlaced = run.endSample - run.firstSample == 1 && placed++ < kMostPlaced;
         run.offset = isPlaced ? freeOffset(run.firstSample).value_or(usual) : usual;
     }
+}
+
+void SampleTable::separateSharedTimes()
+{
+    // No valid file shows two samples at one time, but ffmpeg writes such: where its rounding of the times of a
+    // recording that pauses puts two frames on one tick, its decoder shows both, one after the other. Given one time,
+    // two pictures are one frame of the track and the other cannot be found by it. So the later of them in decode
+    // order is shown between that time and the next one, as it was meant; the order of the pictures stays. Tried
+    // against the valid shapes that the repair of offsets was tried against, where no two times agree and nothing
+    // moves, and against ffmpeg's paused recording with B-pictures, whose every frame is then ffmpeg's.
+    const uint64_t last = std::min<uint64_t>(count_, endOf(timeRuns_));
+    if (compositionRuns_.empty() || last < 2)
+        return;
+    struct Shown {
+        int64_t time;
+        uint64_t index;
+        int32_t offset;
+        auto operator<=>(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(last);
+    auto composition = compositionRuns_.begin();
+    for (const TimeRun& time : timeRuns_) {
+        for (uint64_t index = time.firstSample; index < std::min(time.endSample, last); ++index) {
+            while (composition != compositionRuns_.end() && composition->endSample <= index)
+                ++composition;
+            const int32_t offset =
+                composition != compositionRuns_.end() && composition->firstSample <= index ? composition->offset : 0;
+            // The times wrap as the file's do, past 64 bits, which costs a damaged file no more than the repair.
+            const uint64_t decoded = time.decodeTime + (index - time.firstSample) * time.duration;
+            shown.push_back({static_cast<int64_t>(decoded + static_cast<uint64_t>(int64_t{offset})), index, offset});
+        }
+    }
+    std::ranges::sort(shown);
+    // Beyond this the moved offsets would not fit their 32 bits.
+    constexpr uint64_t kWidestRoom = uint64_t{1} << 33;
+    std::vector<std::pair<uint64_t, int32_t>> moved; // Sample, offset.
+    for (size_t first = 0, end = 1; first < shown.size(); first = end, end = first + 1) {
+        while (end < shown.size() && shown[end].time == shown[first].time)
+            ++end;
+        const uint64_t sharing = end - first;
+        if (sharing == 1)
+            continue;
+        // Where nothing follows, the samples' durations give the room.
+        const uint64_t room = end < shown.size()
+                                  ? static_cast<uint64_t>(shown[end].time) - static_cast<uint64_t>(shown[first].time)
+                                  : sharing * findRun(timeRuns_, shown[first].index)->duration;
+        if (room < sharing || room > kWidestRoom)
+            continue;
+        for (uint64_t place = 1; place < sharing; ++place) {
+            const Shown& sample = shown[first + place];
+            const int64_t offset = sample.offset + static_cast<int64_t>(place * room / sharing);
+            if (offset <= INT32_MAX)
+                moved.emplace_back(sample.index, static_cast<int32_t>(offset));
+        }
+    }
+    if (moved.empty())
+        return;
+    // A moved sample becomes a run of its own.
+    std::ranges::sort(moved);
+    std::vector<CompositionRun> runs;
+    auto next = moved.begin();
+    for (const CompositionRun& run : compositionRuns_) {
+        uint64_t from = run.firstSample;
+        for (; next != moved.end() && next->first < run.endSample; ++next) {
+            if (next->first < from)
+                continue;
+            if (next->first > from)
+                runs.push_back({{from, next->first}, run.offset});
+            runs.push_back({{next->first, next->first + 1}, next->second});
+            from = next->first + 1;
+        }
+        if (from < run.endSample)
+            runs.push_back({{from, run.endSample}, run.offset});
+    }
+    compositionRuns_ = std::move(runs);
 }
 
 std::optional<int32_t> SampleTable::freeOffset(uint64_t index) const

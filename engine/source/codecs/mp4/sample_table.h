@@ -80,6 +80,8 @@ private:
     /// The offset that shows the sample at the time nearest to its neighbours' usual one that none of them has. None
     /// where no neighbour is shown within the span.
     std::optional<int32_t> freeOffset(uint64_t index) const;
+    /// Gives each sample that another's presentation time shows a time of its own.
+    void separateSharedTimes();
     std::optional<uint64_t> decodeTimeOf(uint64_t index) const;
     /// Whether a valid file may show a picture at that time: no further from the decode times than they span.
     bool isWithinSpan(double presentationTime) const;

@@ -139,6 +139,13 @@ const ClipCase kClips[] = {
     {"H264IntraRefresh", {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100}, "nv12"},
     // Valid shapes of timing that a repair of damaged timing could take for damage.
     {"H264PausedWithBFrames", kPausedWithBFrames, "nv12"},
+    // ffmpeg's rounding of such times can put two frames on one tick, and it writes both there; here frame 45 is.
+    {"H264PausedWithTwoFramesAtOneTime",
+     {.codec = kPausedWithBFrames.codec,
+      .frames = 60,
+      .rate = "30",
+      .times = "(N/30+if(gte(N,40),3,0)-eq(N,45)/30)/TB"},
+     "nv12"},
     {"H264SixtyThenOnePerSecond",
      {.codec = h264("keyint=30:bframes=3") + " -fps_mode passthrough",
       .frames = 60,
