@@ -212,12 +212,14 @@ void SampleTable::separateSharedTimes()
     // order is shown between that time and the next one, as it was meant; the order of the pictures stays. Tried
     // against the valid shapes that the repair of offsets was tried against, where no two times agree and nothing
     // moves, and against ffmpeg's paused recording with B-pictures, whose every frame is then ffmpeg's.
+    // A longer track, as a damaged count makes one, would cost too much memory for its times.
+    constexpr uint64_t kMostSorted = uint64_t{1} << 22;
     const uint64_t last = std::min<uint64_t>(count_, endOf(timeRuns_));
-    if (compositionRuns_.empty() || last < 2)
+    if (compositionRuns_.empty() || last < 2 || last > kMostSorted)
         return;
     struct Shown {
         int64_t time;
-        uint64_t index;
+        uint32_t index;
         int32_t offset;
         auto operator<=>(const Shown&) const = default;
     };
@@ -232,12 +234,13 @@ void SampleTable::separateSharedTimes()
                 composition != compositionRuns_.end() && composition->firstSample <= index ? composition->offset : 0;
             // The times wrap as the file's do, past 64 bits, which costs a damaged file no more than the repair.
             const uint64_t decoded = time.decodeTime + (index - time.firstSample) * time.duration;
-            shown.push_back({static_cast<int64_t>(decoded + static_cast<uint64_t>(int64_t{offset})), index, offset});
+            shown.push_back({static_cast<int64_t>(decoded + static_cast<uint64_t>(int64_t{offset})),
+                             static_cast<uint32_t>(index), offset});
         }
     }
     std::ranges::sort(shown);
-    // Beyond this the moved offsets would not fit their 32 bits.
-    constexpr uint64_t kWidestRoom = uint64_t{1} << 33;
+    // Beyond this the moved offsets would not fit their 32 bits; below that many sharing, no room overflows.
+    constexpr uint64_t kWidestRoom = uint64_t{1} << 33, kMostSharing = uint64_t{1} << 30;
     std::vector<std::pair<uint64_t, int32_t>> moved; // Sample, offset.
     for (size_t first = 0, end = 1; first < shown.size(); first = end, end = first + 1) {
         while (end < shown.size() && shown[end].time == shown[first].time)
@@ -249,7 +252,7 @@ void SampleTable::separateSharedTimes()
         const uint64_t room = end < shown.size()
                                   ? static_cast<uint64_t>(shown[end].time) - static_cast<uint64_t>(shown[first].time)
                                   : sharing * findRun(timeRuns_, shown[first].index)->duration;
-        if (room < sharing || room > kWidestRoom)
+        if (room < sharing || room > kWidestRoom || sharing > kMostSharing)
             continue;
         for (uint64_t place = 1; place < sharing; ++place) {
             const Shown& sample = shown[first + place];
