@@ -309,7 +309,7 @@ TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
     // Chunks of 2, 2 and 1 samples, out of order in the file.
     const std::string data = "DDDDEEEEE.ABBCCC.FF";
     const std::string common = words("stsc", {0, 2, 1, 2, 1, 3, 1, 1}) + words("stts", {0, 2, 2, 10, 3, 20}) +
-                               words("ctts", {0, 2, 1, 30, 4, -10}) + words("stss", {0, 2, 1, 4});
+                               words("ctts", {0, 2, 1, 25, 4, -10}) + words("stss", {0, 2, 1, 4});
     const std::string offsets = words("stco", {0, 3, 18, 8, 25});
     const std::string sizes = words("stsz", {0, 0, 5, 1, 2, 4, 5, 2});
     for (const std::string& tables :
@@ -324,8 +324,21 @@ TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
             samples << textOf(result) << " " << *times.decodeTime << " " << *times.presentationTime
                     << (*times.isKeyFrame ? " key, " : ", ");
         }
-        EXPECT_EQ(samples.str(), "A 0 30 key, BB 10 0, DDDD 20 10, EEEEE 40 30 key, FF 60 50, ");
+        EXPECT_EQ(samples.str(), "A 0 25 key, BB 10 0, DDDD 20 10, EEEEE 40 30 key, FF 60 50, ");
     }
+}
+
+TEST_F(Mp4BuiltFile, ShowsEachOfSamplesThatShareATimeInItsOwnPlaceAndOrder)
+{
+    // Decoded 20 apart. Three share 20, before 130: they split the room between. Two share 130 at the end: the second
+    // is shown a duration later.
+    const std::string offsets = words("ctts", {0, 6, 1, 0, 1, 0, 1, -20, 1, -40, 1, 50, 1, 30});
+    const auto stream = adopt(open(file({{.tables = oneChunk(6, 1, 20) + offsets}}, "abcdef"))->getVideoStream(0));
+    ASSERT_TRUE(stream);
+    std::vector<std::optional<int64_t>> times;
+    for (int index = 0; index < 6; ++index)
+        times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
+    EXPECT_EQ(times, (std::vector<std::optional<int64_t>>{0, 20, 56, 93, 130, 150}));
 }
 
 TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
