@@ -78,6 +78,33 @@ TEST(StillCommand, WritesEveryPictureThatCanBeMadeAndNamesTheOthers)
     }
 }
 
+TEST(StillCommand, EndsAtOnceForFramesThatAFileCutShortDoesNotHold)
+{
+    const TemporaryDirectory folder;
+    const std::vector<uint8_t> whole = readFile(makeClip(
+        "cut short.mp4", "-f lavfi -i testsrc2=s=160x120:r=30:d=3 -c:v libx264 -pix_fmt yuv420p -movflags +faststart"));
+    writeFile(folder / "cut.mp4", std::span(whole).first(whole.size() * 9 / 10));
+
+    // Many at once, as a loaded machine runs them: each is answered however late its pictures come.
+    constexpr int kRuns = 48;
+    std::string script;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string out = shellWord(folder / std::to_string(run));
+        script += hostCommand() + " still " + shellWord(folder / "cut.mp4") + " --frame 0,89 --out " + out + " 2>" +
+                  out + ".txt; echo $? >>" + shellWord(folder / "codes.txt") + " &\n";
+    }
+    ASSERT_EQ(runShell(script + "wait").exitCode, 0);
+    const std::string codes = readText(folder / "codes.txt");
+    EXPECT_EQ(std::ranges::count(codes, '1'), kRuns) << codes;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string errors = readText(folder / (std::to_string(run) + ".txt"));
+        EXPECT_NE(errors.find(": frame 89 cannot be read, as the file was cut short: only the first "),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("wrote 1 of 2 pictures"), std::string::npos) << errors;
+    }
+}
+
 TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)
 {
     const CommandResult result =
