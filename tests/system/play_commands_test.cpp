@@ -116,6 +116,46 @@ TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)
     EXPECT_TRUE(report["shown"] >= 1 && report["shown"] <= 20) << report;
 }
 
+TEST(PlayCommand, EndsWithItsRangeWhateverADamagedFileMakesOfIt)
+{
+    const TemporaryDirectory folder;
+    // One sample where there are 150 makes a frame that lasts the 30 s of all of them.
+    std::vector<uint8_t> oneLongFrame =
+        readFile(makeClip("thirty seconds.mp4", "-f lavfi -i testsrc2=s=32x32:r=5:d=30 -c:v libx264 -pix_fmt yuv420p"));
+    const std::string_view text(reinterpret_cast<const char*>(oneLongFrame.data()), oneLongFrame.size());
+    const size_t sizes = text.find("stsz");
+    ASSERT_NE(sizes, std::string_view::npos);
+    // After the name come the version, the size of every sample (0: each has its own) and their count.
+    std::fill_n(oneLongFrame.begin() + static_cast<std::ptrdiff_t>(sizes + 12), 3, uint8_t{0});
+    oneLongFrame[sizes + 15] = 1;
+    writeFile(folder / "one long frame.mp4", oneLongFrame);
+    // Zeroed media data the decoder must wade through.
+    std::vector<uint8_t> zeroed = readFile(
+        makeClip("two seconds.mp4",
+                 "-f lavfi -i testsrc2=s=640x360:r=30:d=2 -c:v libx264 -pix_fmt yuv420p -movflags +faststart"));
+    const size_t data = std::string_view(reinterpret_cast<const char*>(zeroed.data()), zeroed.size()).find("mdat");
+    ASSERT_NE(data, std::string_view::npos);
+    const size_t from = data + (zeroed.size() - data) / 3;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(from),
+              zeroed.begin() + static_cast<std::ptrdiff_t>(std::min(from + 65536, zeroed.size())), uint8_t{0});
+    writeFile(folder / "zeroed.mp4", zeroed);
+
+    const struct {
+        const char* name;
+        double to;
+    } cases[] = {{"one long frame.mp4", 0.5}, {"zeroed.mp4", 2}};
+    for (const auto& [name, to] : cases) {
+        SCOPED_TRACE(name);
+        const auto began = std::chrono::steady_clock::now();
+        const CommandResult result =
+            runHost("play --headless --json --to " + std::to_string(to) + " " + shellWord(folder / name));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_NE(result.output.find("\"expected\""), std::string::npos) << result.output << result.errors;
+        // A bound far above a loaded machine's start, and far below what the damage would make of it.
+        EXPECT_LT(seconds, to + 10) << result.output;
+    }
+}
+
 TEST(PlayCommand, AndStillFailForAClipThatCannotBeDecoded)
 {
     const TemporaryDirectory folder;
