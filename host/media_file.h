@@ -33,6 +33,9 @@ struct VideoStream {
 
 /// What the commands say of a file that goes on in fragments.
 std::string fragmentsNote(const VideoStream& video);
+/// Says so on the error output, as a note, if the file goes on in fragments: what the command does then is only of the
+/// frames before them.
+void noteFragments(const VideoStream& video);
 
 /// An opened file. Keep it while any stream from it is in use: the module only borrows the source.
 class MediaFile {
@@ -41,6 +44,8 @@ public:
     MediaFile(const Application& application, const std::filesystem::path& path);
 
     IFileMediaInfo& info() const { return *info_; }
+    /// It goes on in fragments, which the module does not read.
+    bool isFragmented() const;
     /// Throws if the file has no video that can be shown.
     VideoStream video() const;
 

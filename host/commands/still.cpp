@@ -171,6 +171,7 @@ std::filesystem::path pictureName(size_t index)
 void runStill(const Application& application, const MediaFile& file, const StillOptions& options)
 {
     const VideoStream video = file.video();
+    noteFragments(video);
     const Summary summary;
     const std::filesystem::path folder = pathFromUtf8(options.folder);
     for (size_t index = 0; index < options.frames.size(); ++index)
@@ -265,8 +266,7 @@ void runStill(const Application& application, const MediaFile& file, const Still
                           " cannot be read, as " + *video.whyNotShownFrom(video.readableFrameCount));
     if (!missing.empty())
         reasons.push_back((missing.size() == 1 ? "has no frame " : "has no frames ") + joined(missing) +
-                          "; its last is " + std::to_string(video.frameCount - 1) +
-                          (video.isFragmented ? ", and " + fragmentsNote(video) : ""));
+                          "; its last is " + std::to_string(video.frameCount - 1));
     if (!reasons.empty())
         throw std::runtime_error(joined(reasons) + "; " + written(count));
     summary.print("Wrote " + counted(std::ssize(options.frames), "picture") + " to " + options.folder);
