@@ -17,7 +17,7 @@ namespace Tollerwyn::Test {
 namespace {
 
 using namespace Host;
-using Build = RecordFile::Build;
+using Stage = RecordFile::Stage;
 using Ids = std::vector<uint32_t>;
 
 const NumberedClip kUsualClip = seekableClip();
@@ -106,7 +106,8 @@ protected:
     {
         const auto record = makeObject<RecordFile>(recordPath);
         service.openRecord(source.cache, *record);
-        return record->build() != Build::None;
+        record->commit();
+        return record->stage() != Stage::None;
     }
     static void expectRecordOf(const OpenFile& source)
     {
@@ -366,7 +367,7 @@ TEST_F(Thumbnails, AFullDiskDiscardsTheBuild)
         const auto record = makeObject<SmallDisk>(recordPath);
         record->room = room;
         EXPECT_THROW(service.openRecord(clip.cache, *record), std::runtime_error);
-        EXPECT_EQ(record->build(), Build::Discarded);
+        EXPECT_EQ(record->stage(), Stage::Discarded);
         EXPECT_FALSE(clip.cache.openForReading() || clip.thumbnails.picture(0) || std::filesystem::exists(recordPath));
     }
     EXPECT_TRUE(service.events().readyRecords.empty());
@@ -398,7 +399,7 @@ TEST_F(Thumbnails, AMissingFrameIsBlackButAFailedRunDiscardsTheBuild)
     const OpenFile endMissing(application, damagedClip(folder / "end.mov", 120, 149));
     const auto record = makeObject<RecordFile>(folder / "end.v2cache");
     EXPECT_THROW(service.openRecord(endMissing.cache, *record), std::runtime_error);
-    EXPECT_EQ(record->build(), Build::Discarded);
+    EXPECT_EQ(record->stage(), Stage::Discarded);
     EXPECT_FALSE(endMissing.cache.openForReading());
     EXPECT_EQ(service.events().readyRecords, (std::vector<const IStreamThumbnailCache*>{&oneMissing.cache}));
 }
@@ -446,7 +447,7 @@ TEST_F(Thumbnails, WorkWaitsForTheTransportAndAResetCancelsItMeanwhile)
 
     EXPECT_TRUE(clip.thumbnails.picture(5));
     device->deviceReset();
-    EXPECT_EQ(record->build(), Build::Discarded);
+    EXPECT_EQ(record->stage(), Stage::Discarded);
     EXPECT_FALSE(clip.thumbnails.picture(5));
 
     ASSERT_TRUE(clip.cache.requestBuild(40));
