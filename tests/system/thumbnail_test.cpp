@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <tuple>
 
 namespace Tollerwyn::Test {
 namespace {
@@ -352,6 +354,39 @@ TEST_F(Thumbnails, NothingDisturbsABuildThatWaitsOrRuns)
     }
 }
 
+TEST_F(Thumbnails, ACancelledBuildHasEndedWhenTheCancelComesThroughAndLeavesTheRecordThatWasThere)
+{
+    openRecord(clip);
+    const std::vector<uint8_t> earlier = readFile(recordPath);
+    NumberedClip longer = kUsualClip;
+    longer.frames = 360;
+    const OpenFile inFourRuns(application, makeClip(longer));
+    longer.frames = 100;
+    const OpenFile inOneRun(application, makeClip(longer));
+    // After its first run, a third of the way, the one build has more runs to write, and the other has written all.
+    for (const OpenFile* source : {&inFourRuns, &inOneRun}) {
+        const auto record = makeObject<RecordFile>(recordPath);
+        Gate held;
+        manager.addListener(&held);
+        const std::jthread opener([&] {
+            EXPECT_TRUE(waitUntil([&] { return record->stage() == Stage::Cancelling; }));
+            held.isOpen = true;
+        });
+        struct Cancel {};
+        EXPECT_THROW(service.openRecord(source->cache, *record,
+                                        [](uint32_t frame) {
+                                            if (frame > 0)
+                                                throw Cancel{};
+                                        }),
+                     Cancel);
+        EXPECT_EQ(record->stage(), Stage::Discarded);
+        manager.removeListener(&held);
+        held.isOpen = true;
+        EXPECT_TRUE(readFile(recordPath) == earlier);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
 TEST_F(Thumbnails, AFullDiskDiscardsTheBuild)
 {
     struct SmallDisk final : RecordFile {
@@ -488,6 +523,31 @@ TEST(ThumbnailsCommand, WritesAStripFromTheFactoryAndFromARecord)
     const CommandResult unwritable = runHost(command + " --cache " + shellWord(folder / "missing" / "clip.v2cache"));
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_NE(unwritable.errors.find("cannot write"), std::string::npos) << unwritable.errors;
+}
+
+TEST(ThumbnailsCommand, GivesTheDecodersVerdictWithARecordAsWithout)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path record = folder / "clip.v2cache";
+    const std::string strip = " --out " + shellWord(folder / "strip.png");
+    ASSERT_EQ(
+        runHost("thumbnails " + shellWord(makeJpegClip(0, 30)) + strip + " --cache " + shellWord(record)).exitCode, 0);
+    const std::vector<uint8_t> earlier = readFile(record);
+    // No picture from frame 24 on: a record holds black for them.
+    const std::filesystem::path damaged = folder / "damaged.mov";
+    writeDamagedJpegClip(damaged, 24, 26);
+    const std::string command = "thumbnails " + shellWord(damaged) + strip;
+    const CommandResult without = runHost(command);
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_TRUE(without.errors.ends_with(": frame 25 cannot be decoded\n")) << without.errors;
+
+    const CommandResult built = runHost(command + " --cache " + shellWord(record));
+    EXPECT_EQ(std::tie(built.exitCode, built.errors), std::tie(without.exitCode, without.errors));
+    EXPECT_TRUE(readFile(record) == earlier) << "a command that fails keeps the record that was there";
+    // A record of it, made by a command that needed only its first frame, is found.
+    ASSERT_EQ(runHost(command + " --count 1 --cache " + shellWord(record)).exitCode, 0);
+    const CommandResult found = runHost(command + " --cache " + shellWord(record));
+    EXPECT_EQ(std::tie(found.exitCode, found.errors), std::tie(without.exitCode, without.errors));
 }
 
 } // namespace
