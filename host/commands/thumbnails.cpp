@@ -102,8 +102,8 @@ bool isBlack(const Bitmap& picture)
 /// and, in a record that was there, of each frame whose thumbnail is black.
 class RecordThumbnails {
 public:
-    RecordThumbnails(const Application& application, const VideoStream& video, bool isNew)
-        : application_(application), video_(video), thumbnails_(video), isNew_(isNew)
+    RecordThumbnails(const Application& application, const VideoStream& video)
+        : application_(application), video_(video), thumbnails_(video)
     {}
 
     IStreamThumbnailCache& cache() const { return thumbnails_.cache(); }
@@ -111,11 +111,12 @@ public:
     std::optional<Bitmap> picture(int32_t frameIndex) const
     {
         std::optional<Bitmap> picture = thumbnails_.picture(frameIndex);
-        if (picture && (isNew_ || isBlack(*picture)) && !decodes(frameIndex))
+        if (picture && (isBuilt_ || isBlack(*picture)) && !decodes(frameIndex))
             return std::nullopt;
         return picture;
     }
-    void setNew(bool isNew) { isNew_ = isNew; }
+    /// Whether the record was built just now.
+    void setBuilt(bool isBuilt) { isBuilt_ = isBuilt; }
 
 private:
     bool decodes(int32_t frameIndex) const
@@ -128,7 +129,7 @@ private:
     const Application& application_;
     const VideoStream& video_;
     const StreamThumbnails thumbnails_;
-    bool isNew_;
+    bool isBuilt_ = false;
     mutable std::optional<ThumbnailMaker> checker_;
 };
 
@@ -138,12 +139,12 @@ Bitmap stripFromRecord(const Application& application, const VideoStream& video,
                        const std::filesystem::path& path)
 {
     const ThumbnailService service(application);
-    RecordThumbnails thumbnails(application, video, false);
+    RecordThumbnails thumbnails(application, video);
     const auto record = makeObject<RecordFile>(path);
     ProgressBar bar;
     service.openRecord(thumbnails.cache(), *record,
                        [&](uint32_t frame) { showProgress(bar, frame, static_cast<double>(video.frameCount)); });
-    thumbnails.setNew(record->stage() != RecordFile::Stage::None);
+    thumbnails.setBuilt(record->stage() != RecordFile::Stage::None);
     Bitmap strip = makeStrip(thumbnails, video.frameCount, options.count, bar);
     record->commit();
     return strip;
