@@ -56,12 +56,18 @@ class PictureShown {
 public:
     PictureShown(const VideoStream& video, FrameRange range) : video_(video), range_(range) {}
 
-    /// On the presenting thread. A picture drawn again, because its successor was late, keeps its number.
+    /// On the presenting thread. A picture drawn again, because its successor was late, keeps its number. Just before
+    /// a frame's end the module shows the next frame already: a new picture at the place of the frame shown is that
+    /// one's neighbour, later or earlier as its time is.
     void observe(const Presented& presented)
     {
-        if (!presented.frameTime || std::exchange(frameTime_, *presented.frameTime) == *presented.frameTime)
+        if (!presented.frameTime || frameTime_ == presented.frameTime)
             return;
-        frame_ = std::clamp(video_.frameAt(presented.transport.secondPosition), range_.first, range_.end - 1);
+        int64_t frame = video_.frameAt(presented.transport.secondPosition);
+        if (frameTime_ && frame == frame_)
+            frame += *presented.frameTime > *frameTime_ ? 1 : -1;
+        frameTime_ = presented.frameTime;
+        frame_ = std::clamp(frame, range_.first, range_.end - 1);
     }
 
     /// -1 before the first picture.

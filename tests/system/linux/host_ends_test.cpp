@@ -219,6 +219,22 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
     EXPECT_EQ(closed.errors, "morvelt-host: " + clip.string() + ": the display closed\n");
 }
 
+// Just before a frame's end the module shows the next one already, and the title names the frame in the picture. A few
+// runs, as the place of the last picture varies from run to run.
+TEST(HostEnds, PlayInAWindowEndsWithTheTitleOfTheLastFrame)
+{
+    const std::string play = hostCommand() + " play " + shellWord(makeClip(NumberedClip{.frames = 25}));
+    const CommandResult result = onAScreen(
+        "for run in 1 2 3 4; do\n" + play +
+        " >/dev/null & host=$!\nlast=$(($(date +%s) + 30))\nuntil xwininfo -root -tree | grep -q '\"Morvelt - frame "
+        "24\"' || ! kill -0 $host || [ $(date +%s) -ge $last ]; do sleep 0.01; done\nxwininfo -root -tree | grep -o "
+        "'Morvelt - frame [0-9]*' | head -1\nkill $host\nwait $host\ndone");
+    std::string titles;
+    for (int run = 0; run < 4; ++run)
+        titles += "Morvelt - frame 24\n";
+    EXPECT_EQ(result.output, titles);
+}
+
 TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
 {
     const TemporaryDirectory folder;
