@@ -2,6 +2,9 @@
 
 #include "host/application.h"
 
+#include <filesystem>
+#include <utility>
+
 namespace Tollerwyn::Host {
 
 /// A path as the module asks for it.
@@ -29,10 +32,17 @@ public:
     MediaFile(const Application& application, const std::filesystem::path& path);
 
     IFileMediaInfo& info() const { return *info_; }
+    /// Whether its size or its time of change is not what it was when it was opened.
+    bool hasChanged() const;
     /// Throws if the file has no video that can be shown.
     VideoStream video() const;
 
 private:
+    using Stamp = std::pair<uintmax_t, std::filesystem::file_time_type>;
+    static Stamp stampOf(const std::filesystem::path& path);
+
+    std::filesystem::path path_;
+    Stamp opened_;
     IPtr<IMediaSource> source_;
     IPtr<IFileMediaInfo> info_;
 };

@@ -80,6 +80,28 @@ private:
     std::atomic<int64_t> frame_{-1};
 };
 
+/// Whether the file has changed since it was opened: a player that read on would show what is no longer there. Looks
+/// at most every 100 ms.
+class FileWatch {
+public:
+    explicit FileWatch(const MediaFile& file) : file_(file) {}
+
+    bool hasChanged()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!changed_ && now >= nextLook_) {
+            nextLook_ = now + 100ms;
+            changed_ = file_.hasChanged();
+        }
+        return changed_;
+    }
+
+private:
+    const MediaFile& file_;
+    std::chrono::steady_clock::time_point nextLook_;
+    bool changed_ = false;
+};
+
 /// Turns what the user does into transport commands, within a range of frames.
 class Controls {
 public:
@@ -179,10 +201,10 @@ int64_t framesDueAt(const VideoStream& video, FrameRange range, double position)
     return std::clamp(video.frameAt(position) + 1, range.first, range.end) - range.first;
 }
 
-/// All of the range, or if play was cancelled, what had come due by then: nothing, if it had not started.
-int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport, bool started)
+/// All of the range, or if play ended early, what had come due by then: nothing, if it had not started.
+int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport, bool started, bool endedEarly)
 {
-    if (!wasInterrupted())
+    if (!endedEarly)
         return range.count();
     return started ? framesDueAt(video, range, transport.position()) : 0;
 }
@@ -197,7 +219,7 @@ bool startUnlessCancelled(Transport& transport)
 }
 
 Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options,
-                     const DecodeCheck& check)
+                     const DecodeCheck& check, FileWatch& input)
 {
     const std::unique_ptr<Window> window =
         options.headless ? std::make_unique<Window>(video.displaySize) : openScreenWindow(video.displaySize);
@@ -218,17 +240,18 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from), check,
           [&] { window->waitForEvents(2ms); });
     const bool started = startUnlessCancelled(transport);
-    for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
+    const auto goesOn = [&] { return !wasInterrupted() && !input.hasChanged(); };
+    for (int64_t titled = -1; goesOn() && controls.follow(window->waitForEvents(5ms));) {
         if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
-    const int64_t due = framesDue(video, range, transport, started);
+    const int64_t due = framesDue(video, range, transport, started, !goesOn());
     transport.stop();
     return {std::min(shown.count(), due), std::nullopt, due};
 }
 
 Outcome playOnCard(const Application& application, const Player& player, const VideoStream& video, FrameRange range,
-                   const PlayOptions& options, const DecodeCheck& check)
+                   const PlayOptions& options, const DecodeCheck& check, FileWatch& input)
 {
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
@@ -245,10 +268,11 @@ Outcome playOnCard(const Application& application, const Player& player, const V
                             });
     cueUp(transport, cued, start, check, pause);
     const bool started = startUnlessCancelled(transport);
-    while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
+    const auto goesOn = [&] { return !wasInterrupted() && !input.hasChanged(); };
+    while (goesOn() && transport.position() < endTimeOf(video, range))
         pause();
     // The card shows each frame when it is due, so by now it has begun the slot of the last one that came due.
-    const int64_t due = framesDue(video, range, transport, started);
+    const int64_t due = framesDue(video, range, transport, started, !goesOn());
     const Platform::SimulatedMode mode = output.shownMode();
     std::vector<CardSlotOut> wentOut;
     for (const Platform::DisplayedFrame& shown : output.card().displayed()) {
@@ -318,15 +342,19 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     application.context().transport().locate(std::min(start, options.range.from));
 
     const DecodeCheck check(application, video, range.first, range.end);
+    FileWatch input(file);
     const Outcome outcome = options.output == kSimulatedCardOutput
-                                ? playOnCard(application, player, video, range, options, check)
-                                : playInWindow(player, video, range, options, check);
+                                ? playOnCard(application, player, video, range, options, check, input)
+                                : playInWindow(player, video, range, options, check, input);
     // Frames that did not show in time are the report's business: a slow machine shows fewer of them, and that is no
     // failure of the file. A decoder that failed on each of them is.
     report(outcome, options.json);
     // What was shown until then has been reported; the line that ends the command says why it ended early.
     if (wasInterrupted())
         throw std::runtime_error("cancelled");
+    // What was read of it before may no longer be what it holds.
+    if (input.hasChanged())
+        throw std::runtime_error("the file changed during play");
     if (check.failedOnEvery() && range.count() == 1)
         throw std::runtime_error("frame " + std::to_string(range.first) + " cannot be decoded");
     if (check.failedOnEvery())
