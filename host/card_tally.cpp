@@ -17,7 +17,13 @@ CardCounts CardTally::count(const TalliedRange& range, double start, double slot
                             std::span<const CardSlotOut> wentOut, std::span<const int64_t> scheduled) const
 {
     const auto placeOf = [&](int64_t slot) { return start + static_cast<double>(slot) * slotSeconds; };
-    const auto slotAt = [&](double position) { return std::llround((position - start) / slotSeconds); };
+    // A slot shows the place where the transport was when it went out, which a card that started after the transport
+    // finds later than the slot's own: up to a slot later. No slot shows a place before its own, but for the clocks'
+    // reading.
+    const auto slotAt = [&](double position) {
+        constexpr double kClockReading = 0.001;
+        return static_cast<int64_t>(std::floor((position - start + kClockReading) / slotSeconds));
+    };
     // As the host numbers frames: the start of one, rounded, must not fall into the one before.
     const auto frameAt = [&](double seconds) {
         return static_cast<int64_t>(std::floor(seconds * range.frameRate + 1e-4));

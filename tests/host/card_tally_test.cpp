@@ -16,8 +16,9 @@ struct PlayedCard {
     double slotSeconds = 0.04;
     double start = 0;
     int64_t frames = 125;
+    /// After the transport, which its slots then show later than their own places.
+    double cardStartsLater = 0.0008;
 
-    static constexpr double kCardStartsLater = 0.0008;
     static constexpr double kTakesTheNextWithin = 0.004;
 
     int64_t frameAt(double seconds) const { return static_cast<int64_t>(std::floor(seconds * videoRate + 1e-4)); }
@@ -31,7 +32,7 @@ struct PlayedCard {
     {
         std::optional<int64_t> onAir;
         for (int64_t slot = 0; start + static_cast<double>(slot) * slotSeconds < endOf(frames - 1); ++slot) {
-            const double place = start + static_cast<double>(slot) * slotSeconds + (slot < 4 ? 0.0 : kCardStartsLater);
+            const double place = start + static_cast<double>(slot) * slotSeconds + (slot < 4 ? 0.0 : cardStartsLater);
             int64_t frame = frameAt(place);
             if (onAir == frame && endOf(frame) - place < kTakesTheNextWithin)
                 frame = frameAt(place + kTakesTheNextWithin + 1e-6);
@@ -54,6 +55,7 @@ TEST(CardTally, CountsEachFrameOnceAtEveryRateOfVideoAndCard)
         double cardRate;
         int64_t noSlot;
         double start = 0;
+        double cardStartsLater = 0.0008;
     } cases[] = {
         {"25 on 1080p60", 25, 60, 0},
         {"25 on 1080p59.94", 25, 60000.0 / 1001, 0},
@@ -63,6 +65,8 @@ TEST(CardTally, CountsEachFrameOnceAtEveryRateOfVideoAndCard)
         {"25 on 1080p25", 25, 25, 0},
         {"25 on 1080p25, from a second before it", 25, 25, 0, -1},
         {"25 on 1080p60, from between two slots", 25, 60, 0, -0.3},
+        {"25 on 1080p60, the card starting most of a slot late", 25, 60, 0, 0, 0.014},
+        {"25 on 1080p25, the card starting most of a slot late", 25, 25, 0, 0, 0.035},
         {"25 on 1080p24", 25, 24, 5},
         {"25 on 1080p23.98", 25, 24000.0 / 1001, 5},
         {"50 on 1080p60", 50, 60, 0},
@@ -74,7 +78,8 @@ TEST(CardTally, CountsEachFrameOnceAtEveryRateOfVideoAndCard)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        const PlayedCard card{test.videoRate, 1 / test.cardRate, test.start, std::llround(5 * test.videoRate)};
+        const PlayedCard card{test.videoRate, 1 / test.cardRate, test.start, std::llround(5 * test.videoRate),
+                              test.cardStartsLater};
         std::vector<CardSlotOut> wentOut;
         std::vector<int64_t> scheduled;
         CardTally tally;
