@@ -62,12 +62,12 @@ std::pair<CLI::App*, Options&> addCommand(CLI::App& app, Request& request, const
     return {command, *options};
 }
 
-/// A number of digits alone, from `least` to `most`. The parser would say only that it cannot convert the text, or
-/// that a number such as 1e6 or an empty text is not in the range.
+/// A number of digits alone, from `least` to `most`, in decimal. The parser would say only that it cannot convert the
+/// text, or that a number such as 1e6 or an empty text is not in the range, and would read 010 as 8.
 CLI::Validator wholeNumber(int64_t least, int64_t most)
 {
     return CLI::Validator(
-        [least, most](const std::string& text) -> std::string {
+        [least, most](std::string& text) -> std::string {
             if (text.empty())
                 return "must not be empty";
             if (least >= 0 && text.starts_with('-'))
@@ -82,6 +82,7 @@ CLI::Validator wholeNumber(int64_t least, int64_t most)
                 return "\"" + text + "\" is not a whole number";
             if (error == std::errc::result_out_of_range || number < least || number > most)
                 return "must be a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+            text = std::to_string(number);
             return {};
         },
         "");
@@ -172,7 +173,7 @@ void addAudio(CLI::App& app, Request& request, const char* name)
     });
     command->add_option("--stream", options.stream, "The stream, counted from 0")
         ->type_name("N")
-        ->check(wholeNumber(0, INT32_MAX));
+        ->transform(wholeNumber(0, INT32_MAX));
     command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(timeCheck(false));
 }
 
@@ -271,7 +272,7 @@ void addExport(CLI::App& app, Request& request, const char* name)
     command->add_option_function<std::string>("--size", setSize, "Width and height, both even")->type_name("WxH");
     command->add_option("--bitrate", options.bitsPerSecond, "The video's mean bits per second")
         ->type_name("BPS")
-        ->check(wholeNumber(1000, INT32_MAX));
+        ->transform(wholeNumber(1000, INT32_MAX));
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
@@ -285,11 +286,11 @@ void addThumbnails(CLI::App& app, Request& request, const char* name)
         ->required();
     command->add_option("--count", options.count, "How many")
         ->type_name("N")
-        ->check(wholeNumber(1, 100000))
+        ->transform(wholeNumber(1, 100000))
         ->capture_default_str();
     CLI::Option* height = command->add_option("--height", options.height, "In pixels, rounded up to even")
                               ->type_name("N")
-                              ->check(wholeNumber(1, 8192))
+                              ->transform(wholeNumber(1, 8192))
                               ->capture_default_str();
     // The record has a size of its own.
     writes(command->add_option("--cache", options.recordPath,

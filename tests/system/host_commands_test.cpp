@@ -306,6 +306,15 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
     }
 }
 
+TEST(HostCommands, ReadNumbersInDecimal)
+{
+    const TemporaryDirectory folder;
+    const CommandResult result = runHost("thumbnails " + shellWord(makeClip(NumberedClip{})) + " --count 010 --out " +
+                                         shellWord(folder / "strip.png"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.output.find(": 10 thumbnails"), std::string::npos) << result.output;
+}
+
 // The hint for a name that looks like an option gives a command line that works, options and all.
 TEST(HostCommands, HintAtACommandLineThatWorksForANameThatLooksLikeAnOption)
 {
