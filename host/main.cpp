@@ -62,8 +62,31 @@ std::pair<CLI::App*, Options&> addCommand(CLI::App& app, Request& request, const
     return {command, *options};
 }
 
-const CLI::Validator kNotNegative = CLI::Validator(
-    [](const std::string& text) { return text.starts_with('-') ? "must not be negative" : std::string(); }, "");
+/// A number of digits alone, from `least` to `most`, in decimal. The parser would say only that it cannot convert the
+/// text, or that a number such as 1e6 or an empty text is not in the range, and would read 010 as 8.
+CLI::Validator wholeNumber(int64_t least, int64_t most)
+{
+    return CLI::Validator(
+        [least, most](std::string& text) -> std::string {
+            if (text.empty())
+                return "must not be empty";
+            if (least >= 0 && text.starts_with('-'))
+                return "must not be negative";
+            int64_t number = 0;
+            const char* const end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, number);
+            const bool isDigits = std::all_of(text.begin() + (text.starts_with('-') ? 1 : 0), text.end(),
+                                              [](unsigned char c) { return std::isdigit(c); });
+            if (!isDigits || text == "-" || (error != std::errc() && error != std::errc::result_out_of_range) ||
+                stop != end)
+                return "\"" + text + "\" is not a whole number";
+            if (error == std::errc::result_out_of_range || number < least || number > most)
+                return "must be a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+            text = std::to_string(number);
+            return {};
+        },
+        "");
+}
 
 /// Times further from 0 are refused. No file runs for 30 years, and a transport sent that far before a video would
 /// show black for as long; further still, a double's seconds no longer move with the clock.
@@ -150,8 +173,7 @@ void addAudio(CLI::App& app, Request& request, const char* name)
     });
     command->add_option("--stream", options.stream, "The stream, counted from 0")
         ->type_name("N")
-        ->check(kNotEmpty)
-        ->check(kNotNegative);
+        ->transform(wholeNumber(0, INT32_MAX));
     command->add_option("--from", options.from, "Start here, in seconds")->type_name("S")->check(timeCheck(false));
 }
 
@@ -167,12 +189,18 @@ void addPlay(CLI::App& app, Request& request, const char* name)
     command->add_flag("--json", options.json, "Report as JSON how many frames were shown");
     CLI::Option* output = command->add_option("--output", options.output, "Where to play")
                               ->check(CLI::IsMember({kWindowOutput, kSimulatedCardOutput}));
-    command
-        ->add_option("--mode", options.mode,
-                     "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"; \"list\" lists them")
-        ->type_name("LABEL")
-        ->check(kNotEmpty)
-        ->needs(output);
+    CLI::Option* mode =
+        command
+            ->add_option("--mode", options.mode,
+                         "The card's display mode, or how it begins: \"1080p25 - 10-Bit\"; \"list\" lists them")
+            ->type_name("LABEL")
+            ->check(kNotEmpty)
+            ->needs(output);
+    // A window has no modes: one asked for there would be ignored.
+    request.checks.emplace_back([play = command, mode, &options] {
+        if (play->parsed() && mode->count() != 0 && options.output != kSimulatedCardOutput)
+            throw UsageError(std::string("--mode: only --output ") + kSimulatedCardOutput + " has modes");
+    });
 }
 
 void addStill(CLI::App& app, Request& request, const char* name)
@@ -244,7 +272,7 @@ void addExport(CLI::App& app, Request& request, const char* name)
     command->add_option_function<std::string>("--size", setSize, "Width and height, both even")->type_name("WxH");
     command->add_option("--bitrate", options.bitsPerSecond, "The video's mean bits per second")
         ->type_name("BPS")
-        ->check(CLI::Range(1000, INT32_MAX));
+        ->transform(wholeNumber(1000, INT32_MAX));
     command->add_flag("--timecode", options.timeCode, kTimeCodeHelp);
 }
 
@@ -258,11 +286,11 @@ void addThumbnails(CLI::App& app, Request& request, const char* name)
         ->required();
     command->add_option("--count", options.count, "How many")
         ->type_name("N")
-        ->check(CLI::Range(1, 100000))
+        ->transform(wholeNumber(1, 100000))
         ->capture_default_str();
     CLI::Option* height = command->add_option("--height", options.height, "In pixels, rounded up to even")
                               ->type_name("N")
-                              ->check(CLI::Range(1, 8192))
+                              ->transform(wholeNumber(1, 8192))
                               ->capture_default_str();
     // The record has a size of its own.
     writes(command->add_option("--cache", options.recordPath,
@@ -361,26 +389,54 @@ bool asksForHelp(const std::vector<std::string>& arguments)
                        [](const std::string& word) { return word == "--help" || word == "-h"; });
 }
 
+/// The word as a POSIX shell would take it back: in single quotes unless it holds only characters that need none.
+std::string quotedForAShell(const std::string& word)
+{
+    const bool isPlain = !word.empty() && std::ranges::all_of(word, [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("-_./=:,+@%").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (isPlain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 /// The parser's message, with what it leaves out: the words that it did not expect, in the order given, and for a file
 /// that is missing, a word that may have been meant as its name.
 std::string whatIsWrong(const CLI::ParseError& error, const CLI::App& app, const std::vector<std::string>& arguments)
 {
+    const CLI::App* command = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
+    const auto names = std::ranges::find(arguments, "--");
+    // After "--", every word is taken for a name, options too.
+    const bool hasOptionAfterNames =
+        command && names != arguments.end() && std::any_of(std::next(names), arguments.end(), [&](const auto& word) {
+            return word.starts_with('-') && command->get_option_no_throw(word.substr(0, word.find('=')));
+        });
+    const std::string optionsGoFirst = hasOptionAfterNames ? "; options go before \"--\"" : "";
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
         const std::vector<std::string> extras = app.remaining(true);
         return std::string(extras.size() == 1 ? "The following argument was not expected: "
                                               : "The following arguments were not expected: ") +
-               CLI::detail::join(extras, " ");
+               CLI::detail::join(extras, " ") + optionsGoFirst;
     }
-    const CLI::App* command = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
     if (dynamic_cast<const CLI::RequiredError*>(&error) && command && !command->get_option("FILE")->count()) {
-        for (const std::string& word : std::span(arguments).subspan(1)) {
-            const std::string name = word.substr(0, word.find('='));
-            if (word.size() > 1 && word.starts_with('-') && !command->get_option_no_throw(name))
-                return std::string(error.what()) + "; a name that begins with \"-\" goes after \"--\", as in " +
-                       command->get_name() + " -- " + word;
+        for (auto word = std::next(arguments.begin()); word != names; ++word) {
+            const std::string name = word->substr(0, word->find('='));
+            if (word->size() <= 1 || !word->starts_with('-') || command->get_option_no_throw(name))
+                continue;
+            // The other words as given, then the name: options that came after "--" would be taken for names.
+            std::string example = command->get_name();
+            for (auto other = std::next(arguments.begin()); other != arguments.end(); ++other) {
+                if (other != word && *other != "--")
+                    example += " " + quotedForAShell(*other);
+            }
+            return std::string(error.what()) + "; a name that begins with \"-\" goes last, after \"--\", as in " +
+                   example + " -- " + quotedForAShell(*word);
         }
     }
-    return error.what();
+    return error.what() + optionsGoFirst;
 }
 
 ExitCode run(std::vector<std::string> arguments)

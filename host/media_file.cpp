@@ -134,7 +134,8 @@ int64_t VideoStream::frameAt(double seconds) const
 }
 
 MediaFile::MediaFile(const Application& application, const std::filesystem::path& path)
-    : source_(createMediaSource(path)), info_(adopt(application.fileHandler()->getMediaInfo(source_.get())))
+    : path_(path), opened_(stampOf(path)), source_(createMediaSource(path)),
+      info_(adopt(application.fileHandler()->getMediaInfo(source_.get())))
 {
     if (!info_ || !info_->getMediaInfo())
         throw std::runtime_error(whyNotOpened(path, application.context().classes()));
@@ -163,6 +164,18 @@ std::optional<std::string> VideoStream::whyNotShownFrom(int64_t frame) const
 bool MediaFile::isFragmented() const
 {
     return integerOf(*info_->getMediaInfo(), MediaKey::kVideoFragmented) != 0;
+}
+
+MediaFile::Stamp MediaFile::stampOf(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return {error ? 0 : size, std::filesystem::last_write_time(path, error)};
+}
+
+bool MediaFile::hasChanged() const
+{
+    return stampOf(path_) != opened_;
 }
 
 VideoStream MediaFile::video() const

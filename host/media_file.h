@@ -1,9 +1,11 @@
 #pragma once
 
+#include "host/application.h"
+
+#include <filesystem>
 #include <optional>
 #include <string>
-
-#include "host/application.h"
+#include <utility>
 
 namespace Tollerwyn::Host {
 
@@ -46,10 +48,17 @@ public:
     IFileMediaInfo& info() const { return *info_; }
     /// It goes on in fragments, which the module does not read.
     bool isFragmented() const;
+    /// Whether its size or its time of change is not what it was when it was opened.
+    bool hasChanged() const;
     /// Throws if the file has no video that can be shown.
     VideoStream video() const;
 
 private:
+    using Stamp = std::pair<uintmax_t, std::filesystem::file_time_type>;
+    static Stamp stampOf(const std::filesystem::path& path);
+
+    std::filesystem::path path_;
+    Stamp opened_;
     IPtr<IMediaSource> source_;
     IPtr<IFileMediaInfo> info_;
 };

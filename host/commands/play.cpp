@@ -1,4 +1,5 @@
 #include "host/card_output.h"
+#include "host/card_tally.h"
 #include "host/commands/commands.h"
 #include "host/console.h"
 #include "host/player.h"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -56,12 +56,18 @@ class PictureShown {
 public:
     PictureShown(const VideoStream& video, FrameRange range) : video_(video), range_(range) {}
 
-    /// On the presenting thread. A picture drawn again, because its successor was late, keeps its number.
+    /// On the presenting thread. A picture drawn again, because its successor was late, keeps its number. Just before
+    /// a frame's end the module shows the next frame already: a new picture at the place of the frame shown is that
+    /// one's neighbour, later or earlier as its time is.
     void observe(const Presented& presented)
     {
-        if (!presented.frameTime || std::exchange(frameTime_, *presented.frameTime) == *presented.frameTime)
+        if (!presented.frameTime || frameTime_ == presented.frameTime)
             return;
-        frame_ = std::clamp(video_.frameAt(presented.transport.secondPosition), range_.first, range_.end - 1);
+        int64_t frame = video_.frameAt(presented.transport.secondPosition);
+        if (frameTime_ && frame == frame_)
+            frame += *presented.frameTime > *frameTime_ ? 1 : -1;
+        frameTime_ = presented.frameTime;
+        frame_ = std::clamp(frame, range_.first, range_.end - 1);
     }
 
     /// -1 before the first picture.
@@ -72,6 +78,28 @@ private:
     const FrameRange range_;
     std::optional<int64_t> frameTime_;
     std::atomic<int64_t> frame_{-1};
+};
+
+/// Whether the file has changed since it was opened: a player that read on would show what is no longer there. Looks
+/// at most every 100 ms.
+class FileWatch {
+public:
+    explicit FileWatch(const MediaFile& file) : file_(file) {}
+
+    bool hasChanged()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!changed_ && now >= nextLook_) {
+            nextLook_ = now + 100ms;
+            changed_ = file_.hasChanged();
+        }
+        return changed_;
+    }
+
+private:
+    const MediaFile& file_;
+    std::chrono::steady_clock::time_point nextLook_;
+    bool changed_ = false;
 };
 
 /// Turns what the user does into transport commands, within a range of frames.
@@ -154,11 +182,7 @@ void cueUp(Transport& transport, ShownFrames& shown, double position, const Deco
 /// What the card made of the range.
 struct CardOutcome {
     std::string mode;
-    /// Of the range's frames, those that the card never got while it played: an earlier picture stayed on.
-    int64_t missed = 0;
-    /// The card's own counts of frames that went out after their time, and of frames passed over for newer ones.
-    uint64_t late = 0;
-    uint64_t dropped = 0;
+    CardCounts counts;
 };
 
 /// What became of the frames.
@@ -177,10 +201,10 @@ int64_t framesDueAt(const VideoStream& video, FrameRange range, double position)
     return std::clamp(video.frameAt(position) + 1, range.first, range.end) - range.first;
 }
 
-/// All of the range, or if play was cancelled, what had come due by then: nothing, if it had not started.
-int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport, bool started)
+/// All of the range, or if play ended early, what had come due by then: nothing, if it had not started.
+int64_t framesDue(const VideoStream& video, FrameRange range, Transport& transport, bool started, bool endedEarly)
 {
-    if (!wasInterrupted())
+    if (!endedEarly)
         return range.count();
     return started ? framesDueAt(video, range, transport.position()) : 0;
 }
@@ -194,77 +218,8 @@ bool startUnlessCancelled(Transport& transport)
     return true;
 }
 
-/// What the card showed in its slots, which follow one another from the place where play began: in each, the picture
-/// last drawn for it, or the one before if nothing new went out. Of the frames that came due, one shows if a slot of
-/// its own showed a picture that no earlier slot did, and is missed if an earlier picture stayed on through its slots.
-class CardSlots {
-public:
-    /// On the drawing thread, for each picture of play, with the place that it shows.
-    void observe(double position, std::optional<int64_t> frameTime)
-    {
-        const std::lock_guard lock(mutex_);
-        drawn_.emplace_back(position, frameTime);
-    }
-
-    struct Counts {
-        int64_t shown = 0;
-        int64_t missed = 0;
-    };
-
-    /// `wentOut` holds the slots, counted from 0 at `start`, in which the card put out a picture.
-    Counts count(const VideoStream& video, FrameRange range, int64_t due, double start, double slotSeconds,
-                 const std::set<int64_t>& wentOut)
-    {
-        const auto slotAt = [&](double position) { return std::llround((position - start) / slotSeconds); };
-        std::map<int64_t, std::optional<int64_t>> pictures;
-        {
-            const std::lock_guard lock(mutex_);
-            for (const auto& [position, frameTime] : drawn_)
-                pictures[slotAt(position)] = frameTime;
-        }
-        std::set<int64_t> seen;
-        std::optional<int64_t> onAir;
-        const auto putOut = [&](int64_t slot) {
-            const auto picture = pictures.find(slot);
-            onAir = picture == pictures.end() ? std::nullopt : picture->second;
-            return onAir && seen.insert(*onAir).second;
-        };
-        // Play may have begun long before the range: what went out until just before it is only looked up.
-        const int64_t firstSlot = std::max<int64_t>(0, slotAt(video.timeOf(range.first)) - 1);
-        for (auto slot = wentOut.begin(); slot != wentOut.end() && *slot < firstSlot; ++slot)
-            putOut(*slot);
-        Counts counts;
-        // The frame whose slots are in hand, and whether one of them showed it so far.
-        int64_t frame = range.first - 1;
-        std::optional<bool> isShown;
-        const auto close = [&] {
-            if (isShown)
-                ++(*isShown ? counts.shown : counts.missed);
-            isShown.reset();
-        };
-        for (int64_t slot = firstSlot;; ++slot) {
-            const int64_t slotFrame = video.frameAt(start + static_cast<double>(slot) * slotSeconds);
-            if (slotFrame >= range.first + due)
-                break;
-            const bool isNew = wentOut.contains(slot) && putOut(slot);
-            if (slotFrame < range.first)
-                continue;
-            if (slotFrame != frame)
-                close();
-            frame = slotFrame;
-            isShown = isShown.value_or(false) || isNew;
-        }
-        close();
-        return counts;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::pair<double, std::optional<int64_t>>> drawn_;
-};
-
 Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange range, const PlayOptions& options,
-                     const DecodeCheck& check)
+                     const DecodeCheck& check, FileWatch& input)
 {
     const std::unique_ptr<Window> window =
         options.headless ? std::make_unique<Window>(video.displaySize) : openScreenWindow(video.displaySize);
@@ -285,48 +240,52 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from), check,
           [&] { window->waitForEvents(2ms); });
     const bool started = startUnlessCancelled(transport);
-    for (int64_t titled = -1; !wasInterrupted() && controls.follow(window->waitForEvents(5ms));) {
+    const auto goesOn = [&] { return !wasInterrupted() && !input.hasChanged(); };
+    for (int64_t titled = -1; goesOn() && controls.follow(window->waitForEvents(5ms));) {
         if (const int64_t frame = picture.frame(); frame >= 0 && std::exchange(titled, frame) != frame)
             window->setTitle("Morvelt - frame " + std::to_string(titled));
     }
-    const int64_t due = framesDue(video, range, transport, started);
+    const int64_t due = framesDue(video, range, transport, started, !goesOn());
     transport.stop();
     return {std::min(shown.count(), due), std::nullopt, due};
 }
 
 Outcome playOnCard(const Application& application, const Player& player, const VideoStream& video, FrameRange range,
-                   const PlayOptions& options, const DecodeCheck& check)
+                   const PlayOptions& options, const DecodeCheck& check, FileWatch& input)
 {
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
     const double start = std::min(video.timeOf(range.first), options.range.from);
     ShownFrames cued;
-    CardSlots slots;
+    CardTally tally;
     // The pictures drawn while the transport runs are those of the preroll and of play; stills are not counted.
     const CardOutput output(application, player, {options.mode, video.displaySize, video.frameRate},
                             [&](const FrameRef& frame, std::optional<int64_t> frameTime) {
                                 if (frame.running)
-                                    slots.observe(frame.secondPosition, frameTime);
+                                    tally.observe(frame.secondPosition, frameTime);
                                 else
                                     cued.observe(frameTime);
                             });
     cueUp(transport, cued, start, check, pause);
     const bool started = startUnlessCancelled(transport);
-    while (!wasInterrupted() && transport.position() < endTimeOf(video, range))
+    const auto goesOn = [&] { return !wasInterrupted() && !input.hasChanged(); };
+    while (goesOn() && transport.position() < endTimeOf(video, range))
         pause();
     // The card shows each frame when it is due, so by now it has begun the slot of the last one that came due.
-    const int64_t due = framesDue(video, range, transport, started);
-    const Platform::SimulatedCardStatus status = output.card().status();
+    const int64_t due = framesDue(video, range, transport, started, !goesOn());
     const Platform::SimulatedMode mode = output.shownMode();
-    std::set<int64_t> wentOut;
+    std::vector<CardSlotOut> wentOut;
     for (const Platform::DisplayedFrame& shown : output.card().displayed()) {
-        if (shown.time)
-            wentOut.insert(*shown.time / mode.frameDuration);
+        if (shown.time && shown.scheduledTime)
+            wentOut.push_back({*shown.time / mode.frameDuration, *shown.scheduledTime / mode.frameDuration});
     }
+    std::vector<int64_t> scheduled = output.card().scheduledTimes();
+    for (int64_t& time : scheduled)
+        time /= mode.frameDuration;
     transport.stop();
-    const CardSlots::Counts counts =
-        slots.count(video, range, due, start, static_cast<double>(mode.frameDuration) / mode.timeScale, wentOut);
-    return {counts.shown, CardOutcome{output.mode(), counts.missed, status.late, status.dropped}, due};
+    const CardCounts counts = tally.count({video.frameRate, range.first, due}, start,
+                                          static_cast<double>(mode.frameDuration) / mode.timeScale, wentOut, scheduled);
+    return {counts.shown, CardOutcome{output.mode(), counts}, due};
 }
 
 /// Counts the frames that came due.
@@ -336,15 +295,19 @@ void report(const Outcome& outcome, bool json)
     if (json) {
         std::printf("{\"expected\": %" PRId64 ", \"shown\": %" PRId64, outcome.due, outcome.shown);
         if (card) {
-            std::printf(", \"missed\": %" PRId64 ", \"late\": %" PRIu64 ", \"dropped\": %" PRIu64 ", \"mode\": \"%s\"",
-                        card->missed, card->late, card->dropped, card->mode.c_str());
+            const CardCounts& counts = card->counts;
+            std::printf(", \"late\": %" PRId64 ", \"dropped\": %" PRId64 ", \"missed\": %" PRId64
+                        ", \"no_slot\": %" PRId64 ", \"mode\": \"%s\"",
+                        counts.late, counts.dropped, counts.missed, counts.noSlot, card->mode.c_str());
         }
         std::printf("}\n");
     } else if (card) {
-        std::printf("The card showed %" PRId64 " of %" PRId64 " frames in \"%s\"; %" PRId64
-                    " missed, as an earlier picture stayed on. %" PRIu64 " went out late, %" PRIu64
-                    " were passed over\n",
-                    outcome.shown, outcome.due, card->mode.c_str(), card->missed, card->late, card->dropped);
+        const CardCounts& counts = card->counts;
+        std::printf("The card showed %" PRId64 " of %" PRId64 " frames in \"%s\"; %" PRId64 " went out late, %" PRId64
+                    " were passed over, %" PRId64 " missed as an earlier picture stayed on, and %" PRId64
+                    " had no slot at the card's rate\n",
+                    outcome.shown, outcome.due, card->mode.c_str(), counts.late, counts.dropped, counts.missed,
+                    counts.noSlot);
     } else {
         std::printf("Shown %" PRId64 " of %" PRId64 " frames\n", outcome.shown, outcome.due);
     }
@@ -380,15 +343,19 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     application.context().transport().locate(std::min(start, options.range.from));
 
     const DecodeCheck check(application, video, range.first, range.end);
+    FileWatch input(file);
     const Outcome outcome = options.output == kSimulatedCardOutput
-                                ? playOnCard(application, player, video, range, options, check)
-                                : playInWindow(player, video, range, options, check);
+                                ? playOnCard(application, player, video, range, options, check, input)
+                                : playInWindow(player, video, range, options, check, input);
     // Frames that did not show in time are the report's business: a slow machine shows fewer of them, and that is no
     // failure of the file. A decoder that failed on each of them is.
     report(outcome, options.json);
     // What was shown until then has been reported; the line that ends the command says why it ended early.
     if (wasInterrupted())
         throw std::runtime_error("cancelled");
+    // What was read of it before may no longer be what it holds.
+    if (input.hasChanged())
+        throw std::runtime_error("the file changed during play");
     if (check.failedOnEvery() && range.count() == 1)
         throw std::runtime_error("frame " + std::to_string(range.first) + " cannot be decoded");
     if (check.failedOnEvery())

@@ -173,7 +173,7 @@ public:
             return result;
         if (status_.playing)
             return E_ACCESSDENIED;
-        display(*frame, std::nullopt);
+        display(*frame, std::nullopt, std::nullopt);
         ++status_.stills;
         return S_OK;
     }
@@ -286,6 +286,7 @@ private:
     struct Completion {
         ComPtr<IDeckLinkVideoFrame> frame;
         BMDOutputFrameCompletionResult result = bmdOutputFrameFlushed;
+        BMDTimeValue scheduledTime = 0;
     };
 
     const SimulatedMode* findMode(BMDDisplayMode code) const
@@ -340,21 +341,24 @@ private:
                 ++status_.dropped;
             }
             const auto due = waiting_.extract(waiting_.begin());
-            onAir_ = {due.mapped(), due.key() < time ? bmdOutputFrameDisplayedLate : bmdOutputFrameCompleted};
+            onAir_ = {due.mapped(), due.key() < time ? bmdOutputFrameDisplayedLate : bmdOutputFrameCompleted,
+                      due.key()};
         }
         if (!onAir_.frame) {
             ++status_.starved;
             return;
         }
-        display(*onAir_.frame, time);
+        display(*onAir_.frame, time, onAir_.scheduledTime);
         ++status_.shown;
         status_.late += onAir_.result == bmdOutputFrameDisplayedLate;
     }
 
-    void display(IDeckLinkVideoFrame& frame, std::optional<BMDTimeValue> time)
+    void display(IDeckLinkVideoFrame& frame, std::optional<BMDTimeValue> time,
+                 std::optional<BMDTimeValue> scheduledTime)
     {
-        DisplayedFrame& record = displayed_.emplace_back(DisplayedFrame{
-            time, mode_->code, frame.GetPixelFormat(), mode_->width, mode_->height, frame.GetRowBytes()});
+        DisplayedFrame& record =
+            displayed_.emplace_back(DisplayedFrame{time, scheduledTime, mode_->code, frame.GetPixelFormat(),
+                                                   mode_->width, mode_->height, frame.GetRowBytes()});
         void* bytes = nullptr;
         if (options_.keepsPictures && SUCCEEDED(frame.GetBytes(&bytes)) && bytes) {
             const auto* pixels = static_cast<const uint8_t*>(bytes);

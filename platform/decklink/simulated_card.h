@@ -46,6 +46,8 @@ struct SimulatedCardOptions {
 /// A frame that went out. Times are stream times in the mode's time scale.
 struct DisplayedFrame {
     std::optional<BMDTimeValue> time; ///< None for a still.
+    /// The time it was scheduled for: before `time` if it went out late. None for a still.
+    std::optional<BMDTimeValue> scheduledTime;
     BMDDisplayMode mode;
     BMDPixelFormat pixelFormat;
     long width;

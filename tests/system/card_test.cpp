@@ -788,6 +788,29 @@ TEST(PlayCommand, StartsTheCardBeforeTheClipAndAccountsForEachFrameOfTheRange)
     EXPECT_TRUE(report.at("late").is_number() && report.at("dropped").is_number());
 }
 
+// Each frame of the range is counted once, whatever the mode. How many come in time is load's business; which frames
+// the card's rate has no slot for is not.
+TEST(PlayCommand, TheCardsReportAddsUpToTheRangeInEveryMode)
+{
+    const std::string clip = shellWord(makeClip(NumberedClip{}));
+    const struct {
+        const char* mode;
+        int noSlot;
+    } cases[] = {{"1080p60", 0}, {"1080p59.94", 0}, {"NTSC", 0}, {"1080p24", 2}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mode);
+        const CommandResult result = runHost("play " + clip + " --output simulated-card --json --mode " + test.mode);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const auto report = nlohmann::json::parse(result.output);
+        int total = 0;
+        for (const char* count : {"shown", "late", "dropped", "missed", "no_slot"})
+            total += report.at(count).get<int>();
+        EXPECT_EQ(total, 50) << report;
+        EXPECT_EQ(report.at("expected"), 50);
+        EXPECT_EQ(report.at("no_slot"), test.noSlot) << report;
+    }
+}
+
 TEST(CardModes, TheDefaultIsOfTheVideosSizeAndRateElseOfItsRateElseOfItsSizeAtTheNextRate)
 {
     const Application application;

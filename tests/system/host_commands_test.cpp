@@ -254,7 +254,19 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
         // Words that do not belong, as they were given; a name that looks like an option.
         {"audio " + clip + " --out " + wav + " --to 3", 2, "The following arguments were not expected: --to 3 ("},
         {"info -dash.mp4", 2,
-         "FILE is required; a name that begins with \"-\" goes after \"--\", as in info -- -dash.mp4"},
+         "FILE is required; a name that begins with \"-\" goes last, after \"--\", as in info -- -dash.mp4"},
+        {"info -- " + clip + " --json", 2, "were not expected: -- --json; options go before \"--\""},
+        // A number is a whole one, in its range.
+        {"export " + clip + " --bitrate \"\" --out " + out, 2, "--bitrate: must not be empty"},
+        {"export " + clip + " --bitrate 1e6 --out " + out, 2, "--bitrate: \"1e6\" is not a whole number"},
+        {"export " + clip + " --bitrate 999 --out " + out, 2,
+         "--bitrate: must be a whole number from 1000 to 2147483647"},
+        {"thumbnails " + clip + strip + " --count \"\"", 2, "--count: must not be empty"},
+        {"thumbnails " + clip + strip + " --height 2.5", 2, "--height: \"2.5\" is not a whole number"},
+        {"audio " + clip + " --stream abc --out " + wav, 2, "--stream: \"abc\" is not a whole number"},
+        {"audio " + clip + " --stream -1 --out " + wav, 2, "--stream: must not be negative"},
+        // Only the card has modes.
+        {"play " + clip + " --output window --mode bogus", 2, "--mode: only --output simulated-card has modes"},
         // Only WAV is written, under a name that says so.
         {"audio " + clip + " --out " + shellWord(folder / "out.mp3"), 2, "--out: must name a .wav file"},
         {"audio " + clip + " --out " + shellWord(folder / "out"), 2, "--out: must name a .wav file"},
@@ -292,6 +304,39 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
         // A command that failed leaves nothing, not even a folder that it made.
         EXPECT_TRUE(contentsOf(folder.path()) == before);
     }
+}
+
+TEST(HostCommands, ReadNumbersInDecimal)
+{
+    const TemporaryDirectory folder;
+    const CommandResult result = runHost("thumbnails " + shellWord(makeClip(NumberedClip{})) + " --count 010 --out " +
+                                         shellWord(folder / "strip.png"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.output.find(": 10 thumbnails"), std::string::npos) << result.output;
+}
+
+// The hint for a name that looks like an option gives a command line that works, options and all.
+TEST(HostCommands, HintAtACommandLineThatWorksForANameThatLooksLikeAnOption)
+{
+    const TemporaryDirectory folder;
+    std::filesystem::copy_file(makeClip("in.mp4", kPicture + kSound + kYuv + "-c:v libx264 -c:a aac"),
+                               folder / "-dash.mp4");
+    const std::string inFolder = "cd " + shellWord(folder.path()) + " && " + hostCommand() + " ";
+    const CommandResult refused = runShell(inFolder + "audio -dash.mp4 --out \"a b.wav\"");
+    EXPECT_EQ(refused.exitCode, 2);
+    const std::string_view asIn = "as in ", seeHelp = " (see ";
+    const size_t hint = refused.errors.find(asIn);
+    ASSERT_NE(hint, std::string::npos) << refused.errors;
+    const size_t end = refused.errors.find(seeHelp, hint);
+    const std::string suggested = refused.errors.substr(hint + asIn.size(), end - hint - asIn.size());
+    EXPECT_EQ(suggested, "audio --out 'a b.wav' -- -dash.mp4");
+    const CommandResult suggestion = runShell(inFolder + suggested);
+    EXPECT_EQ(suggestion.exitCode, 0) << suggestion.errors;
+    EXPECT_TRUE(std::filesystem::exists(folder / "a b.wav"));
+
+    const CommandResult late = runShell(inFolder + "audio -- -dash.mp4 --out a.wav");
+    EXPECT_EQ(late.exitCode, 2);
+    EXPECT_NE(late.errors.find("--out is required; options go before \"--\""), std::string::npos) << late.errors;
 }
 
 TEST(HostCommands, GiveTheirHelpWhateverElseIsWrong)

@@ -219,6 +219,45 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
     EXPECT_EQ(closed.errors, "morvelt-host: " + clip.string() + ": the display closed\n");
 }
 
+// A file cut short under the player is no longer the one that it read: it ends as for a damaged file, with the frames
+// that had come due.
+TEST(HostEnds, PlayEndsWhenItsFileChanges)
+{
+    const TemporaryDirectory folder;
+    for (const char* output : {" --headless", " --output simulated-card"}) {
+        SCOPED_TRACE(output);
+        std::filesystem::copy_file(longClip(), folder / "cut.mp4", std::filesystem::copy_options::overwrite_existing);
+        const std::string clip = shellWord(folder / "cut.mp4");
+        const CommandResult result =
+            runShell(hostCommand() + " play " + clip + output +
+                     " --json & host=$!\nuntil ls -l /proc/$host/fd "
+                     "2>/dev/null | grep -q cut.mp4 || ! kill -0 $host; do sleep 0.01; done\n: >" +
+                     clip +
+                     "\nlast=$(($(date +%s) + 30))\nwhile kill -0 $host 2>/dev/null && [ $(date +%s) -lt $last ]; do "
+                     "sleep 0.01; done\nkill $host 2>/dev/null\nwait $host");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errors, "morvelt-host: " + (folder / "cut.mp4").string() + ": the file changed during play\n");
+        const auto report = nlohmann::json::parse(result.output);
+        EXPECT_LT(report.at("expected"), 30000) << report;
+    }
+}
+
+// Just before a frame's end the module shows the next one already, and the title names the frame in the picture. A few
+// runs, as the place of the last picture varies from run to run.
+TEST(HostEnds, PlayInAWindowEndsWithTheTitleOfTheLastFrame)
+{
+    const std::string play = hostCommand() + " play " + shellWord(makeClip(NumberedClip{.frames = 25}));
+    const CommandResult result = onAScreen(
+        "for run in 1 2 3 4; do\n" + play +
+        " >/dev/null & host=$!\nlast=$(($(date +%s) + 30))\nuntil xwininfo -root -tree | grep -q '\"Morvelt - frame "
+        "24\"' || ! kill -0 $host || [ $(date +%s) -ge $last ]; do sleep 0.01; done\nxwininfo -root -tree | grep -o "
+        "'Morvelt - frame [0-9]*' | head -1\nkill $host\nwait $host\ndone");
+    std::string titles;
+    for (int run = 0; run < 4; ++run)
+        titles += "Morvelt - frame 24\n";
+    EXPECT_EQ(result.output, titles);
+}
+
 TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
 {
     const TemporaryDirectory folder;
