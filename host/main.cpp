@@ -108,18 +108,19 @@ const CLI::Validator kNotEmpty =
     CLI::Validator([](const std::string& text) { return text.empty() ? "must not be empty" : std::string(); }, "");
 
 /// Only WAV is written, and a name that promises another kind of file would mislead. A device or a pipe that is already
-/// there, such as /dev/null, may have a name without an ending.
+/// there, such as /dev/null, and the standard output may have a name without an ending, and so may a link to a name
+/// that has it.
 void checkWavName(const std::string& text)
 {
     const std::filesystem::path path = pathFromUtf8(text);
-    std::string ending = toUtf8(path.extension());
+    std::string ending = toUtf8(path.has_extension() ? path.extension() : followLinks(path).extension());
     std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(path, error).type();
     const bool isDeviceOrPipe = type != std::filesystem::file_type::regular &&
                                 type != std::filesystem::file_type::not_found &&
                                 type != std::filesystem::file_type::directory;
-    if (ending != ".wav" && !(ending.empty() && isDeviceOrPipe))
+    if (ending != ".wav" && !(ending.empty() && (isDeviceOrPipe || isStandardOutput(path))))
         throw UsageError("--out: must name a .wav file");
 }
 
@@ -316,8 +317,11 @@ ExitCode badUsage(const std::string& what, std::string_view command = {})
 void checkOutputs(const Request& request)
 {
     keepUntouched(pathFromUtf8(request.file));
-    for (const std::string& output : request.outputs)
+    for (const std::string& output : request.outputs) {
         checkNotAnInput(pathFromUtf8(output));
+        if (isStandardOutput(pathFromUtf8(output)))
+            keepStandardOutputForTheFile();
+    }
     for (const auto& check : request.checks)
         check();
 }

@@ -32,8 +32,8 @@ void checkNotAnInput(const std::filesystem::path& path);
 /// bytes then go through. A socket is refused.
 class OutputFile {
 public:
-    /// Throws a UsageError if it is an input. A device or a pipe often has a name without an ending, which the writer
-    /// may need for its format: it then writes as for `usualExtension`, such as ".mp4".
+    /// Throws a UsageError if it is an input. A device, a pipe or the standard output often has a name without an
+    /// ending, which the writer may need for its format: it then writes as for `usualExtension`, such as ".mp4".
     explicit OutputFile(std::filesystem::path path, std::string_view usualExtension = {});
     /// Removes what was not committed.
     ~OutputFile();
