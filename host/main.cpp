@@ -331,11 +331,14 @@ ExitCode carryOut(const Request& request, std::string_view command)
     if (request.file.empty())
         return badUsage("no file was named", command);
     ModuleMessages messages;
+    // Before any file is opened, so that a cancel at any moment is the command's to answer.
+    catchInterrupt();
     try {
         checkOutputs(request);
         const Application application({.log = [&](LogLevel, std::string_view text) { messages.add(text); }});
         const MediaFile file(application, pathFromUtf8(request.file));
-        catchInterrupt();
+        if (wasInterrupted())
+            throw std::runtime_error("cancelled");
         endWhenTheDisplayCloses("morvelt-host: " + printable(request.file) + ": the display closed");
         request.run(application, file);
     } catch (const UsageError& error) {

@@ -178,6 +178,35 @@ TEST(HostEnds, ACancelledPlaySaysSoAndCountsOnlyTheFramesThatCameDue)
     }
 }
 
+TEST(HostEnds, AnInputThatIsNoFileIsRefusedAtOnce)
+{
+    const TemporaryDirectory folder;
+    // Pipes that nobody writes, whose opening would wait for a writer, one that a writer holds open and never writes,
+    // and a device that never ends.
+    for (const char* name : {"unwritten.mp4", "unwritten.mkv", "held.mp4"})
+        ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
+    const int writer = open((folder / "held.mp4").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zeros.mkv");
+    const std::pair<const char*, const char*> cases[] = {{"unwritten.mp4", "is a pipe, not a file"},
+                                                         {"unwritten.mkv", "is a pipe, not a file"},
+                                                         {"held.mp4", "is a pipe, not a file"},
+                                                         {"zeros.mkv", "is a device, not a file"}};
+    for (const auto& [name, reason] : cases) {
+        for (const std::string& command :
+             {std::string("info "), "audio --out " + shellWord(folder / "out.wav") + " "}) {
+            SCOPED_TRACE(command + name);
+            // The limit only ends a command that waits for ever.
+            const CommandResult result =
+                runShell("timeout -s KILL 60 " + hostCommand() + " " + command + shellWord(folder / name));
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.errors, "morvelt-host: " + (folder / name).string() + ": " + reason + "\n");
+            EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+        }
+    }
+    close(writer);
+}
+
 /// Runs the commands in a shell that has a display server of its own, which $DISPLAY names and $server is, once the
 /// server answers.
 CommandResult onAScreen(const std::string& commands)
