@@ -146,8 +146,9 @@ int64_t VideoStream::frameAt(double seconds) const
 MediaFile::MediaFile(const Application& application, const std::filesystem::path& path)
     : source_(createMediaSource(path)), info_(adopt(application.fileHandler()->getMediaInfo(source_.get())))
 {
+    // A cancel may have cut the reading short.
     if (!info_ || !info_->getMediaInfo())
-        throw std::runtime_error(whyNotOpened(path, application.context().classes()));
+        throw std::runtime_error(wasInterrupted() ? "cancelled" : whyNotOpened(path, application.context().classes()));
 }
 
 VideoStream MediaFile::video() const
