@@ -207,6 +207,17 @@ TEST(HostEnds, AnInputThatIsNoFileIsRefusedAtOnce)
     close(writer);
 }
 
+TEST(HostEnds, ACancelWhileTheInputIsReadSaysSo)
+{
+    // Ten times twenty minutes of Matroska, whose packets are all read before the command begins.
+    const std::filesystem::path lengthy =
+        makeClip("long.mkv", "-stream_loop 9 -i " + shellWord(longClip()) + " -c copy");
+    const CommandResult result = interrupted("info " + shellWord(lengthy), catches(SIGINT), "INT");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "morvelt-host: " + lengthy.string() + ": cancelled\n");
+    EXPECT_EQ(result.output, "");
+}
+
 /// Runs the commands in a shell that has a display server of its own, which $DISPLAY names and $server is, once the
 /// server answers.
 CommandResult onAScreen(const std::string& commands)
