@@ -426,6 +426,7 @@ ExitCode run(std::vector<std::string> arguments)
 
 int main(int argumentCount, char** arguments)
 {
+    Tollerwyn::Host::prepareForDisplays();
     const int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
     if (Tollerwyn::Host::isWaitingOnADisplay()) {
         std::fflush(nullptr);

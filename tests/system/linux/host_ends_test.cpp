@@ -9,10 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <thread>
 
 #include <fcntl.h>
@@ -54,6 +58,74 @@ private:
     int number_ = -1;
 };
 
+/// Where a display test's processes run: no session bus is named, a bus launcher found on the path waits for ever, as
+/// one does on a display that never answers, and each process is marked, so that one that outlives the test is found.
+class DisplayTestProcesses {
+public:
+    DisplayTestProcesses() : mark_("MORVELT_TEST_MARK=" + std::to_string(getpid()) + "-" + std::to_string(++made))
+    {
+        const std::filesystem::path launcher = folder_ / "dbus-launch";
+        const std::string script = "#!/bin/sh\nexec sleep 100000\n";
+        writeFile(launcher, std::span(reinterpret_cast<const uint8_t*>(script.data()), script.size()));
+        std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    }
+
+    /// Ends what a failed test left.
+    ~DisplayTestProcesses()
+    {
+        for (const auto& [process, line] : markedProcesses())
+            kill(process, SIGKILL);
+    }
+    DisplayTestProcesses(const DisplayTestProcesses&) = delete;
+    DisplayTestProcesses& operator=(const DisplayTestProcesses&) = delete;
+
+    /// Shell lines that set the environment up, for the front of the test's commands.
+    std::string setUp() const
+    {
+        return "unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR\nexport " + mark_ +
+               "\nexport PATH=" + shellWord(folder_.path()) + ":\"$PATH\"\n";
+    }
+
+    /// The command lines of the marked processes that are left once those that were ending have ended. They are
+    /// killed.
+    std::vector<std::string> survivors() const
+    {
+        std::map<int, std::string> marked;
+        (void)waitUntil([&] { return (marked = markedProcesses()).empty(); });
+        std::vector<std::string> lines;
+        for (const auto& [process, line] : marked) {
+            kill(process, SIGKILL);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    std::map<int, std::string> markedProcesses() const
+    {
+        std::map<int, std::string> marked;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            for (std::string variable; std::getline(environment, variable, '\0');) {
+                if (variable == mark_) {
+                    std::ifstream commandLine(entry.path() / "cmdline", std::ios::binary);
+                    std::string line(std::istreambuf_iterator<char>(commandLine), {});
+                    std::ranges::replace(line, '\0', ' ');
+                    marked[std::stoi(name)] = line;
+                }
+            }
+        }
+        return marked;
+    }
+
+    static inline std::atomic<int> made = 0;
+    const TemporaryDirectory folder_;
+    const std::string mark_;
+};
+
 /// Twenty minutes, long enough that it still runs when the signal comes.
 std::filesystem::path longClip()
 {
@@ -77,13 +149,14 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     const std::string clip = shellWord(path);
     const SilentDisplay silent;
     ASSERT_FALSE(silent.name().empty());
+    const DisplayTestProcesses processes;
     // No server at all; one that takes the connection and is silent; none named.
     for (const std::string& display :
          {std::string("DISPLAY=127.0.0.1:99"), "DISPLAY=" + silent.name(), std::string("-u DISPLAY")}) {
         SCOPED_TRACE(display);
         const auto began = std::chrono::steady_clock::now();
         const CommandResult result =
-            runShell("env -u WAYLAND_DISPLAY " + display + " " + hostCommand() + " play " + clip);
+            runShell(processes.setUp() + "env -u WAYLAND_DISPLAY " + display + " " + hostCommand() + " play " + clip);
         EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.errors.ends_with(": there is no display to play on; try --headless\n")) << result.errors;
@@ -92,13 +165,14 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     // Cancelled while it waits on the silent one, once it has connected, it ends as cancelled, not for want of a
     // display.
     const CommandResult cancelled =
-        runShell("env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() + " play " + clip +
-                 " & host=$!\nuntil " + catches(SIGINT) +
+        runShell(processes.setUp() + "env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() +
+                 " play " + clip + " & host=$!\nuntil " + catches(SIGINT) +
                  " && ls -l /proc/$host/fd 2>/dev/null | grep -q socket: || ! kill -0 $host; do "
                  "sleep 0.01; done\nkill -INT $host\n"
                  "wait $host");
     EXPECT_EQ(cancelled.exitCode, 1);
     EXPECT_EQ(cancelled.errors, "morvelt-host: " + path.string() + ": cancelled\n");
+    EXPECT_EQ(processes.survivors(), std::vector<std::string>());
 }
 
 TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
@@ -239,11 +313,12 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
                              "$host; do sleep 0.01; done\n";
     // A machine loaded enough can hold the start of the display past the host's patience of 5 s, and the host then
     // rightly says that there is none; that is not what is tested here, so such a run is made again, a few times.
+    const DisplayTestProcesses processes;
     const auto inAWindow = [&](const std::string& commands) {
-        CommandResult result = onAScreen(commands);
+        CommandResult result = onAScreen(processes.setUp() + commands);
         for (int again = 0; again < 3 && result.errors.find(": there is no display to play on") != std::string::npos;
              ++again)
-            result = onAScreen(commands);
+            result = onAScreen(processes.setUp() + commands);
         return result;
     };
     const CommandResult cancelled = inAWindow(play + "kill -INT $host\nwait $host");
@@ -257,6 +332,7 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
     const CommandResult closed = inAWindow(play + "kill $server\nwait $host");
     EXPECT_EQ(closed.exitCode, 1);
     EXPECT_EQ(closed.errors, "morvelt-host: " + clip.string() + ": the display closed\n");
+    EXPECT_EQ(processes.survivors(), std::vector<std::string>());
 }
 
 TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
