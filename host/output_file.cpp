@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <type_traits>
 #include <utility>
 
@@ -134,14 +133,18 @@ OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtensi
 std::error_code OutputFile::makePartial(const std::filesystem::path& folder, const std::string& extension,
                                         bool isPrivate)
 {
+    // What killed commands left there goes first.
+    removeAbandonedTemporaries(folder);
     // Another command may have taken a name.
     constexpr int kTries = 8;
     std::error_code error;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + extension;
+        const std::filesystem::path name = pathFromUtf8(temporaryName(extension));
         error = createNewFile(folder / name, isPrivate);
-        if (!error)
+        if (!error) {
             partial_ = folder / name;
+            hold_ = TemporaryHold(partial_);
+        }
         if (error != std::errc::file_exists)
             break;
     }

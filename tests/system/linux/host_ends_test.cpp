@@ -16,11 +16,13 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <span>
 #include <thread>
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -416,6 +418,51 @@ TEST(HostEnds, ACancelledBuildKeepsTheRecordThatWasThere)
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
     }
+}
+
+/// The names in the folder that begin as a temporary's.
+std::set<std::string> temporariesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (const std::string name = entry.path().filename().string(); name.starts_with(".morvelt-"))
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolder)
+{
+    const TemporaryDirectory folder;
+    const std::string strip =
+        " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(folder / "record.v2cache");
+    const CommandResult killed =
+        interrupted("thumbnails " + shellWord(longClip()) + strip,
+                    "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1", "KILL");
+    ASSERT_NE(killed.exitCode, 0);
+    const std::set<std::string> left = temporariesIn(folder.path());
+    ASSERT_EQ(left.size(), 2U) << testing::PrintToString(left);
+
+    // Others: of a process that runs, this one; of a number that no process has; of one that nobody runs but whose
+    // file is held, as by a process that this one cannot see; and names that are not a temporary's.
+    // Every process's number is below the system's limit.
+    int64_t limit = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> limit;
+    ASSERT_GT(limit, 0);
+    const std::string running = ".morvelt-" + std::to_string(getpid()) + "-1.png";
+    const std::string noProcess = ".morvelt-" + std::to_string(limit) + "-1.png";
+    const std::string held = ".morvelt-" + std::to_string(limit) + "-2.png";
+    for (const std::string& name : {running, noProcess, held, std::string(".morvelt-1.png"), std::string("1-1.png")})
+        writeFile(folder / name, {});
+    const int holder = open((folder / held).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+
+    const CommandResult next = runHost("audio " + shellWord(makeClip("sound.mp4", "-f lavfi -i sine=r=48000:d=0.2")) +
+                                       " --out " + shellWord(folder / "sound.wav"));
+    close(holder);
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    EXPECT_EQ(temporariesIn(folder.path()), (std::set<std::string>{running, held, ".morvelt-1.png"}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "1-1.png"));
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
