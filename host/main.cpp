@@ -337,8 +337,6 @@ ExitCode carryOut(const Request& request, std::string_view command)
         checkOutputs(request);
         const Application application({.log = [&](LogLevel, std::string_view text) { messages.add(text); }});
         const MediaFile file(application, pathFromUtf8(request.file));
-        if (wasInterrupted())
-            throw std::runtime_error("cancelled");
         endWhenTheDisplayCloses("morvelt-host: " + printable(request.file) + ": the display closed");
         request.run(application, file);
     } catch (const UsageError& error) {
