@@ -26,6 +26,7 @@ class TemporaryHold {
 public:
     TemporaryHold() = default;
     explicit TemporaryHold(const std::filesystem::path& file);
+    // NOLINTNEXTLINE(performance-trivially-destructible): only the Windows build's is trivial.
     ~TemporaryHold();
     TemporaryHold(TemporaryHold&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
     TemporaryHold& operator=(TemporaryHold&& other) noexcept;
