@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kBarLength = 40;
 std::atomic<bool> interrupted{false};
+std::atomic<bool> summariesOnErrorOutput{false};
 
 } // namespace
 
@@ -48,11 +49,17 @@ void ProgressBar::show(double done)
     std::fprintf(stderr, "\r[%-*s] %3d%%", kBarLength, filled.c_str(), percent);
 }
 
+void keepStandardOutputForTheFile()
+{
+    summariesOnErrorOutput = true;
+}
+
 void Summary::print(const std::string& what) const
 {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;
-    std::printf("%s, in %.1f s\n", printable(what).c_str(), took.count());
-    std::fflush(stdout);
+    std::FILE* const out = summariesOnErrorOutput ? stderr : stdout;
+    std::fprintf(out, "%s, in %.1f s\n", printable(what).c_str(), took.count());
+    std::fflush(out);
 }
 
 namespace {

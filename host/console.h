@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +36,13 @@ private:
     int percent_ = -1;
 };
 
-/// Ends a long command with one line on the standard output: what was done, and how long it took.
+/// Whether the path leads to what the standard output writes to, as /dev/stdout does.
+bool isStandardOutput(const std::filesystem::path& path);
+/// From now on a summary goes to the error output: the standard output carries a file.
+void keepStandardOutputForTheFile();
+
+/// Ends a long command with one line on the standard output, unless that carries a file: what was done, and how long
+/// it took.
 class Summary {
 public:
     /// `what` is such as "Wrote out.mp4: 250 frames".

@@ -131,18 +131,19 @@ const CLI::Validator kNotEmpty =
     CLI::Validator([](const std::string& text) { return text.empty() ? "must not be empty" : std::string(); }, "");
 
 /// Only WAV is written, and a name that promises another kind of file would mislead. A device or a pipe that is already
-/// there, such as /dev/null, may have a name without an ending.
+/// there, such as /dev/null, and the standard output may have a name without an ending, and so may a link to a name
+/// that has it.
 void checkWavName(const std::string& text)
 {
     const std::filesystem::path path = pathFromUtf8(text);
-    std::string ending = toUtf8(path.extension());
+    std::string ending = toUtf8(path.has_extension() ? path.extension() : followLinks(path).extension());
     std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(path, error).type();
     const bool isDeviceOrPipe = type != std::filesystem::file_type::regular &&
                                 type != std::filesystem::file_type::not_found &&
                                 type != std::filesystem::file_type::directory;
-    if (ending != ".wav" && !(ending.empty() && isDeviceOrPipe))
+    if (ending != ".wav" && !(ending.empty() && (isDeviceOrPipe || isStandardOutput(path))))
         throw UsageError("--out: must name a .wav file");
 }
 
@@ -344,8 +345,11 @@ ExitCode badUsage(const std::string& what, std::string_view command = {})
 void checkOutputs(const Request& request)
 {
     keepUntouched(pathFromUtf8(request.file));
-    for (const std::string& output : request.outputs)
+    for (const std::string& output : request.outputs) {
         checkNotAnInput(pathFromUtf8(output));
+        if (isStandardOutput(pathFromUtf8(output)))
+            keepStandardOutputForTheFile();
+    }
     for (const auto& check : request.checks)
         check();
 }
@@ -355,11 +359,12 @@ ExitCode carryOut(const Request& request, std::string_view command)
     if (request.file.empty())
         return badUsage("no file was named", command);
     ModuleMessages messages;
+    // Before any file is opened, so that a cancel at any moment is the command's to answer.
+    catchInterrupt();
     try {
         checkOutputs(request);
         const Application application({.log = [&](LogLevel, std::string_view text) { messages.add(text); }});
         const MediaFile file(application, pathFromUtf8(request.file));
-        catchInterrupt();
         endWhenTheDisplayCloses("morvelt-host: " + printable(request.file) + ": the display closed");
         request.run(application, file);
     } catch (const UsageError& error) {
@@ -475,6 +480,7 @@ ExitCode run(std::vector<std::string> arguments)
 
 int main(int argumentCount, char** arguments)
 {
+    Tollerwyn::Host::prepareForDisplays();
     const int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
     if (Tollerwyn::Host::isWaitingOnADisplay()) {
         std::fflush(nullptr);

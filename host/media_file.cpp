@@ -101,10 +101,22 @@ std::vector<std::string> readableEndings(ClassRegistry& classes)
 std::string whyNotOpened(const std::filesystem::path& path, ClassRegistry& classes)
 {
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    switch (std::filesystem::status(path, error).type()) {
+    case std::filesystem::file_type::not_found:
         return "no such file";
-    if (std::filesystem::is_directory(path, error))
+    case std::filesystem::file_type::directory:
         return "is a folder";
+    // Opening one of these to try could wait for ever, as a pipe does for its writer.
+    case std::filesystem::file_type::fifo:
+        return "is a pipe, not a file";
+    case std::filesystem::file_type::socket:
+        return "is a socket, not a file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        return "is a device, not a file";
+    default:
+        break;
+    }
     if (!std::ifstream(path))
         return "cannot be read";
     // The module picks its reader by the name alone.
@@ -137,8 +149,9 @@ MediaFile::MediaFile(const Application& application, const std::filesystem::path
     : path_(path), opened_(stampOf(path)), source_(createMediaSource(path)),
       info_(adopt(application.fileHandler()->getMediaInfo(source_.get())))
 {
+    // A cancel may have cut the reading short.
     if (!info_ || !info_->getMediaInfo())
-        throw std::runtime_error(whyNotOpened(path, application.context().classes()));
+        throw std::runtime_error(wasInterrupted() ? "cancelled" : whyNotOpened(path, application.context().classes()));
 }
 
 std::string fragmentsNote(const VideoStream& video)

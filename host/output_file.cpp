@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <type_traits>
 #include <utility>
 
@@ -80,7 +79,13 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
         const std::filesystem::path target = std::filesystem::read_symlink(followed, error);
         if (error)
             break;
-        followed = target.is_absolute() ? target : followed.parent_path() / target;
+        const std::filesystem::path next = target.is_absolute() ? target : followed.parent_path() / target;
+        // The system's links to what a process holds open, such as /dev/stdout, may name no path ("pipe:[N]", or a
+        // file since deleted) though they lead to a file: the link itself is then the way to it.
+        std::error_code unlike;
+        if (std::filesystem::exists(followed, error) && !std::filesystem::equivalent(followed, next, unlike))
+            break;
+        followed = next;
     }
     return followed;
 }
@@ -103,8 +108,11 @@ OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtensi
     const bool isRegular = type == std::filesystem::file_type::regular;
     // Replacing a file with other names would part it from them.
     isInPlace_ = isThere_ && (!isRegular || std::filesystem::hard_link_count(target_, error) > 1);
+    // A name without an ending, such as /dev/stdout, may lead to one that has it.
+    const std::filesystem::path& named = path_.has_extension() ? path_ : target_;
+    const bool isStream = (isThere_ && !isRegular) || isStandardOutput(path_);
     const std::string extension =
-        path_.has_extension() || isRegular || !isThere_ ? toUtf8(path_.extension()) : std::string(usualExtension);
+        named.has_extension() || !isStream ? toUtf8(named.extension()) : std::string(usualExtension);
     if (!isInPlace_) {
         // Until it replaces a file, it is readable by its owner alone; it then takes the rights of that file.
         error = makePartial(target_.parent_path(), extension, isThere_);
@@ -125,14 +133,18 @@ OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtensi
 std::error_code OutputFile::makePartial(const std::filesystem::path& folder, const std::string& extension,
                                         bool isPrivate)
 {
+    // What killed commands left there goes first.
+    removeAbandonedTemporaries(folder);
     // Another command may have taken a name.
     constexpr int kTries = 8;
     std::error_code error;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const std::filesystem::path name = ".morvelt-" + std::to_string(std::random_device{}()) + extension;
+        const std::filesystem::path name = pathFromUtf8(temporaryName(extension));
         error = createNewFile(folder / name, isPrivate);
-        if (!error)
+        if (!error) {
             partial_ = folder / name;
+            hold_ = TemporaryHold(partial_);
+        }
         if (error != std::errc::file_exists)
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/graphics/bitmap.h"
+#include "host/temporary_files.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -32,8 +33,8 @@ void checkNotAnInput(const std::filesystem::path& path);
 /// bytes then go through. A socket is refused.
 class OutputFile {
 public:
-    /// Throws a UsageError if it is an input. A device or a pipe often has a name without an ending, which the writer
-    /// may need for its format: it then writes as for `usualExtension`, such as ".mp4".
+    /// Throws a UsageError if it is an input. A device, a pipe or the standard output often has a name without an
+    /// ending, which the writer may need for its format: it then writes as for `usualExtension`, such as ".mp4".
     explicit OutputFile(std::filesystem::path path, std::string_view usualExtension = {});
     /// Removes what was not committed.
     ~OutputFile();
@@ -41,6 +42,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     /// Where to write: an empty file beside the final one, or in the temporary folder, with the extension of the name.
+    /// Making it removes there what killed commands left.
     const std::filesystem::path& partialPath() const { return partial_; }
     /// Puts the file in its place. A wait for a pipe's reader ends when the command is cancelled.
     void commit();
@@ -55,6 +57,8 @@ private:
     /// Where the bytes end up: the path with its links followed.
     std::filesystem::path target_;
     std::filesystem::path partial_;
+    /// Keeps a later run from taking the partial file for one that a killed command left.
+    TemporaryHold hold_;
     /// The target is there already, and is replaced or written through.
     bool isThere_ = false;
     /// The target is written through rather than replaced.

@@ -48,6 +48,10 @@ private:
     Size size_;
 };
 
+/// First of all, while the program has one thread: where the system names no session bus, keeps the display library
+/// from starting one, which forks a launcher that can wait for ever on a display that does not answer.
+void prepareForDisplays();
+
 /// A resizable window on the screen, no larger than the screen; null where there is no display, or if the user
 /// interrupts the wait for one.
 std::unique_ptr<Window> openScreenWindow(Size size);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace Tollerwyn::Host {
 
@@ -184,6 +185,9 @@ void printCutShort(const Json& description)
 void runInfo(const Application&, const MediaFile& file, const InfoOptions& options)
 {
     const Json description = describe(file.info());
+    // A cancel that came while the file was read: nothing is said of a file half read.
+    if (wasInterrupted())
+        throw std::runtime_error("cancelled");
     if (options.json) {
         std::puts(description.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
         return;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tollerwyn::Host {
@@ -15,6 +16,14 @@ std::span<const int> interruptSignals()
 {
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
     return kSignals;
+}
+
+bool isStandardOutput(const std::filesystem::path& path)
+{
+    struct stat output {};
+    struct stat named {};
+    return fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 && output.st_dev == named.st_dev &&
+           output.st_ino == named.st_ino;
 }
 
 bool errorOutputIsTerminal()

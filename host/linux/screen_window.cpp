@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -174,6 +175,19 @@ bool startVideo(std::chrono::seconds patience)
 bool isWaitingOnADisplay()
 {
     return waitsOnADisplay;
+}
+
+void prepareForDisplays()
+{
+    // A bus that is named, or that is in its usual place, is used as it is.
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return;
+    std::error_code error;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error))
+        return;
+    // An address of a kind that the bus library does not know: it then says that there is no bus, and forks nothing.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 void endWhenTheDisplayCloses(std::string line)

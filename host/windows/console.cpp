@@ -29,6 +29,12 @@ std::span<const int> interruptSignals()
     return kSignals;
 }
 
+bool isStandardOutput(const std::filesystem::path&)
+{
+    // No name leads to it, as /dev/stdout does elsewhere.
+    return false;
+}
+
 bool errorOutputIsTerminal()
 {
     DWORD mode = 0;

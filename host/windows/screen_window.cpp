@@ -120,6 +120,8 @@ bool isWaitingOnADisplay()
     return false;
 }
 
+void prepareForDisplays() {}
+
 void endWhenTheDisplayCloses(std::string) {}
 
 std::unique_ptr<Window> openScreenWindow(Size size)

@@ -1,7 +1,15 @@
 #include "host/linux/av_reader/file_index.h"
 
+#include "host/console.h"
+
 #include <map>
 #include <numeric>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tollerwyn::Host {
 namespace {
@@ -120,11 +128,26 @@ bool isMedia(const AVStream& stream)
 
 Demuxer openDemuxer(const std::string& path)
 {
+    // Only a file is read: a pipe would keep the opening waiting for its writer, and could not be read again. So the
+    // file is opened without waiting, and libav opens what was opened.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (file >= 0)
+            close(file);
+        return Demuxer(nullptr);
+    }
     AVDictionary* options = nullptr;
-    AVFormatContext* demuxer = nullptr;
-    if (av_dict_set(&options, "format_whitelist", "matroska,avi,mxf", 0) >= 0)
-        avformat_open_input(&demuxer, ("file:" + path).c_str(), nullptr, &options);
+    AVFormatContext* demuxer = avformat_alloc_context();
+    // Reading a whole file to index it takes a while: a cancel ends it.
+    if (demuxer)
+        demuxer->interrupt_callback = {.callback = [](void*) { return wasInterrupted() ? 1 : 0; }, .opaque = nullptr};
+    if (demuxer && av_dict_set(&options, "format_whitelist", "matroska,avi,mxf", 0) >= 0)
+        avformat_open_input(&demuxer, ("file:/proc/self/fd/" + std::to_string(file)).c_str(), nullptr, &options);
+    else
+        avformat_free_context(std::exchange(demuxer, nullptr));
     av_dict_free(&options);
+    close(file);
     return Demuxer(demuxer);
 }
 

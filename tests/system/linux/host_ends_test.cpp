@@ -9,14 +9,20 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
+#include <set>
+#include <span>
 #include <thread>
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -54,6 +60,74 @@ private:
     int number_ = -1;
 };
 
+/// Where a display test's processes run: no session bus is named, a bus launcher found on the path waits for ever, as
+/// one does on a display that never answers, and each process is marked, so that one that outlives the test is found.
+class DisplayTestProcesses {
+public:
+    DisplayTestProcesses() : mark_("MORVELT_TEST_MARK=" + std::to_string(getpid()) + "-" + std::to_string(++made))
+    {
+        const std::filesystem::path launcher = folder_ / "dbus-launch";
+        const std::string script = "#!/bin/sh\nexec sleep 100000\n";
+        writeFile(launcher, std::span(reinterpret_cast<const uint8_t*>(script.data()), script.size()));
+        std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    }
+
+    /// Ends what a failed test left.
+    ~DisplayTestProcesses()
+    {
+        for (const auto& [process, line] : markedProcesses())
+            kill(process, SIGKILL);
+    }
+    DisplayTestProcesses(const DisplayTestProcesses&) = delete;
+    DisplayTestProcesses& operator=(const DisplayTestProcesses&) = delete;
+
+    /// Shell lines that set the environment up, for the front of the test's commands.
+    std::string setUp() const
+    {
+        return "unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR\nexport " + mark_ +
+               "\nexport PATH=" + shellWord(folder_.path()) + ":\"$PATH\"\n";
+    }
+
+    /// The command lines of the marked processes that are left once those that were ending have ended. They are
+    /// killed.
+    std::vector<std::string> survivors() const
+    {
+        std::map<int, std::string> marked;
+        (void)waitUntil([&] { return (marked = markedProcesses()).empty(); });
+        std::vector<std::string> lines;
+        for (const auto& [process, line] : marked) {
+            kill(process, SIGKILL);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    std::map<int, std::string> markedProcesses() const
+    {
+        std::map<int, std::string> marked;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            for (std::string variable; std::getline(environment, variable, '\0');) {
+                if (variable == mark_) {
+                    std::ifstream commandLine(entry.path() / "cmdline", std::ios::binary);
+                    std::string line(std::istreambuf_iterator<char>(commandLine), {});
+                    std::ranges::replace(line, '\0', ' ');
+                    marked[std::stoi(name)] = line;
+                }
+            }
+        }
+        return marked;
+    }
+
+    static inline std::atomic<int> made = 0;
+    const TemporaryDirectory folder_;
+    const std::string mark_;
+};
+
 /// Twenty minutes, long enough that it still runs when the signal comes.
 std::filesystem::path longClip()
 {
@@ -77,13 +151,14 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     const std::string clip = shellWord(path);
     const SilentDisplay silent;
     ASSERT_FALSE(silent.name().empty());
+    const DisplayTestProcesses processes;
     // No server at all; one that takes the connection and is silent; none named.
     for (const std::string& display :
          {std::string("DISPLAY=127.0.0.1:99"), "DISPLAY=" + silent.name(), std::string("-u DISPLAY")}) {
         SCOPED_TRACE(display);
         const auto began = std::chrono::steady_clock::now();
         const CommandResult result =
-            runShell("env -u WAYLAND_DISPLAY " + display + " " + hostCommand() + " play " + clip);
+            runShell(processes.setUp() + "env -u WAYLAND_DISPLAY " + display + " " + hostCommand() + " play " + clip);
         EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.errors.ends_with(": there is no display to play on; try --headless\n")) << result.errors;
@@ -92,13 +167,14 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     // Cancelled while it waits on the silent one, once it has connected, it ends as cancelled, not for want of a
     // display.
     const CommandResult cancelled =
-        runShell("env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() + " play " + clip +
-                 " & host=$!\nuntil " + catches(SIGINT) +
+        runShell(processes.setUp() + "env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() +
+                 " play " + clip + " & host=$!\nuntil " + catches(SIGINT) +
                  " && ls -l /proc/$host/fd 2>/dev/null | grep -q socket: || ! kill -0 $host; do "
                  "sleep 0.01; done\nkill -INT $host\n"
                  "wait $host");
     EXPECT_EQ(cancelled.exitCode, 1);
     EXPECT_EQ(cancelled.errors, "morvelt-host: " + path.string() + ": cancelled\n");
+    EXPECT_EQ(processes.survivors(), std::vector<std::string>());
 }
 
 TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
@@ -178,6 +254,46 @@ TEST(HostEnds, ACancelledPlaySaysSoAndCountsOnlyTheFramesThatCameDue)
     }
 }
 
+TEST(HostEnds, AnInputThatIsNoFileIsRefusedAtOnce)
+{
+    const TemporaryDirectory folder;
+    // Pipes that nobody writes, whose opening would wait for a writer, one that a writer holds open and never writes,
+    // and a device that never ends.
+    for (const char* name : {"unwritten.mp4", "unwritten.mkv", "held.mp4"})
+        ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
+    const int writer = open((folder / "held.mp4").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zeros.mkv");
+    const std::pair<const char*, const char*> cases[] = {{"unwritten.mp4", "is a pipe, not a file"},
+                                                         {"unwritten.mkv", "is a pipe, not a file"},
+                                                         {"held.mp4", "is a pipe, not a file"},
+                                                         {"zeros.mkv", "is a device, not a file"}};
+    for (const auto& [name, reason] : cases) {
+        for (const std::string& command :
+             {std::string("info "), "audio --out " + shellWord(folder / "out.wav") + " "}) {
+            SCOPED_TRACE(command + name);
+            // The limit only ends a command that waits for ever.
+            const CommandResult result =
+                runShell("timeout -s KILL 60 " + hostCommand() + " " + command + shellWord(folder / name));
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.errors, "morvelt-host: " + (folder / name).string() + ": " + reason + "\n");
+            EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+        }
+    }
+    close(writer);
+}
+
+TEST(HostEnds, ACancelWhileTheInputIsReadSaysSo)
+{
+    // Ten times twenty minutes of Matroska, whose packets are all read before the command begins.
+    const std::filesystem::path lengthy =
+        makeClip("long.mkv", "-stream_loop 9 -i " + shellWord(longClip()) + " -c copy");
+    const CommandResult result = interrupted("info " + shellWord(lengthy), catches(SIGINT), "INT");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "morvelt-host: " + lengthy.string() + ": cancelled\n");
+    EXPECT_EQ(result.output, "");
+}
+
 /// Runs the commands in a shell that has a display server of its own, which $DISPLAY names and $server is, once the
 /// server answers.
 CommandResult onAScreen(const std::string& commands)
@@ -199,11 +315,12 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
                              "$host; do sleep 0.01; done\n";
     // A machine loaded enough can hold the start of the display past the host's patience of 5 s, and the host then
     // rightly says that there is none; that is not what is tested here, so such a run is made again, a few times.
+    const DisplayTestProcesses processes;
     const auto inAWindow = [&](const std::string& commands) {
-        CommandResult result = onAScreen(commands);
+        CommandResult result = onAScreen(processes.setUp() + commands);
         for (int again = 0; again < 3 && result.errors.find(": there is no display to play on") != std::string::npos;
              ++again)
-            result = onAScreen(commands);
+            result = onAScreen(processes.setUp() + commands);
         return result;
     };
     const CommandResult cancelled = inAWindow(play + "kill -INT $host\nwait $host");
@@ -217,6 +334,7 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
     const CommandResult closed = inAWindow(play + "kill $server\nwait $host");
     EXPECT_EQ(closed.exitCode, 1);
     EXPECT_EQ(closed.errors, "morvelt-host: " + clip.string() + ": the display closed\n");
+    EXPECT_EQ(processes.survivors(), std::vector<std::string>());
 }
 
 // A file cut short under the player is no longer the one that it read: it ends as for a damaged file, with the frames
@@ -342,6 +460,51 @@ TEST(HostEnds, ACancelledBuildEndsSoonAndKeepsTheRecordThatWasThere)
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
     }
+}
+
+/// The names in the folder that begin as a temporary's.
+std::set<std::string> temporariesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (const std::string name = entry.path().filename().string(); name.starts_with(".morvelt-"))
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolder)
+{
+    const TemporaryDirectory folder;
+    const std::string strip =
+        " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(folder / "record.v2cache");
+    const CommandResult killed =
+        interrupted("thumbnails " + shellWord(longClip()) + strip,
+                    "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1", "KILL");
+    ASSERT_NE(killed.exitCode, 0);
+    const std::set<std::string> left = temporariesIn(folder.path());
+    ASSERT_EQ(left.size(), 2U) << testing::PrintToString(left);
+
+    // Others: of a process that runs, this one; of a number that no process has; of one that nobody runs but whose
+    // file is held, as by a process that this one cannot see; and names that are not a temporary's.
+    // Every process's number is below the system's limit.
+    int64_t limit = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> limit;
+    ASSERT_GT(limit, 0);
+    const std::string running = ".morvelt-" + std::to_string(getpid()) + "-1.png";
+    const std::string noProcess = ".morvelt-" + std::to_string(limit) + "-1.png";
+    const std::string held = ".morvelt-" + std::to_string(limit) + "-2.png";
+    for (const std::string& name : {running, noProcess, held, std::string(".morvelt-1.png"), std::string("1-1.png")})
+        writeFile(folder / name, {});
+    const int holder = open((folder / held).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+
+    const CommandResult next = runHost("audio " + shellWord(makeClip("sound.mp4", "-f lavfi -i sine=r=48000:d=0.2")) +
+                                       " --out " + shellWord(folder / "sound.wav"));
+    close(holder);
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    EXPECT_EQ(temporariesIn(folder.path()), (std::set<std::string>{running, held, ".morvelt-1.png"}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "1-1.png"));
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)

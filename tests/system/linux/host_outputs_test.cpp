@@ -210,6 +210,30 @@ TEST(HostOutputs, APipeIsWrittenThrough)
     }
 }
 
+TEST(HostOutputs, TheStandardOutputIsWrittenThroughItsNames)
+{
+    const TemporaryDirectory folder;
+    for (const auto& [command, ending] : commandsWriting()) {
+        ASSERT_EQ(runHost(command + shellWord(folder / ("plain" + ending))).exitCode, 0);
+        const std::string plain = readText(folder / ("plain" + ending));
+        // A pipe, and a file, behind each of the names that lead to the standard output.
+        for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+            for (const char* behind : {" | cat", ""}) {
+                SCOPED_TRACE(command + name + behind);
+                const CommandResult result = runShell(hostCommand() + " " + command + name + behind);
+                ASSERT_EQ(result.exitCode, 0) << result.errors;
+                // Only the file: what was written is said on the error output.
+                EXPECT_EQ(result.output.size(), plain.size());
+                if (!command.starts_with("export")) {
+                    EXPECT_TRUE(result.output == plain);
+                }
+                EXPECT_TRUE(result.errors.starts_with("Wrote " + std::string(name) + ": ")) << result.errors;
+                EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
+            }
+        }
+    }
+}
+
 TEST(HostOutputs, ADeviceIsWrittenInPlaceAndItsErrorsReported)
 {
     const TemporaryDirectory folder;
