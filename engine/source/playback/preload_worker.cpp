@@ -30,63 +30,86 @@ PreloadWorker::PreloadWorker(Runner runner, IPreloadObserver& observer, IFramePr
 
 PreloadWorker::~PreloadWorker()
 {
+    Dropped dropped;
     {
         const std::lock_guard guard(mutex_);
         alive_ = false;
-        dropQueue();
+        dropQueue(dropped);
         if (running_)
             running_->control.setState(TaskState::Stop);
     }
     wake_.notify_one();
+    reportDropped(dropped);
     waitForEnd();
 }
 
 void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
 {
-    const std::lock_guard guard(mutex_);
-    replaceQueue(requests, repeat, running);
+    Dropped dropped;
+    {
+        const std::lock_guard guard(mutex_);
+        replaceQueue(requests, repeat, running, dropped);
+    }
+    reportDropped(dropped);
 }
 
 void PreloadWorker::relocate(const std::vector<SampleRequest>& requests, double time)
 {
-    const std::lock_guard guard(mutex_);
-    if (runningCovers(time))
-        runningProtected_ = true;
-    replaceQueue(requests, Repeat::Never, Running::Stop);
+    Dropped dropped;
+    {
+        const std::lock_guard guard(mutex_);
+        if (runningCovers(time))
+            runningProtected_ = true;
+        replaceQueue(requests, Repeat::Never, Running::Stop, dropped);
+    }
+    reportDropped(dropped);
 }
 
-void PreloadWorker::replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
+void PreloadWorker::replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running,
+                                 Dropped& dropped)
 {
+    // A worker that is ending takes no more: nobody would run its tasks, or say that they ended.
+    if (!alive_)
+        return;
     // The new tasks are announced before the old ones are dropped, so that a reader that waits for a frame which both
     // bring goes on waiting.
-    const std::deque<std::unique_ptr<PreloadTask>> replaced = std::exchange(queue_, {});
+    dropped.insert(dropped.end(), queue_.begin(), queue_.end());
+    queue_.clear();
     repeatRequest_.reset();
     for (const SampleRequest& request : requests)
         enqueue(request);
-    for (const auto& task : replaced)
-        observer_.requestDropped(*task);
     if (repeat == Repeat::LastRequest && !requests.empty())
         repeatRequest_ = requests.back();
-    stopRunning(running);
+    stopRunning(running, dropped);
     wake_.notify_one();
 }
 
 void PreloadWorker::cancel(Running running)
 {
-    const std::lock_guard guard(mutex_);
-    dropQueue();
-    stopRunning(running);
+    Dropped dropped;
+    {
+        const std::lock_guard guard(mutex_);
+        dropQueue(dropped);
+        stopRunning(running, dropped);
+    }
+    reportDropped(dropped);
 }
 
-void PreloadWorker::stopRunning(Running running)
+void PreloadWorker::stopRunning(Running running, Dropped& dropped)
 {
     const bool stops = running == Running::Drop ||
                        (running == Running::Stop && running_ && running_->interruptible && !runningProtected_);
     if (stops && running_) {
         running_->control.setState(TaskState::Stop);
         if (!std::exchange(runningReported_, true))
-            observer_.requestDropped(*running_);
+            dropped.push_back(running_);
     }
+}
+
+void PreloadWorker::reportDropped(const Dropped& dropped)
+{
+    for (const auto& task : dropped)
+        observer_.requestDropped(*task);
 }
 
 bool PreloadWorker::covers(double time)
@@ -140,15 +163,14 @@ bool PreloadWorker::takeTask(std::unique_lock<std::mutex>& guard)
 
 void PreloadWorker::enqueue(const SampleRequest& request)
 {
-    queue_.push_back(std::make_unique<PreloadTask>(request, clock_));
+    queue_.push_back(std::make_shared<PreloadTask>(request, clock_));
     observer_.requestQueued(*queue_.back());
 }
 
-void PreloadWorker::dropQueue()
+void PreloadWorker::dropQueue(Dropped& dropped)
 {
     repeatRequest_.reset();
-    for (const auto& task : queue_)
-        observer_.requestDropped(*task);
+    dropped.insert(dropped.end(), queue_.begin(), queue_.end());
     queue_.clear();
 }
 

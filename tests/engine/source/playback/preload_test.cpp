@@ -606,6 +606,41 @@ SampleRequest currentFrameAt(double time, uint64_t serial, bool interruptible)
             .frameDuration = 1 / kRate};
 }
 
+// The slot reader answers a dropped task by drawing its still again, and that drawing plans the place anew: the worker
+// must tell of drops outside its lock, whichever call dropped them.
+TEST(PreloadWorker, AnObserverMayComeBackToTheWorkerWhenATaskIsDropped)
+{
+    const auto transport = makeObject<Host::Transport>();
+    const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
+    struct ComingBack final : IPreloadObserver {
+        void requestQueued(const PreloadTask&) override {}
+        void requestFinished(const PreloadTask&) override {}
+        void requestDropped(const PreloadTask&) override
+        {
+            static_cast<void>(worker->covers(1));
+            ++dropped;
+        }
+        PreloadWorker* worker = nullptr;
+        std::atomic<int> dropped = 0;
+    } observer;
+    std::atomic<bool> started = false;
+    PreloadWorker worker(
+        [&](PreloadTask& task) {
+            started = true;
+            return waitUntil([&] { return task.control.isStopped(); });
+        },
+        observer, clock->getCore());
+    observer.worker = &worker;
+    worker.submit({currentFrameAt(1, 1, true), currentFrameAt(2, 1, true)}, PreloadWorker::Repeat::Never);
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    worker.submit({currentFrameAt(3, 2, true)}, PreloadWorker::Repeat::Never, PreloadWorker::Running::Stop);
+    EXPECT_EQ(observer.dropped, 2);
+    worker.relocate({currentFrameAt(4, 3, true)}, 4);
+    EXPECT_EQ(observer.dropped, 3);
+    worker.cancel(PreloadWorker::Running::Drop);
+    EXPECT_TRUE(waitUntil([&] { return observer.dropped >= 4; }));
+}
+
 TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
 {
     using enum PreloadWorker::Running;
