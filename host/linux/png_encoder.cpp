@@ -63,14 +63,13 @@ public:
         stream_.next_in = const_cast<Bytef*>(bytes.data());
         stream_.avail_in = static_cast<uInt>(bytes.size());
         for (;;) {
-            const size_t used = out.size();
-            out.resize(used + std::max<size_t>(deflateBound(&stream_, stream_.avail_in), 4096));
-            stream_.next_out = out.data() + used;
-            stream_.avail_out = static_cast<uInt>(out.size() - used);
+            stream_.next_out = chunk_.data();
+            stream_.avail_out = static_cast<uInt>(chunk_.size());
             const int result = deflate(&stream_, flush);
-            out.resize(out.size() - stream_.avail_out);
             if (result == Z_STREAM_ERROR)
                 return false;
+            const size_t produced = chunk_.size() - stream_.avail_out;
+            out.insert(out.end(), chunk_.begin(), chunk_.begin() + static_cast<ptrdiff_t>(produced));
             if (stream_.avail_in == 0 && stream_.avail_out != 0)
                 return flush != Z_FINISH || result == Z_STREAM_END;
         }
@@ -79,6 +78,7 @@ public:
 private:
     z_stream stream_{};
     bool ok_ = false;
+    std::vector<uint8_t> chunk_ = std::vector<uint8_t>(size_t{1} << 16);
 };
 
 Band deflateBand(std::span<const uint8_t> rgb, size_t rowBytes, size_t firstRow, size_t endRow, bool isLast)
