@@ -1,5 +1,9 @@
 #include "host/thumbnails/record_file.h"
 
+#include "host/file_rights.h"
+
+#include <cerrno>
+
 namespace Tollerwyn::Host {
 
 namespace {
@@ -35,9 +39,10 @@ bool RecordFile::openForWriting(RecordOpenMode, const ThumbnailSpec*)
     pending_ = Pending::None;
     try {
         built_.emplace(path_, ".v2cache");
+        errno = 0;
         writeFailed_ = !open(built_->partialPath(), std::ios::in | std::ios::out | std::ios::trunc);
         if (writeFailed_)
-            failure_ = built_->writeError().what();
+            failure_ = built_->writeError(reasonOfErrno()).what();
     } catch (const std::exception& error) {
         failure_ = error.what();
         writeFailed_ = true;
@@ -131,9 +136,10 @@ Result RecordFile::read(void* buffer, int64_t size, int64_t* bytesRead)
 Result RecordFile::write(const void* buffer, int64_t size, int64_t* bytesWritten)
 {
     // A full disk must show now: closing has no way to report it.
+    errno = 0;
     const bool isWritten = file_.write(static_cast<const char*>(buffer), size).flush().good();
     if (!isWritten && !writeFailed_ && built_)
-        failure_ = built_->writeError().what();
+        failure_ = built_->writeError(reasonOfErrno()).what();
     writeFailed_ |= !isWritten;
     return answer(isWritten, isWritten ? size : 0, bytesWritten);
 }
