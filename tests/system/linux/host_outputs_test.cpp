@@ -231,6 +231,24 @@ TEST(HostOutputs, APipeIsWrittenThrough)
     }
 }
 
+TEST(HostOutputs, APipeWhoseReaderLeavesEarlyIsAFailureThatSaysSo)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    // It leaves once the host has written, with more than a pipe holds still to come.
+    std::thread reader([&] {
+        const int fd = open(pipe.c_str(), O_RDONLY);
+        char first = 0;
+        EXPECT_EQ(read(fd, &first, 1), 1);
+        close(fd);
+    });
+    const CommandResult result = runHost("audio " + shellWord(soundClip()) + " --out " + shellWord(pipe));
+    reader.join();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.ends_with(": cannot write " + pipe.string() + ": broken pipe\n")) << result.errors;
+}
+
 TEST(HostOutputs, ADeviceIsWrittenInPlaceAndItsErrorsReported)
 {
     const TemporaryDirectory folder;
