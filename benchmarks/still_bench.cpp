@@ -30,22 +30,41 @@ Contest manyStills()
 }
 
 /// Three stills of 8K, as the host and as ffmpeg's frame selection save them.
+struct EightKStills {
+    std::string clip = shellWord(makeEightKHevcClip());
+    std::shared_ptr<TemporaryDirectory> folder = std::make_shared<TemporaryDirectory>();
+
+    EightKStills() { std::filesystem::create_directories(*folder / "ffmpeg"); }
+
+    std::string ours() const
+    {
+        return hostCommand() + " still " + clip + " --frame 0,4,7 --out " + shellWord(*folder / "ours");
+    }
+
+    std::string ffmpeg() const
+    {
+        return "ffmpeg -v error -y -i " + clip + " -vf \"select='eq(n,0)+eq(n,4)+eq(n,7)'\" -fps_mode passthrough " +
+               shellWord(*folder / "ffmpeg" / "%04d.png");
+    }
+};
+
 void measureEightKMemory(Report& report)
 {
-    const std::string clip = shellWord(makeEightKHevcClip());
-    const TemporaryDirectory folder;
-    const double ours =
-        peakMegabytesOf(hostCommand() + " still " + clip + " --frame 0,4,7 --out " + shellWord(folder / "ours"));
-    std::filesystem::create_directories(folder / "ffmpeg");
-    const double ffmpeg = peakMegabytesOf("ffmpeg -v error -y -i " + clip +
-                                          " -vf \"select='eq(n,0)+eq(n,4)+eq(n,7)'\" -fps_mode passthrough " +
-                                          shellWord(folder / "ffmpeg" / "%04d.png"));
-    report.add("peak", atMost(1.2), ours, ffmpeg, "MB", "ffmpeg select");
+    const EightKStills stills;
+    report.add("peak", atMost(1.2), peakMegabytesOf(stills.ours()), peakMegabytesOf(stills.ffmpeg()), "MB",
+               "ffmpeg select");
+}
+
+Contest eightKStills()
+{
+    const EightKStills stills;
+    return {[=] { outputOf(stills.ours()); }, [=] { outputOf(stills.ffmpeg()); }};
 }
 
 const bool registered = [] {
     compare("still/many", "ffmpeg select", atMost(1.5), manyStills);
     measure("still/8k/memory", measureEightKMemory);
+    compare("still/8k/time", "ffmpeg select", atMost(1.0), eightKStills);
     return true;
 }();
 

@@ -15,7 +15,7 @@ else()
     pkg_check_modules(Libav REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample libswscale)
     pkg_check_modules(Sdl REQUIRED IMPORTED_TARGET sdl2)
     pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-    pkg_check_modules(Spng REQUIRED IMPORTED_TARGET spng)
+    pkg_check_modules(Zlib REQUIRED IMPORTED_TARGET zlib)
     add_library(TurboJpeg ALIAS PkgConfig::TurboJpeg)
 endif()
 

@@ -9,6 +9,8 @@
 #include "morvelt/media_source.h"
 #include "morvelt/reader_plugin.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -138,6 +140,31 @@ MediaFile::MediaFile(const Application& application, const std::filesystem::path
         throw std::runtime_error(whyNotOpened(path, application.context().classes()));
 }
 
+std::string fragmentsNote(const VideoStream& video)
+{
+    return "the rest of the file is in fragments, which this system does not read: only its first " +
+           std::to_string(video.frameCount) + (video.frameCount == 1 ? " frame" : " frames") + " can be shown";
+}
+
+void noteFragments(const VideoStream& video)
+{
+    if (video.isFragmented)
+        std::fprintf(stderr, "morvelt-host: note: %s\n", fragmentsNote(video).c_str());
+}
+
+std::optional<std::string> VideoStream::whyNotShownFrom(int64_t frame) const
+{
+    if (frame >= readableFrameCount && readableFrameCount < frameCount)
+        return "the file was cut short: only the first " + std::to_string(readableFrameCount) + " of " +
+               std::to_string(frameCount) + " frames can be read";
+    return std::nullopt;
+}
+
+bool MediaFile::isFragmented() const
+{
+    return integerOf(*info_->getMediaInfo(), MediaKey::kVideoFragmented) != 0;
+}
+
 VideoStream MediaFile::video() const
 {
     if (!info_->hasVideo())
@@ -149,7 +176,11 @@ VideoStream MediaFile::video() const
         video.frameRate = doubleOf(*format, MediaKey::kMediaFrameRate);
         video.frameCount = integerOf(*format, MediaKey::kMediaFrameCount);
         video.statedDuration = doubleOf(*format, MediaKey::kMediaDuration);
+        video.readableFrameCount = format->contains(MediaKey::kMediaReadableFrameCount)
+                                       ? integerOf(*format, MediaKey::kMediaReadableFrameCount)
+                                       : video.frameCount;
     }
+    video.isFragmented = isFragmented();
     if (!video.handle || !video.handle->getMediaInfo())
         throw std::runtime_error("has no video that can be read: " + whyVideoIsNotRead(*info_->getMediaInfo()));
     if (video.displaySize.isEmpty() || !std::isnormal(video.frameRate) || video.frameCount <= 0)

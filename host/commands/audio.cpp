@@ -92,6 +92,15 @@ void runAudio(const Application&, const MediaFile& file, const AudioOptions& opt
 {
     const Summary summary;
     AudioReader reader(file, options.stream);
+    // What lies outside the fragments may be no more than an encoder's priming: silence where the file has sound.
+    if (file.isFragmented()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f s",
+                      static_cast<double>(reader.stream().getFrameCount()) / reader.stream().getSampleRate());
+        throw std::runtime_error(std::string("its sound goes on in fragments, which this system does not read: only "
+                                             "the first ") +
+                                 seconds + " lie outside them");
+    }
     const WavFormat format(reader.stream());
     const uint32_t wanted = startAt(reader, options.from);
 

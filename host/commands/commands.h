@@ -3,6 +3,7 @@
 #include "host/media_file.h"
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct RangeOptions {
 struct FrameRange {
     int64_t first;
     int64_t end;
+    /// The end of the stretch asked for, in seconds: a frame that lasts past it is shown only until then.
+    double until = std::numeric_limits<double>::infinity();
 
     int64_t count() const { return end - first; }
 };
@@ -29,8 +32,9 @@ struct FrameRange {
 /// The frames that show during the stretch. Throws if there are none.
 FrameRange framesOf(const VideoStream& video, const RangeOptions& range);
 
-/// When the last of the frames has shown for its time: at the rate, but no later than the file's duration gives them.
-/// A damaged rate can make a frame last for minutes, and a loop that waits for the end must not wait that long.
+/// When the last of the frames has shown for its time: at the rate, but no later than the file's duration gives them,
+/// nor than the end asked for. A damaged rate can make a frame last for minutes, and a loop that waits for the end must
+/// not wait that long.
 double endTimeOf(const VideoStream& video, FrameRange range);
 
 /// Tells the user how the time code of that video is counted, or that none is drawn.

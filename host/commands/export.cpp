@@ -31,6 +31,7 @@ void runExport(const Application& application, const MediaFile& file, const Expo
 {
     const VideoStream video = file.video();
     const FrameRange frames = framesOf(video, options.range);
+    noteFragments(video);
     if (options.timeCode)
         sayWhichTimeCode(video);
     const MovieSettings settings{.path = pathFromUtf8(options.path),

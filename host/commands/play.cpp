@@ -357,6 +357,7 @@ void runPlay(const Application& application, const MediaFile& file, const PlayOp
     const VideoStream video = file.video();
     // The transport may start before the video does; the range holds only its frames.
     const FrameRange range = framesOf(video, {std::max(options.range.from, 0.0), options.range.to});
+    noteFragments(video);
     // Only the range is on the timeline, so every frame that shows is one of its frames.
     const double start = video.timeOf(range.first);
     const IPtr<Track> track =

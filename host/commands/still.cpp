@@ -28,6 +28,9 @@ struct Still {
     Bitmap picture;
     std::optional<int64_t> frameTime;
     Clock::time_point presentedAt;
+    /// Drawn without a frame where one was drawn before: the module's answer that the frame has no picture. A picture
+    /// drawn because the module tired of waiting shows the frame drawn before.
+    bool isWithoutPicture = false;
 };
 
 /// Catches the pictures that a view presents for a locate: the first of each new serial at that place. One that shows
@@ -42,10 +45,12 @@ public:
         if (isNew && std::abs(position - wanted_) < 1e-5) {
             const bool isFromBefore = shownBefore_ && shownBefore_->second == presented.frameTime &&
                                       std::abs(shownBefore_->first - wanted_) >= 1e-5;
-            caught_.push_back({presented.picture, isFromBefore ? std::nullopt : presented.frameTime, Clock::now()});
+            caught_.push_back({presented.picture, isFromBefore ? std::nullopt : presented.frameTime, Clock::now(),
+                               !presented.frameTime && drewFrameBefore_});
         }
         if (presented.frameTime)
             shownLast_ = {position, *presented.frameTime};
+        drewFrameLast_ = presented.frameTime.has_value();
     }
 
     void locate(Transport& transport, double position)
@@ -55,6 +60,7 @@ public:
             wanted_ = position;
             caught_.clear();
             shownBefore_ = shownLast_;
+            drewFrameBefore_ = drewFrameLast_;
         }
         transport.locate(position);
     }
@@ -82,17 +88,20 @@ private:
     std::deque<Still> caught_;
     /// The position and the frame time of a picture.
     std::optional<std::pair<double, int64_t>> shownLast_, shownBefore_;
+    /// Whether the last picture drawn, and the last before the locate, showed a frame.
+    bool drewFrameLast_ = false, drewFrameBefore_ = false;
 };
 
 /// Writes pictures on threads of their own while the next are found: encoding a PNG takes as long as finding a frame.
 /// A few are in flight at a time, each of them a picture in memory, and large ones are fewer: no more than there is
-/// room for in two of 2160p, though one always may be.
+/// room for in two of 2160p, though the one before may always be written while the next is found.
 class PictureWriter {
 public:
-    /// Waits until a picture of that size may be caught, so that a large one does not wait in memory beside others.
+    /// Waits until a picture of that size may be caught, so that a large one does not wait in memory beside more than
+    /// one other.
     void makeRoomFor(Size size)
     {
-        while (!writing_.empty() && bytesInFlight_ + byteSizeOf(size) > kMostBytesInFlight)
+        while (writing_.size() > 1 && bytesInFlight_ + byteSizeOf(size) > kMostBytesInFlight)
             finishOldest();
     }
 
@@ -168,6 +177,7 @@ std::filesystem::path pictureName(size_t index)
 void runStill(const Application& application, const MediaFile& file, const StillOptions& options)
 {
     const VideoStream video = file.video();
+    noteFragments(video);
     const Summary summary;
     const std::filesystem::path folder = pathFromUtf8(options.folder);
     for (size_t index = 0; index < options.frames.size(); ++index)
@@ -197,6 +207,9 @@ void runStill(const Application& application, const MediaFile& file, const Still
                 return std::nullopt;
             if (still->frameTime && frameOfTime.try_emplace(*still->frameTime, frame).first->second == frame)
                 return std::move(still->picture);
+            // However late it came, nothing else is coming: the module draws again only what it gave up waiting for.
+            if (still->isWithoutPicture)
+                return std::nullopt;
             // Once it has come, the still drawn again is what the decoder made of the frame.
             if (waitedLong || still->presentedAt - asked < kSlowPresent)
                 return std::nullopt;
@@ -211,6 +224,7 @@ void runStill(const Application& application, const MediaFile& file, const Still
     // Each frame once, in the order asked for.
     std::vector<std::string> failed;
     std::vector<std::string> missing;
+    std::vector<std::string> unreadable;
     const auto note = [](std::vector<std::string>& frames, int64_t frame) {
         if (std::ranges::find(frames, std::to_string(frame)) == frames.end())
             frames.push_back(std::to_string(frame));
@@ -223,6 +237,11 @@ void runStill(const Application& application, const MediaFile& file, const Still
         const int64_t frame = options.frames[index];
         if (frame >= video.frameCount) {
             note(missing, frame);
+            continue;
+        }
+        // Nothing would ever bring it.
+        if (video.whyNotShownFrom(frame)) {
+            note(unreadable, frame);
             continue;
         }
         writer.makeRoomFor(video.displaySize);
@@ -262,6 +281,9 @@ void runStill(const Application& application, const MediaFile& file, const Still
     std::vector<std::string> reasons;
     if (!failed.empty())
         reasons.push_back((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded");
+    if (!unreadable.empty())
+        reasons.push_back((unreadable.size() == 1 ? "frame " : "frames ") + joined(unreadable) +
+                          " cannot be read, as " + *video.whyNotShownFrom(video.readableFrameCount));
     if (!missing.empty())
         reasons.push_back((missing.size() == 1 ? "has no frame " : "has no frames ") + joined(missing) +
                           "; its last is " + std::to_string(video.frameCount - 1));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <span>
 
 namespace Tollerwyn::Host {
 
@@ -85,16 +86,68 @@ std::filesystem::path checkIsRecord(const std::string& name)
                      " is not a thumbnail record, and would be lost; name a record, or a file that is not there");
 }
 
+/// Whether every pixel is black: what a record holds for a frame that failed to decode, or one that is black.
+bool isBlack(const Bitmap& picture)
+{
+    for (int32_t y = 0; y < picture.size().height; ++y) {
+        const std::span row(picture.row(y), static_cast<size_t>(picture.size().width));
+        if (std::ranges::any_of(row, [](const Argb pixel) { return (pixel & 0xFFFFFF) != 0; }))
+            return false;
+    }
+    return true;
+}
+
+/// The record's thumbnails, with the decoder's verdict on the frames, as without a record. The record holds black for
+/// a frame that failed to decode, so the decoder is asked of every frame after a build, which costs little beside it,
+/// and, in a record that was there, of each frame whose thumbnail is black.
+class RecordThumbnails {
+public:
+    RecordThumbnails(const Application& application, const VideoStream& video)
+        : application_(application), video_(video), thumbnails_(video)
+    {}
+
+    IStreamThumbnailCache& cache() const { return thumbnails_.cache(); }
+    /// Empty if the record lacks it, or the decoder cannot decode that frame.
+    std::optional<Bitmap> picture(int32_t frameIndex) const
+    {
+        std::optional<Bitmap> picture = thumbnails_.picture(frameIndex);
+        if (picture && (isBuilt_ || isBlack(*picture)) && !decodes(frameIndex))
+            return std::nullopt;
+        return picture;
+    }
+    /// Whether the record was built just now.
+    void setBuilt(bool isBuilt) { isBuilt_ = isBuilt; }
+
+private:
+    bool decodes(int32_t frameIndex) const
+    {
+        if (!checker_)
+            checker_.emplace(ThumbnailMaker::forChecks(application_, video_));
+        return adopt(checker_->factory().getFrame(frameIndex)) != nullptr;
+    }
+
+    const Application& application_;
+    const VideoStream& video_;
+    const StreamThumbnails thumbnails_;
+    bool isBuilt_ = false;
+    mutable std::optional<ThumbnailMaker> checker_;
+};
+
+/// Puts a new record in its place only once the strip is made: a command that fails or is cancelled leaves the
+/// record that was there.
 Bitmap stripFromRecord(const Application& application, const VideoStream& video, const ThumbnailsOptions& options,
                        const std::filesystem::path& path)
 {
     const ThumbnailService service(application);
-    const StreamThumbnails thumbnails(video);
+    RecordThumbnails thumbnails(application, video);
     const auto record = makeObject<RecordFile>(path);
     ProgressBar bar;
     service.openRecord(thumbnails.cache(), *record,
                        [&](uint32_t frame) { showProgress(bar, frame, static_cast<double>(video.frameCount)); });
-    return makeStrip(thumbnails, video.frameCount, options.count, bar);
+    thumbnails.setBuilt(record->stage() != RecordFile::Stage::None);
+    Bitmap strip = makeStrip(thumbnails, video.frameCount, options.count, bar);
+    record->commit();
+    return strip;
 }
 
 } // namespace

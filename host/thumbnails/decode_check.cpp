@@ -2,16 +2,7 @@
 
 #include "host/thumbnails/thumbnail_maker.h"
 
-#include <algorithm>
-
 namespace Tollerwyn::Host {
-
-namespace {
-
-/// Small, as only whether a frame decodes is asked.
-constexpr int32_t kCheckHeight = 32;
-
-} // namespace
 
 DecodeCheck::DecodeCheck(const Application& application, const VideoStream& video, int64_t first, int64_t end)
     : thread_([this, &application, video, first, end] { run(application, video, first, end); })
@@ -25,10 +16,8 @@ DecodeCheck::~DecodeCheck()
 
 void DecodeCheck::run(const Application& application, const VideoStream& video, int64_t first, int64_t end)
 {
-    const double aspect = static_cast<double>(video.displaySize.width) / std::max(video.displaySize.height, 1);
-    const Size size{std::max(2, static_cast<int32_t>(aspect * kCheckHeight)), kCheckHeight};
     try {
-        const ThumbnailMaker maker(application, video, size);
+        const ThumbnailMaker maker = ThumbnailMaker::forChecks(application, video);
         for (int64_t frame = first; frame < end; ++frame) {
             if (stopped_ || frame > INT32_MAX || adopt(maker.factory().getFrame(static_cast<int32_t>(frame))))
                 return;

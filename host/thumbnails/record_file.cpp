@@ -17,107 +17,186 @@ Result answer(bool succeeded, int64_t value, int64_t* out)
 
 } // namespace
 
-RecordFile::~RecordFile()
+RecordFile::Stage RecordFile::stage() const
 {
-    // A build that was written whole but never read is kept all the same.
-    if (pending_ == Pending::Written)
-        guarded([&] { keepBuild(); });
-    file_.close();
+    const std::lock_guard lock(mutex_);
+    return stage_;
+}
+
+bool RecordFile::isPending() const
+{
+    const Stage stage = this->stage();
+    return stage == Stage::Writing || stage == Stage::Failing || stage == Stage::Cancelling || stage == Stage::Written;
+}
+
+std::string RecordFile::failure() const
+{
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void RecordFile::cancel()
+{
+    const std::lock_guard lock(mutex_);
+    if (stage_ == Stage::Writing)
+        stage_ = Stage::Cancelling;
+    else if (stage_ == Stage::Written)
+        drop(Stage::Discarded);
+}
+
+void RecordFile::commit()
+{
+    const std::lock_guard lock(mutex_);
+    if (stage_ != Stage::Written)
+        return;
+    // The build stays open for reading, so that it is read whatever later takes the record's place.
+    try {
+        built_->commit();
+    } catch (const std::exception&) {
+        // A system that cannot move a file that is open: it is moved closed, and read in its new place.
+        const bool wasOpen = file_.is_open();
+        file_.close();
+        try {
+            built_->commit();
+        } catch (const std::exception& again) {
+            fail(again.what());
+            drop(Stage::Unwritable);
+            throw;
+        }
+        if (wasOpen)
+            open(path_, std::ios::in);
+    }
+    stage_ = Stage::Committed;
 }
 
 bool RecordFile::open(const std::filesystem::path& path, std::ios::openmode mode)
 {
     file_.close();
+    file_.clear();
     file_.open(path, mode | std::ios::binary);
     return file_.is_open();
 }
 
-bool RecordFile::openForWriting(RecordOpenMode, const ThumbnailSpec*)
+void RecordFile::drop(Stage end)
 {
     file_.close();
     built_.reset();
-    pending_ = Pending::None;
+    stage_ = end;
+}
+
+void RecordFile::fail(std::string reason)
+{
+    // The first failure is the one that tells.
+    if (failure_.empty())
+        failure_ = std::move(reason);
+}
+
+bool RecordFile::openForWriting(RecordOpenMode, const ThumbnailSpec*)
+{
+    const std::lock_guard lock(mutex_);
+    drop(Stage::None);
+    failure_.clear();
     try {
         built_.emplace(path_, ".v2cache");
         errno = 0;
-        writeFailed_ = !open(built_->partialPath(), std::ios::in | std::ios::out | std::ios::trunc);
-        if (writeFailed_)
-            failure_ = built_->writeError(reasonOfErrno()).what();
+        if (open(built_->partialPath(), std::ios::in | std::ios::out | std::ios::trunc)) {
+            stage_ = Stage::Writing;
+            return true;
+        }
+        fail(built_->writeError(reasonOfErrno()).what());
     } catch (const std::exception& error) {
-        failure_ = error.what();
-        writeFailed_ = true;
+        fail(error.what());
     }
-    if (writeFailed_)
-        built_.reset();
-    else
-        pending_ = Pending::Writing;
-    build_ = writeFailed_ ? Build::Unwritable : Build::Started;
-    return !writeFailed_;
+    drop(Stage::Unwritable);
+    return false;
 }
 
 bool RecordFile::openForReading(RecordOpenMode)
 {
-    if (pending_ == Pending::Written)
-        return keepBuild();
-    if (pending_ == Pending::Kept && file_.is_open()) {
-        file_.clear();
-        return file_.seekg(0).good();
+    const std::lock_guard lock(mutex_);
+    switch (stage_) {
+    case Stage::Written:
+        return open(built_->partialPath(), std::ios::in);
+    case Stage::Committed:
+        if (file_.is_open()) {
+            file_.clear();
+            return file_.seekg(0).good();
+        }
+        return open(path_, std::ios::in);
+    case Stage::Writing:
+    case Stage::Failing:
+    case Stage::Cancelling:
+        return false;
+    case Stage::None:
+    case Stage::Discarded:
+    case Stage::Unwritable:
+        break;
     }
     return open(path_, std::ios::in);
 }
 
 void RecordFile::close()
 {
+    const std::lock_guard lock(mutex_);
     file_.close();
-    // The module closes a build that has succeeded, and closes and then discards one that has not.
-    if (pending_ == Pending::Writing && !writeFailed_)
-        pending_ = Pending::Written;
-    if (pending_ == Pending::Kept) {
-        built_.reset();
-        pending_ = Pending::None;
+    // The module closes a build that it has made whole, and closes and then discards one that it has not.
+    switch (stage_) {
+    case Stage::Writing:
+        stage_ = Stage::Written;
+        break;
+    case Stage::Failing:
+        drop(Stage::Unwritable);
+        break;
+    case Stage::Cancelling:
+        drop(Stage::Discarded);
+        break;
+    case Stage::Committed:
+        // From now on the record is the file at the path, whichever build that is.
+        drop(Stage::None);
+        break;
+    case Stage::None:
+    case Stage::Written:
+    case Stage::Discarded:
+    case Stage::Unwritable:
+        break;
     }
-}
-
-bool RecordFile::keepBuild()
-{
-    // The build is read from its own file, which stays that build's whatever later takes the record's place.
-    open(built_->partialPath(), std::ios::in);
-    pending_ = Pending::Kept;
-    try {
-        built_->commit();
-    } catch (const std::exception&) {
-        // A system that cannot move a file that is open: it is moved closed, and read in its new place.
-        file_.close();
-        try {
-            built_->commit();
-        } catch (const std::exception& again) {
-            failure_ = again.what();
-            build_ = Build::Unwritable;
-            built_.reset();
-            pending_ = Pending::None;
-            return false;
-        }
-    }
-    return file_.is_open() || open(path_, std::ios::in);
 }
 
 Result RecordFile::discard()
 {
-    file_.close();
-    const bool wasBuilding = pending_ == Pending::Writing || pending_ == Pending::Written;
-    built_.reset();
-    pending_ = Pending::None;
-    build_ = writeFailed_ ? Build::Unwritable : Build::Discarded;
-    // A failed build takes nothing away: its own file goes, and the record that was there stays.
-    if (wasBuilding || writeFailed_)
+    const std::lock_guard lock(mutex_);
+    switch (stage_) {
+    case Stage::Writing:
+    case Stage::Written:
+    case Stage::Cancelling:
+        drop(Stage::Discarded);
         return Result::Ok;
+    case Stage::Failing:
+        drop(Stage::Unwritable);
+        return Result::Ok;
+    case Stage::Discarded:
+    case Stage::Unwritable:
+        // A failed build takes nothing away: its own file has gone, and the record that was there stays.
+        return Result::Ok;
+    case Stage::None:
+    case Stage::Committed:
+        break;
+    }
+    drop(Stage::None);
     std::error_code error;
     return okIf(isPlainFile() && std::filesystem::remove(path_, error));
 }
 
 bool RecordFile::isOpen()
 {
+    const std::lock_guard lock(mutex_);
     return file_.is_open() || isPlainFile();
+}
+
+IByteStream* RecordFile::getStream()
+{
+    const std::lock_guard lock(mutex_);
+    return file_.is_open() ? this : nullptr;
 }
 
 bool RecordFile::isPlainFile() const
@@ -128,6 +207,7 @@ bool RecordFile::isPlainFile() const
 
 Result RecordFile::read(void* buffer, int64_t size, int64_t* bytesRead)
 {
+    const std::lock_guard lock(mutex_);
     file_.clear();
     file_.read(static_cast<char*>(buffer), size);
     return answer(!file_.bad(), file_.gcount(), bytesRead);
@@ -135,17 +215,21 @@ Result RecordFile::read(void* buffer, int64_t size, int64_t* bytesRead)
 
 Result RecordFile::write(const void* buffer, int64_t size, int64_t* bytesWritten)
 {
+    const std::lock_guard lock(mutex_);
+    if (stage_ != Stage::Writing)
+        return answer(false, 0, bytesWritten);
     // A full disk must show now: closing has no way to report it.
     errno = 0;
-    const bool isWritten = file_.write(static_cast<const char*>(buffer), size).flush().good();
-    if (!isWritten && !writeFailed_ && built_)
-        failure_ = built_->writeError(reasonOfErrno()).what();
-    writeFailed_ |= !isWritten;
-    return answer(isWritten, isWritten ? size : 0, bytesWritten);
+    if (file_.write(static_cast<const char*>(buffer), size).flush().good())
+        return answer(true, size, bytesWritten);
+    fail(built_->writeError(reasonOfErrno()).what());
+    stage_ = Stage::Failing;
+    return answer(false, 0, bytesWritten);
 }
 
 Result RecordFile::seek(int64_t position, SeekMode mode, int64_t* newPosition)
 {
+    const std::lock_guard lock(mutex_);
     const auto origin = mode == SeekMode::FromStart     ? std::ios::beg
                         : mode == SeekMode::FromCurrent ? std::ios::cur
                                                         : std::ios::end;

@@ -1,5 +1,7 @@
 #include "host/thumbnails/thumbnail_maker.h"
 
+#include <algorithm>
+
 namespace Tollerwyn::Host {
 
 ThumbnailMaker::ThumbnailMaker(const Application& application, const VideoStream& video, Size size)
@@ -7,6 +9,13 @@ ThumbnailMaker::ThumbnailMaker(const Application& application, const VideoStream
 {
     if (factory_->open(video.handle.get(), &size) != Result::Ok)
         throw std::runtime_error("its video cannot be decoded to thumbnails");
+}
+
+ThumbnailMaker ThumbnailMaker::forChecks(const Application& application, const VideoStream& video)
+{
+    constexpr int32_t kHeight = 32;
+    const double aspect = static_cast<double>(video.displaySize.width) / std::max(video.displaySize.height, 1);
+    return {application, video, {std::max(2, static_cast<int32_t>(aspect * kHeight)), kHeight}};
 }
 
 std::optional<Bitmap> ThumbnailMaker::picture(int32_t frameIndex) const

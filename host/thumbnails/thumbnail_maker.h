@@ -13,6 +13,8 @@ class ThumbnailMaker {
 public:
     /// Throws if the stream cannot be decoded to that size.
     ThumbnailMaker(const Application& application, const VideoStream& video, Size size);
+    /// Of small thumbnails, for asking only whether frames decode.
+    static ThumbnailMaker forChecks(const Application& application, const VideoStream& video);
 
     IThumbnailFactory& factory() const { return *factory_; }
     /// Empty if the frame cannot be decoded.

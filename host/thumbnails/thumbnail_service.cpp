@@ -58,27 +58,33 @@ void ThumbnailService::openRecord(IStreamThumbnailCache& cache, RecordFile& file
                                   const std::function<void(uint32_t)>& whileBuilding) const
 {
     using namespace std::chrono_literals;
+    using Stage = RecordFile::Stage;
     const ThumbnailEvents before = events();
-    const auto readyCount = [&](const ThumbnailEvents& heard) {
-        return std::ranges::count(heard.readyRecords, &cache);
+    const auto isReady = [&](const ThumbnailEvents& heard) {
+        return std::ranges::count(heard.readyRecords, &cache) > std::ranges::count(before.readyRecords, &cache);
     };
     cache.setStorage(&file);
     // No listener hears of a failed build: only the file does.
-    while (file.build() == RecordFile::Build::Started) {
+    while (file.isPending()) {
         const ThumbnailEvents now = listener_->events(20ms);
-        if (readyCount(now) > readyCount(before))
+        if (isReady(now))
             break;
-        whileBuilding(now.framesWritten.size() > before.framesWritten.size() ? now.framesWritten.back() : 0);
+        try {
+            whileBuilding(now.framesWritten.size() > before.framesWritten.size() ? now.framesWritten.back() : 0);
+        } catch (...) {
+            // The module ends the build at its next write, which is refused.
+            file.cancel();
+            while (file.isPending())
+                listener_->events(20ms);
+            throw;
+        }
     }
-    if (file.build() == RecordFile::Build::Unwritable)
+    if (file.stage() == Stage::Unwritable)
         throw std::runtime_error(file.failure());
-    if (file.build() == RecordFile::Build::Discarded)
+    if (file.stage() == Stage::Discarded)
         throw std::runtime_error("its video cannot be decoded to thumbnails");
-    // Reading a new build puts it in the record's place, which may fail.
     if (!cache.openForReading())
-        throw std::runtime_error(file.build() == RecordFile::Build::Unwritable
-                                     ? file.failure()
-                                     : "cannot read thumbnails from " + toUtf8(file.path()));
+        throw std::runtime_error("cannot read thumbnails from " + toUtf8(file.path()));
 }
 
 } // namespace Tollerwyn::Host

@@ -27,8 +27,9 @@ public:
     ThumbnailEvents events() const;
 
     /// Gives the cache its record and opens that for reading, after a build unless it matches. Throws why it cannot.
-    /// The file object must be new. `whileBuilding` is called now and then with the frame that the build has reached;
-    /// it may throw too.
+    /// The file object must be new. A build is read from its own file until the caller commits it. `whileBuilding` is
+    /// called now and then with the frame that the build has reached; what it throws cancels the build, which has
+    /// ended when the throw comes through.
     void openRecord(
         IStreamThumbnailCache& cache, RecordFile& file,
         const std::function<void(uint32_t frameIndex)>& whileBuilding = [](uint32_t) {}) const;

@@ -121,21 +121,24 @@ TEST(HostGraphics, AFillOfEverythingShowsAroundTheImageThatFollows)
     }
 }
 
+// A small picture is compressed in one piece, a large one in bands side by side.
 TEST(HostGraphics, APictureWrittenAsPngInItsOwnMemoryReadsBackAsItWas)
 {
-    const Support::TemporaryDirectory folder;
-    const Size size{37, 9};
-    const Bitmap picture = ffmpegBitmap("testsrc2=s=37x9", size);
-    writePng(Bitmap(picture), folder / "moved.png");
-    writePng(picture, folder / "copied.png");
-    for (const char* name : {"moved.png", "copied.png"}) {
-        SCOPED_TRACE(name);
-        const std::string bytes = Support::outputOf("ffmpeg -v error -i " + Support::shellWord(folder / name) +
-                                                    " -pix_fmt bgra -f rawvideo -");
-        ASSERT_EQ(bytes.size(), size_t{picture.rowBytes()} * size.height);
-        Bitmap read(size);
-        std::memcpy(read.row(0), bytes.data(), bytes.size());
-        EXPECT_EQ(largestDifference(read, picture), 0);
+    for (const Size size : {Size{37, 9}, Size{1920, 1080}, Size{1001, 1999}}) {
+        const Support::TemporaryDirectory folder;
+        const Bitmap picture =
+            ffmpegBitmap("testsrc2=s=" + std::to_string(size.width) + "x" + std::to_string(size.height), size);
+        writePng(Bitmap(picture), folder / "moved.png");
+        writePng(picture, folder / "copied.png");
+        for (const char* name : {"moved.png", "copied.png"}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + name);
+            const std::string bytes = Support::outputOf("ffmpeg -v error -i " + Support::shellWord(folder / name) +
+                                                        " -pix_fmt bgra -f rawvideo -");
+            ASSERT_EQ(bytes.size(), size_t{picture.rowBytes()} * size.height);
+            Bitmap read(size);
+            std::memcpy(read.row(0), bytes.data(), bytes.size());
+            EXPECT_EQ(largestDifference(read, picture), 0);
+        }
     }
 }
 

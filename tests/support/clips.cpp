@@ -35,6 +35,8 @@ std::filesystem::path makeClip(const NumberedClip& clip)
               << ",format=yuv444p,geq=cb=128:cr=128:lum='16+219*mod(floor((N+" << clip.firstNumber
               << ")/pow(2,X)),2)',scale=" << clip.width << ":" << clip.height / 8
               << ":flags=neighbor[number];[picture][number]overlay,trim=end_frame=" << clip.frames;
+    if (!clip.times.empty())
+        arguments << ",setpts='" << clip.times << "'";
     if (!clip.sound.empty()) {
         const size_t slash = clip.rate.find('/');
         const double rate = std::stod(clip.rate) / (slash == std::string::npos ? 1 : std::stod(&clip.rate[slash + 1]));

@@ -20,6 +20,9 @@ struct NumberedClip {
     std::string rate = "25";
     int firstNumber = 0;
     std::string sound; ///< A libavfilter source, such as "sine=440:r=48000"; empty for none.
+    /// A 'setpts' expression for the frames' presentation times, with "-fps_mode passthrough" among the options;
+    /// empty for one every 1/rate s.
+    std::string times;
 };
 
 std::filesystem::path makeClip(const NumberedClip& clip);

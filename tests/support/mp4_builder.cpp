@@ -30,7 +30,7 @@ std::string trackBox(const Track& track)
     const std::string media =
         box("mdhd", start + numbers(4, {track.timeScale}) + numbers(timeWidth, {track.mediaDuration}) + zeros(4)) +
         box("hdlr", zeros(8) + track.handler + zeros(13)) + box("minf", box("stbl", tables));
-    return box("trak", box("tkhd", header) + box("edts", track.edits) + box("mdia", media));
+    return box("trak", box("tkhd", header) + box("edts", track.edits) + box("mdia", media) + track.userData);
 }
 
 /// Rebuilds a run of boxes, going into those that hold other boxes.

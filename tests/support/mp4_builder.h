@@ -34,7 +34,8 @@ struct Track {
     std::string handler = "vide";
     std::string entry = videoEntry("jpeg", 720, 576);
     std::string tables = oneChunk(1, 4, 1920);
-    std::string edits; ///< An 'elst' box, or nothing.
+    std::string edits;    ///< An 'elst' box, or nothing.
+    std::string userData; ///< Boxes at the end of the track box, such as 'udta'.
     int64_t timeScale = 48000;
     int headerVersion = 0;                        ///< Of 'tkhd' and 'mdhd'.
     int64_t headerDuration = 2 * kMovieTimeScale; ///< What 'tkhd' says, in the movie's units.

@@ -4,6 +4,8 @@
 #include "tests/support/mp4_builder.h"
 #include "tests/system/sound_checks.h"
 
+#include <algorithm>
+
 namespace Tollerwyn::Test {
 namespace {
 
@@ -83,6 +85,105 @@ TEST(AudioCommand, ReadsIsoPcmWhoseSamplesHoldManyFrames)
     for (size_t at = 4 * 33600; at < raw.size(); at += 2)
         expected.push_back(static_cast<int16_t>(raw[at] | raw[at + 1] << 8) / 32768.0F);
     expectNear(decode(folder / "out.wav"), expected, 0);
+}
+
+/// How many frames later than in `expected` the sound in `actual` begins: where each first rises above a whisper.
+int64_t lagOf(std::span<const float> actual, std::span<const float> expected, int channels)
+{
+    const auto firstHeard = [](std::span<const float> samples) {
+        return std::ranges::find_if(samples, [](float sample) { return std::abs(sample) > 0.015F; }) - samples.begin();
+    };
+    return (firstHeard(actual) - firstHeard(expected)) / channels;
+}
+
+/// Those frames of interleaved stereo.
+std::vector<float> stereoFrames(std::vector<float> samples, int64_t from, int64_t count)
+{
+    samples.erase(samples.begin(), samples.begin() + 2 * from);
+    samples.resize(2 * count);
+    return samples;
+}
+
+TEST(AudioCommand, PutsTheSoundOfEveryCodingWhereItsEditListDoes)
+{
+    namespace Built = Tollerwyn::Test::Mp4;
+    const TemporaryDirectory folder;
+    const auto textOf = [](const std::filesystem::path& path) {
+        const std::vector<uint8_t> bytes = readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+
+    // ISO PCM, which ffmpeg does not read: a second of ffmpeg's tones in one chunk, after an empty edit of two thirds
+    // of a frame at 25 Hz, and 0.8 s from 0.05 s on.
+    const auto isoPcm = [&](const std::string& code, const std::vector<uint8_t>& raw, int bits) {
+        const Built::Track track{
+            .handler = "soun",
+            .entry = Built::soundEntry(code, 0, 2, bits, Built::box("pcmC", Built::numbers(1, {0, 0, 0, 0, 1, bits}))),
+            .tables = Built::oneChunk(48000, bits / 4, 1),
+            .edits = Built::words("elst", {0, 2, 40, -1, 0x10000, 480, 2400, 0x10000})};
+        return Built::save(folder / (code + ".mp4"), Built::file({track}, std::string(raw.begin(), raw.end())));
+    };
+    const std::vector<uint8_t> shorts = readFile(makeClip("tones.s16le", tones(2) + "-f s16le"));
+    const std::vector<uint8_t> floats = readFile(makeClip("tones.f32le", tones(2) + "-f f32le"));
+    std::vector<float> shortTones;
+    for (size_t at = 0; at + 1 < shorts.size(); at += 2)
+        shortTones.push_back(static_cast<int16_t>(shorts[at] | shorts[at + 1] << 8) / 32768.0F);
+
+    // Media whose time scale is not the sample rate: 48,000 to the second, of sound at 44.1 kHz. An empty edit in the
+    // movie's milliseconds, then the media from that time in its own units.
+    const auto in48kMedia = [&](const std::filesystem::path& path, int64_t length, int64_t from) {
+        return Built::save(
+            folder / ("48 kHz media " + path.filename().string()),
+            Built::replaceBoxes(textOf(path),
+                                {{"mdhd", Built::numbers(4, {0, 0, 0, 48000, 48000, 0})},
+                                 {"elst", Built::numbers(4, {0, 2, 44, -1, 0x10000, length, from, 0x10000})}}));
+    };
+    const auto aac44 = makeClip("aac 44.1 kHz.m4a", tones(2) + "-ar 44100 -c:a aac -aac_pns 0");
+    const auto sowt44 = makeClip("sowt 44.1 kHz.mov", tones(2) + "-ar 44100 -c:a pcm_s16le");
+    const auto late = [](const std::string& name, const std::string& coding) {
+        return makeClip(name, "-itsoffset 0.067 " + tones(2) + coding);
+    };
+    const auto aacLate = late("aac late.mov", "-c:a aac -aac_pns 0");
+
+    const struct {
+        std::string coding;
+        std::filesystem::path path;
+        int rate;
+        int64_t silence;          ///< In frames, by the arithmetic of the edit list.
+        std::vector<float> sound; ///< What follows the silence; ffmpeg's decode of the file if none.
+        float tolerance;
+    } cases[] = {
+        // ffmpeg's own empty edit of 67 ms; of AAC 45 ms, then 1,022 ms from the start of the priming, which it moves
+        // into the gap.
+        {"twos", late("twos late.mov", "-c:a pcm_s16be"), 48000, 3216, {}, 0},
+        {"sowt", late("sowt late.mov", "-c:a pcm_s16le"), 48000, 3216, {}, 0},
+        {"lpcm", late("lpcm late.mov", "-ar 96000 -c:a pcm_s24le"), 96000, 6432, {}, 0},
+        {"aac", aacLate, 48000, 2160, stereoFrames(decode(aacLate), 0, 49056), 1e-4F},
+        {"ipcm", isoPcm("ipcm", shorts, 16), 48000, 3200, stereoFrames(shortTones, 2400, 38400), 0},
+        {"fpcm", isoPcm("fpcm", floats, 32), 48000, 3200, stereoFrames(floatsOf(floats), 2400, 38400), 0},
+        // 1,115 units of the media's are 1,024 frames of priming, and 0.1 s is 4,410 frames.
+        {"aac in 48 kHz media", in48kMedia(aac44, 1000, 1115), 44100, 1940, stereoFrames(decode(aac44), 0, 44100),
+         1e-4F},
+        {"sowt in 48 kHz media", in48kMedia(sowt44, 800, 4800), 44100, 1940, stereoFrames(decode(sowt44), 4410, 35280),
+         0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.coding);
+        std::vector<float> expected(2 * test.silence, 0.F);
+        const std::vector<float> sound = test.sound.empty() ? decode(test.path) : test.sound;
+        expected.insert(expected.end(), sound.begin(), sound.end());
+        // From the start, and from a time inside the sound, which the reader seeks to.
+        for (const double seconds : {0.0, 0.5}) {
+            const CommandResult result = runHost("audio " + shellWord(test.path) + " --from " +
+                                                 std::to_string(seconds) + " --out " + shellWord(folder / "out.wav"));
+            ASSERT_EQ(result.exitCode, 0) << result.errors;
+            const std::vector<float> written = decode(folder / "out.wav");
+            const std::span wanted = std::span(expected).subspan(static_cast<size_t>(seconds * test.rate) * 2);
+            const int64_t lag = lagOf(written, wanted, 2);
+            EXPECT_EQ(lag, 0) << "from " << seconds << " s, the sound is " << 1000.0 * lag / test.rate << " ms late";
+            expectNear(written, wanted, test.tolerance);
+        }
+    }
 }
 
 TEST(AudioCommand, LeavesNoFileWhenItFails)

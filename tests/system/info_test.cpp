@@ -35,6 +35,18 @@ TEST(InfoCommand, AgreesWithFfprobe)
     }
 }
 
+TEST(InfoCommand, NamesHevcInItsDescriptionAsInItsText)
+{
+    const auto path = makeClip("hvc1.mp4", "-f lavfi -i testsrc2=s=64x36:d=0.2 -pix_fmt yuv420p -c:v libx265 "
+                                           "-x265-params log-level=none -tag:v hvc1");
+    EXPECT_NE(runHost("info " + shellWord(path)).output.find("Video:    HEVC,"), std::string::npos);
+    const auto info = nlohmann::json::parse(runHost("info --json " + shellWord(path)).output);
+    for (const char* part : {"file", "video"}) {
+        EXPECT_EQ(info[part].value("VideoCodecName", ""), "HEVC") << part;
+        EXPECT_EQ(info[part].value("VideoCodecType", ""), "HEVC") << part;
+    }
+}
+
 TEST(InfoCommand, SaysHowMuchOfAFileThatWasCutShortCanBeRead)
 {
     const auto whole = makeClip("whole.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=4 -f lavfi -i sine=r=48000:d=4 "

@@ -78,6 +78,33 @@ TEST(StillCommand, WritesEveryPictureThatCanBeMadeAndNamesTheOthers)
     }
 }
 
+TEST(StillCommand, EndsAtOnceForFramesThatAFileCutShortDoesNotHold)
+{
+    const TemporaryDirectory folder;
+    const std::vector<uint8_t> whole = readFile(makeClip(
+        "cut short.mp4", "-f lavfi -i testsrc2=s=160x120:r=30:d=3 -c:v libx264 -pix_fmt yuv420p -movflags +faststart"));
+    writeFile(folder / "cut.mp4", std::span(whole).first(whole.size() * 9 / 10));
+
+    // Many at once, as a loaded machine runs them: each is answered however late its pictures come.
+    constexpr int kRuns = 48;
+    std::string script;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string out = shellWord(folder / std::to_string(run));
+        script += hostCommand() + " still " + shellWord(folder / "cut.mp4") + " --frame 0,89 --out " + out + " 2>" +
+                  out + ".txt; echo $? >>" + shellWord(folder / "codes.txt") + " &\n";
+    }
+    ASSERT_EQ(runShell(script + "wait").exitCode, 0);
+    const std::string codes = readText(folder / "codes.txt");
+    EXPECT_EQ(std::ranges::count(codes, '1'), kRuns) << codes;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string errors = readText(folder / (std::to_string(run) + ".txt"));
+        EXPECT_NE(errors.find(": frame 89 cannot be read, as the file was cut short: only the first "),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("wrote 1 of 2 pictures"), std::string::npos) << errors;
+    }
+}
+
 TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)
 {
     const CommandResult result =
@@ -87,6 +114,73 @@ TEST(PlayCommand, ReportsHowMuchOfItsRangeWasShown)
     EXPECT_EQ(report["expected"], 20);
     // How many of them a loaded machine manages is the benchmarks' business.
     EXPECT_TRUE(report["shown"] >= 1 && report["shown"] <= 20) << report;
+}
+
+TEST(PlayCommand, EndsWithItsRangeWhateverADamagedFileMakesOfIt)
+{
+    const TemporaryDirectory folder;
+    // One sample where there are 150 makes a frame that lasts the 30 s of all of them.
+    std::vector<uint8_t> oneLongFrame =
+        readFile(makeClip("thirty seconds.mp4", "-f lavfi -i testsrc2=s=32x32:r=5:d=30 -c:v libx264 -pix_fmt yuv420p"));
+    const std::string_view text(reinterpret_cast<const char*>(oneLongFrame.data()), oneLongFrame.size());
+    const size_t sizes = text.find("stsz");
+    ASSERT_NE(sizes, std::string_view::npos);
+    // After the name come the version, the size of every sample (0: each has its own) and their count.
+    std::fill_n(oneLongFrame.begin() + static_cast<std::ptrdiff_t>(sizes + 12), 3, uint8_t{0});
+    oneLongFrame[sizes + 15] = 1;
+    writeFile(folder / "one long frame.mp4", oneLongFrame);
+    // Zeroed media data the decoder must wade through.
+    std::vector<uint8_t> zeroed = readFile(
+        makeClip("two seconds.mp4",
+                 "-f lavfi -i testsrc2=s=640x360:r=30:d=2 -c:v libx264 -pix_fmt yuv420p -movflags +faststart"));
+    const size_t data = std::string_view(reinterpret_cast<const char*>(zeroed.data()), zeroed.size()).find("mdat");
+    ASSERT_NE(data, std::string_view::npos);
+    const size_t from = data + (zeroed.size() - data) / 3;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(from),
+              zeroed.begin() + static_cast<std::ptrdiff_t>(std::min(from + 65536, zeroed.size())), uint8_t{0});
+    writeFile(folder / "zeroed.mp4", zeroed);
+
+    const struct {
+        const char* name;
+        double to;
+    } cases[] = {{"one long frame.mp4", 0.5}, {"zeroed.mp4", 2}};
+    for (const auto& [name, to] : cases) {
+        SCOPED_TRACE(name);
+        const auto began = std::chrono::steady_clock::now();
+        const CommandResult result =
+            runHost("play --headless --json --to " + std::to_string(to) + " " + shellWord(folder / name));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_NE(result.output.find("\"expected\""), std::string::npos) << result.output << result.errors;
+        // A bound far above a loaded machine's start, and far below what the damage would make of it.
+        EXPECT_LT(seconds, to + 10) << result.output;
+    }
+}
+
+TEST(PlayCommand, AndEveryOtherCommandSayThatTheRestOfAFileIsInFragments)
+{
+    // A fragment at every fourth frame: the file's index holds the first four, and a little of the sound.
+    const auto clip = shellWord(makeClip("fragments.mp4", "-f lavfi -i testsrc2=s=64x48:r=30:d=1 -f lavfi -i "
+                                                          "sine=r=48000:d=1 -pix_fmt yuv420p -c:v libx264 -g 4 "
+                                                          "-c:a aac -movflags frag_keyframe"));
+    const TemporaryDirectory folder;
+    const struct {
+        std::string arguments;
+        int exitCode;
+    } cases[] = {
+        {"play --headless " + clip, 0},
+        {"still " + clip + " --frame 0,3 --out " + shellWord(folder / "stills"), 0},
+        {"export " + clip + " --out " + shellWord(folder / "out.mp4"), 0},
+        {"audio " + clip + " --out " + shellWord(folder / "out.wav"), 1},
+    };
+    for (const auto& [arguments, exitCode] : cases) {
+        SCOPED_TRACE(arguments);
+        const CommandResult result = runHost(arguments);
+        EXPECT_EQ(result.exitCode, exitCode) << result.errors;
+        EXPECT_NE(result.errors.find("in fragments, which this system does not read"), std::string::npos)
+            << result.errors;
+    }
+    // No silence in the place of the sound.
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
 }
 
 TEST(PlayCommand, AndStillFailForAClipThatCannotBeDecoded)

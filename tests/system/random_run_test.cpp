@@ -329,13 +329,13 @@ private:
     {
         IStreamThumbnailCache& cache = record.thumbnails.cache();
         ASSERT_TRUE(waitUntil([&] {
-            return record.file->build() != RecordFile::Build::Started ||
+            return !record.file->isPending() ||
                    std::ranges::count(thumbnailService_.events().readyRecords, &cache) > record.readyBefore;
         }));
-        const RecordFile::Build build = record.file->build();
-        if (build == RecordFile::Build::Discarded && suspensions_ > record.suspensionsBefore)
+        const RecordFile::Stage stage = record.file->stage();
+        if (stage == RecordFile::Stage::Discarded && suspensions_ > record.suspensionsBefore)
             return;
-        ASSERT_TRUE(build != RecordFile::Build::Discarded && build != RecordFile::Build::Unwritable);
+        ASSERT_TRUE(stage != RecordFile::Stage::Discarded && stage != RecordFile::Stage::Unwritable);
         ASSERT_TRUE(cache.openForReading());
         for (int i = 0; i < 3; ++i) {
             const int frame = below(static_cast<size_t>(record.video.frameCount));

@@ -17,15 +17,20 @@ inline std::string tones(int channels)
            (channels == 2 ? "|0.3*sin(700*t*t+2000*t)" : "") + "':s=48000:d=1\" ";
 }
 
+/// The samples of raw 32-bit floats.
+inline std::vector<float> floatsOf(const std::vector<uint8_t>& bytes)
+{
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    return samples;
+}
+
 /// What ffmpeg decodes. It drops the priming, and does not fill a leading gap.
 inline std::vector<float> decode(const std::filesystem::path& path)
 {
     const TemporaryDirectory folder;
     outputOf("ffmpeg -v error -i " + shellWord(path) + " -f f32le " + shellWord(folder / "floats"));
-    const std::vector<uint8_t> bytes = readFile(folder / "floats");
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), bytes.size());
-    return samples;
+    return floatsOf(readFile(folder / "floats"));
 }
 
 inline void expectNear(std::span<const float> actual, std::span<const float> expected, float tolerance)

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <tuple>
 
 namespace Tollerwyn::Test {
 namespace {
 
 using namespace Host;
-using Build = RecordFile::Build;
+using Stage = RecordFile::Stage;
 using Ids = std::vector<uint32_t>;
 
 const NumberedClip kUsualClip = seekableClip();
@@ -106,7 +108,8 @@ protected:
     {
         const auto record = makeObject<RecordFile>(recordPath);
         service.openRecord(source.cache, *record);
-        return record->build() != Build::None;
+        record->commit();
+        return record->stage() != Stage::None;
     }
     static void expectRecordOf(const OpenFile& source)
     {
@@ -351,6 +354,39 @@ TEST_F(Thumbnails, NothingDisturbsABuildThatWaitsOrRuns)
     }
 }
 
+TEST_F(Thumbnails, ACancelledBuildHasEndedWhenTheCancelComesThroughAndLeavesTheRecordThatWasThere)
+{
+    openRecord(clip);
+    const std::vector<uint8_t> earlier = readFile(recordPath);
+    NumberedClip longer = kUsualClip;
+    longer.frames = 360;
+    const OpenFile inFourRuns(application, makeClip(longer));
+    longer.frames = 100;
+    const OpenFile inOneRun(application, makeClip(longer));
+    // After its first run, a third of the way, the one build has more runs to write, and the other has written all.
+    for (const OpenFile* source : {&inFourRuns, &inOneRun}) {
+        const auto record = makeObject<RecordFile>(recordPath);
+        Gate held;
+        manager.addListener(&held);
+        const std::jthread opener([&] {
+            EXPECT_TRUE(waitUntil([&] { return record->stage() == Stage::Cancelling; }));
+            held.isOpen = true;
+        });
+        struct Cancel {};
+        EXPECT_THROW(service.openRecord(source->cache, *record,
+                                        [](uint32_t frame) {
+                                            if (frame > 0)
+                                                throw Cancel{};
+                                        }),
+                     Cancel);
+        EXPECT_EQ(record->stage(), Stage::Discarded);
+        manager.removeListener(&held);
+        held.isOpen = true;
+        EXPECT_TRUE(readFile(recordPath) == earlier);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
 TEST_F(Thumbnails, AFullDiskDiscardsTheBuild)
 {
     struct SmallDisk final : RecordFile {
@@ -366,7 +402,7 @@ TEST_F(Thumbnails, AFullDiskDiscardsTheBuild)
         const auto record = makeObject<SmallDisk>(recordPath);
         record->room = room;
         EXPECT_THROW(service.openRecord(clip.cache, *record), std::runtime_error);
-        EXPECT_EQ(record->build(), Build::Discarded);
+        EXPECT_EQ(record->stage(), Stage::Discarded);
         EXPECT_FALSE(clip.cache.openForReading() || clip.thumbnails.picture(0) || std::filesystem::exists(recordPath));
     }
     EXPECT_TRUE(service.events().readyRecords.empty());
@@ -398,7 +434,7 @@ TEST_F(Thumbnails, AMissingFrameIsBlackButAFailedRunDiscardsTheBuild)
     const OpenFile endMissing(application, damagedClip(folder / "end.mov", 120, 149));
     const auto record = makeObject<RecordFile>(folder / "end.v2cache");
     EXPECT_THROW(service.openRecord(endMissing.cache, *record), std::runtime_error);
-    EXPECT_EQ(record->build(), Build::Discarded);
+    EXPECT_EQ(record->stage(), Stage::Discarded);
     EXPECT_FALSE(endMissing.cache.openForReading());
     EXPECT_EQ(service.events().readyRecords, (std::vector<const IStreamThumbnailCache*>{&oneMissing.cache}));
 }
@@ -446,7 +482,7 @@ TEST_F(Thumbnails, WorkWaitsForTheTransportAndAResetCancelsItMeanwhile)
 
     EXPECT_TRUE(clip.thumbnails.picture(5));
     device->deviceReset();
-    EXPECT_EQ(record->build(), Build::Discarded);
+    EXPECT_EQ(record->stage(), Stage::Discarded);
     EXPECT_FALSE(clip.thumbnails.picture(5));
 
     ASSERT_TRUE(clip.cache.requestBuild(40));
@@ -487,6 +523,31 @@ TEST(ThumbnailsCommand, WritesAStripFromTheFactoryAndFromARecord)
     const CommandResult unwritable = runHost(command + " --cache " + shellWord(folder / "missing" / "clip.v2cache"));
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_NE(unwritable.errors.find("cannot write"), std::string::npos) << unwritable.errors;
+}
+
+TEST(ThumbnailsCommand, GivesTheDecodersVerdictWithARecordAsWithout)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path record = folder / "clip.v2cache";
+    const std::string strip = " --out " + shellWord(folder / "strip.png");
+    ASSERT_EQ(
+        runHost("thumbnails " + shellWord(makeJpegClip(0, 30)) + strip + " --cache " + shellWord(record)).exitCode, 0);
+    const std::vector<uint8_t> earlier = readFile(record);
+    // No picture from frame 24 on: a record holds black for them.
+    const std::filesystem::path damaged = folder / "damaged.mov";
+    writeDamagedJpegClip(damaged, 24, 26);
+    const std::string command = "thumbnails " + shellWord(damaged) + strip;
+    const CommandResult without = runHost(command);
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_TRUE(without.errors.ends_with(": frame 25 cannot be decoded\n")) << without.errors;
+
+    const CommandResult built = runHost(command + " --cache " + shellWord(record));
+    EXPECT_EQ(std::tie(built.exitCode, built.errors), std::tie(without.exitCode, without.errors));
+    EXPECT_TRUE(readFile(record) == earlier) << "a command that fails keeps the record that was there";
+    // A record of it, made by a command that needed only its first frame, is found.
+    ASSERT_EQ(runHost(command + " --count 1 --cache " + shellWord(record)).exitCode, 0);
+    const CommandResult found = runHost(command + " --cache " + shellWord(record));
+    EXPECT_EQ(std::tie(found.exitCode, found.errors), std::tie(without.exitCode, without.errors));
 }
 
 } // namespace

@@ -35,6 +35,8 @@ constexpr CodecName kCodecNames[] = {
     {Mp4v, Mp4v, u"MPEG-4 Video"},
     {H263, H263, u"H.263"},
     {H264, Avc1, u"H.264"},
+    // Named as the other codings are, so that a description of HEVC says what it holds.
+    {HostHevc, Hvc1, u"HEVC"},
     {ProRes4444, ProRes4444, u"Apple ProRes 4444"},
     {ProRes4444Xq, ProRes4444Xq, u"Apple ProRes 4444 XQ"},
     {ProRes422Hq, ProRes422Hq, u"Apple ProRes 422 HQ"},

@@ -1,5 +1,6 @@
 #include "engine/source/playback/playback_engine.h"
 
+#include "base/pointer_array.h"
 #include "base/weak_reference.h"
 #include "engine/source/module/services/host_access.h"
 #include "engine/source/playback/playback_render_control.h"

@@ -91,6 +91,7 @@ void SampleSlotReader::requestFinished(const PreloadTask& task)
         drawsAgain = drawsAgain || (standsIn && std::ranges::any_of(lateStills_, [&](const Still& late) {
                                         return late.serial > task.serial;
                                     }));
+        drawsAgain = answerAbandoned() || drawsAgain;
         wakeReads();
     }
     if (drawsAgain && lateFrameListener_)
@@ -99,9 +100,27 @@ void SampleSlotReader::requestFinished(const PreloadTask& task)
 
 void SampleSlotReader::requestDropped(const PreloadTask& task)
 {
-    const std::lock_guard guard(mutex_);
-    std::erase(pending_, &task);
-    wakeReads();
+    bool drawsAgain = false;
+    {
+        const std::lock_guard guard(mutex_);
+        std::erase(pending_, &task);
+        drawsAgain = answerAbandoned();
+        wakeReads();
+    }
+    if (drawsAgain && lateFrameListener_)
+        lateFrameListener_();
+}
+
+/// A still that gave up waiting is drawn again when its frame comes. If the task that was to bring it ends without it,
+/// as one does whose decode fails or is stopped, nothing else will: it is drawn again then, with what there is, unless
+/// the transport has been moved on meanwhile, whose own picture is on its way.
+bool SampleSlotReader::answerAbandoned()
+{
+    return std::erase_if(lateStills_, [&](const Still& late) {
+               const bool hasMovedOn =
+                   std::ranges::any_of(pending_, [&](const PreloadTask* task) { return task->serial > late.serial; });
+               return !hasMovedOn && !isComing({.secondPosition = late.time, .serial = late.serial});
+           }) != 0;
 }
 
 /// A task that is not interruptible brings the frame under a stopped playhead. One of a place before that is still

@@ -46,6 +46,8 @@ private:
     /// Not found if there is none for it.
     SourceFrame takeStandIn(const FrameRef& request, std::span<const double> held) const;
     void noteLate(const FrameRef& request);
+    /// Forgets the late stills whose frames nothing brings any more; true if there were any. The caller holds the lock.
+    bool answerAbandoned();
     /// The caller holds the lock.
     void wakeReads();
 

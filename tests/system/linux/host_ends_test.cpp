@@ -273,7 +273,7 @@ TEST(HostEnds, APipeThatIsNeverReadIsGivenUpWhenCancelled)
     }
 }
 
-TEST(HostEnds, ACancelledBuildKeepsTheRecordThatWasThere)
+TEST(HostEnds, ACancelledBuildEndsSoonAndKeepsTheRecordThatWasThere)
 {
     const TemporaryDirectory folder;
     const std::filesystem::path record = folder / "record.v2cache";
@@ -282,21 +282,24 @@ TEST(HostEnds, ACancelledBuildKeepsTheRecordThatWasThere)
         shellWord(makeClip("in.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=0.4 -pix_fmt yuv420p -c:v libx264"));
     ASSERT_EQ(runHost("thumbnails " + shortClip + strip).exitCode, 0);
     const std::vector<uint8_t> earlier = readFile(record);
-    writeFile(folder / "earlier", earlier);
-    // Another video, long enough that its build is still running when the signal comes.
-    const std::string longClip = shellWord(makeClip("long.mp4", "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt "
-                                                                "yuv420p -c:v libx264 -preset ultrafast -g 250"));
-    // The build has begun once it has a file of its own, or once it has changed the record.
-    const std::string begun = "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1 || ! cmp -s " +
-                              shellWord(record) + " " + shellWord(folder / "earlier");
+    // Another video, whose whole record of 2501 thumbnails of 70x40 is 28 MB: the signal comes a third of the way.
+    const std::string third =
+        "find " + shellWord(folder.path()) + " -maxdepth 1 -name '.morvelt-*.v2cache' -size +9337000c | grep -q .";
     for (const char* signal : {"INT", "TERM", "KILL"}) {
         SCOPED_TRACE(signal);
-        const CommandResult result = interrupted("thumbnails " + longClip + strip, begun, signal);
+        // Prints the milliseconds from the signal to the end.
+        const CommandResult result = runShell(
+            hostCommand() + " thumbnails " + shellWord(longClip()) + strip + " & host=$!\nuntil " + third +
+            " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nsent=$(date +%s%N)\nkill -" + signal +
+            " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\necho $((($(date +%s%N) - "
+            "sent) / 1000000))\nwait $host");
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(readFile(record) == earlier);
         if (std::string(signal) == "KILL")
             continue;
         EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
+        RecordProperty(std::string("milliseconds after SIG") + signal, result.output);
+        EXPECT_LT(std::stoi(result.output), 10000) << "ends within a fraction of a second, in a build of seconds";
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".morvelt-")) << entry.path();
     }

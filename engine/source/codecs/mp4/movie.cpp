@@ -80,10 +80,11 @@ std::vector<Edit> parseEdits(Bytes payload)
     return edits;
 }
 
-/// The text of an item of the movie's metadata that is named by its domain and name, as encoders tag gapless sound.
-std::string_view findNamedItem(Bytes movie, std::string_view name)
+/// The text of an item of the metadata of a movie or a track (the boxes in it) that is named by its domain and name, as
+/// encoders tag gapless sound.
+std::string_view findNamedItem(Bytes boxes, std::string_view name)
 {
-    ByteReader meta(findBox(movie, "udta/meta"));
+    ByteReader meta(findBox(boxes, "udta/meta"));
     // An ISO 'meta' begins with a version and flags; a QuickTime one with its first box.
     if (ByteReader(meta.rest()).u32() == 0)
         readVersion(meta);
@@ -107,21 +108,23 @@ std::string_view findNamedItem(Bytes movie, std::string_view name)
 /// end and the length of the sound, in hexadecimal.
 std::optional<EncoderPadding> parseEncoderPadding(std::string_view text)
 {
-    std::array<uint64_t, 3> fields{};
-    for (uint64_t& field : fields) {
+    const auto takeNumber = [&]() -> std::optional<uint64_t> {
         const size_t start = text.find_first_not_of(' ');
-        const size_t end = text.find(' ', start);
         if (start == std::string_view::npos)
             return std::nullopt;
-        const std::string_view word = text.substr(start, end - start);
-        const auto [last, error] = std::from_chars(word.data(), word.data() + word.size(), field, 16);
-        if (error != std::errc() || last != word.data() + word.size())
-            return std::nullopt;
-        text = text.substr(std::min(end, text.size()));
-    }
-    if (fields[1] > UINT32_MAX || fields[2] > UINT32_MAX)
+        const std::string_view word = text.substr(start, text.find(' ', start) - start);
+        text = text.substr(start + word.size());
+        uint64_t number = 0;
+        const auto [last, error] = std::from_chars(word.data(), word.data() + word.size(), number, 16);
+        return error == std::errc() && last == word.data() + word.size() ? std::optional(number) : std::nullopt;
+    };
+    const auto reserved = takeNumber();
+    const auto priming = takeNumber();
+    const auto padding = takeNumber();
+    if (!reserved || !priming || !padding || *priming > UINT32_MAX || *padding > UINT32_MAX)
         return std::nullopt;
-    return EncoderPadding{static_cast<uint32_t>(fields[1]), static_cast<uint32_t>(fields[2])};
+    // Only the length may be left out.
+    return EncoderPadding{static_cast<uint32_t>(*priming), static_cast<uint32_t>(*padding), takeNumber().value_or(0)};
 }
 
 void addTrack(Bytes boxes, Movie& movie)
@@ -147,7 +150,8 @@ void addTrack(Bytes boxes, Movie& movie)
     if (kind == fourCc("vide"))
         movie.videoTracks.push_back({std::move(track), VideoDescription::parse(entry)});
     else
-        movie.soundTracks.push_back({std::move(track), SoundDescription::parse(entry, version == 1)});
+        movie.soundTracks.push_back({std::move(track), SoundDescription::parse(entry, version == 1),
+                                     parseEncoderPadding(findNamedItem(boxes, "iTunSMPB"))});
 }
 
 } // namespace

@@ -28,15 +28,17 @@ struct VideoTrack : Track {
     std::optional<VideoDescription> description;
 };
 
-/// A track with the handler 'soun', and its first sample description.
-struct SoundTrack : Track {
-    std::optional<SoundDescription> description;
-};
-
 /// What an encoder's tag says of the frames that it added before and after the sound, where no edit list says it.
 struct EncoderPadding {
     uint32_t priming = 0;
     uint32_t padding = 0; ///< At the end.
+    uint64_t length = 0;  ///< Of the sound between them; 0 where the tag does not say.
+};
+
+/// A track with the handler 'soun', and its first sample description.
+struct SoundTrack : Track {
+    std::optional<SoundDescription> description;
+    std::optional<EncoderPadding> encoderPadding; ///< From the track's own metadata.
 };
 
 /// An open MP4 or QuickTime file and its parsed movie box. Fragments are not read.
@@ -47,8 +49,9 @@ struct Movie {
     uint32_t timeScale = 0;
     std::vector<VideoTrack> videoTracks;
     std::vector<SoundTrack> soundTracks;
-    bool isFragmented = false;                    ///< The movie box announces fragments.
-    std::optional<EncoderPadding> encoderPadding; ///< Of the sound, from the movie's metadata.
+    bool isFragmented = false; ///< The movie box announces fragments.
+    /// From the movie's metadata, which does not say of which track.
+    std::optional<EncoderPadding> encoderPadding;
 
     /// Null if the file cannot be read or has no whole movie box.
     static std::shared_ptr<const Movie> open(const std::u16string& path);

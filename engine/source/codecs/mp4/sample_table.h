@@ -77,8 +77,14 @@ private:
     bool parseCompositionOffsets(Bytes payload);
     bool parseSyncSamples(Bytes payload);
     void boundCompositionOffsets();
-    /// The offset that shows the sample at the time nearest to the usual one that none of the samples around it has.
-    int32_t freeOffset(uint64_t index, int32_t usual, int64_t step) const;
+    /// The offset that shows the sample at the time nearest to its neighbours' usual one that none of them has. None
+    /// where no neighbour is shown within the span.
+    std::optional<int32_t> freeOffset(uint64_t index) const;
+    /// Gives each sample that another's presentation time shows a time of its own.
+    void separateSharedTimes();
+    std::optional<uint64_t> decodeTimeOf(uint64_t index) const;
+    /// Whether a valid file may show a picture at that time: no further from the decode times than they span.
+    bool isWithinSpan(double presentationTime) const;
 
     uint32_t count_ = 0;
     uint32_t commonSize_ = 0;
@@ -87,6 +93,7 @@ private:
     std::vector<ChunkRun> chunkRuns_;
     std::vector<TimeRun> timeRuns_;
     std::vector<CompositionRun> compositionRuns_;
+    double decodeSpan_ = 0;                            ///< From the first decode time to the end of the last sample.
     std::optional<std::vector<uint32_t>> syncNumbers_; ///< Sorted, counted from 1. None: every sample is one.
 };
 

@@ -1,5 +1,7 @@
 #include "engine/source/codecs/mp4/video_timing.h"
 
+#include "engine/source/codecs/mp4/median.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -53,16 +55,13 @@ std::optional<double> presentationStepRate(const Track& track)
         times.push_back(static_cast<double>(sample->decodeTime) + sample->compositionOffset);
     }
     std::ranges::sort(times);
-    std::vector<double> steps;
+    std::vector<std::pair<double, uint64_t>> steps;
     for (size_t index = 1; index < times.size(); ++index) {
         if (times[index] > times[index - 1])
-            steps.push_back(times[index] - times[index - 1]);
+            steps.emplace_back(times[index] - times[index - 1], 1);
     }
-    if (steps.empty())
-        return std::nullopt;
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::ranges::nth_element(steps, middle);
-    return track.timeScale / *middle;
+    const std::optional<double> usual = weightedMedian(std::move(steps));
+    return usual ? std::optional(track.timeScale / *usual) : std::nullopt;
 }
 
 /// What a duration of that many seconds makes of the samples; zero for none.
@@ -86,7 +85,9 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     // Bunched decode times, unless a damaged offset spreads the presentation times out of all measure. The media
     // header measures the same span as the decode times, so it is no witness here. Where the presentation times
     // step as the decode times do, one picture shown beyond the others widens their span, as where a file's
-    // fragments hold the rest of a reordered group: the decode times stand.
+    // fragments hold the rest of a reordered group: the decode times stand. Tried against valid shapes whose spans
+    // differ: decode times bunched in fours and in B-picture groups, a recording that pauses, 60 frames a second then
+    // 1, a partly fragmented file, stream-copy cuts whose edits reach past a gap.
     const std::optional<double> presented = presentationRate(track);
     if (presented && !agree(decoded, *presented, kBunchingFactor)) {
         const std::optional<double> step = presentationStepRate(track);
@@ -95,7 +96,9 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     }
     // One damaged sample duration lengthens the whole span. The other samples say so, the media header says
     // otherwise, and the track header backs it: a damaged media header would have neither. A media header alone
-    // that spans more than the samples, as some writers make it, does not count.
+    // that spans more than the samples, as some writers make it, does not count. Tried against valid shapes whose
+    // usual duration is not their mean: a pause, 60 frames a second then 1, bunched decode times, and an empty edit
+    // that the media header spans too.
     if (hasStrayDuration(track, decoded) && !agree(decoded, media, kDamageFactor) &&
         agree(media, header, kDamageFactor))
         return {media, true};
@@ -107,7 +110,8 @@ std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, dou
     const double media = rateOver(track, static_cast<double>(track.mediaDuration) / track.timeScale);
     const double header = rateOver(track, static_cast<double>(track.duration) / movie.timeScale);
     const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
-    // A damaged time scale of the track's moves all of its times alike.
+    // A damaged time scale of the track's moves all of its times alike; a rate beyond the plausible ones is taken for
+    // that. Tried against 1 frame a second in time scales of 600 and 90,000, and 60 frames a second then 1.
     if (!isPlausibleRate(rate) && isPlausibleRate(header))
         return {header, true};
     return {rate, isDamaged};

@@ -48,70 +48,94 @@ void ActivityState::setActive(bool active, std::unique_lock<std::mutex>& guard)
 {
     if (active_.exchange(active) == active)
         return;
-    for (IActivityListener* listener : listeners_)
-        queued_.push_back({listener, active});
-    tellQueued(guard);
+    const Entries listed = listeners_;
+    tellEntries(listed, {++changes_, active}, guard);
 }
 
 void ActivityState::tell(IActivityListener* listener, bool active, std::unique_lock<std::mutex>& guard)
 {
-    queued_.push_back({listener, active});
-    tellQueued(guard);
+    Entries listed;
+    std::ranges::copy_if(listeners_, std::back_inserter(listed),
+                         [&](const std::shared_ptr<Entry>& entry) { return entry->listener == listener; });
+    tellEntries(listed, {++changes_, active}, guard);
 }
 
-void ActivityState::tellQueued(std::unique_lock<std::mutex>& guard)
+void ActivityState::tellEntries(const Entries& entries, Change change, std::unique_lock<std::mutex>& guard)
 {
-    if (teller_)
-        return;
-    teller_ = std::this_thread::get_id();
-    const auto endCall = [&] {
-        guard.lock();
-        calling_ = nullptr;
-        callEnded_.notify_all();
-    };
-    while (!queued_.empty()) {
-        const Telling next = queued_.front();
-        queued_.pop_front();
-        // One that was removed meanwhile may be gone.
-        if (std::ranges::find(listeners_, next.listener) == listeners_.end())
-            continue;
-        calling_ = next.listener;
+    for (const std::shared_ptr<Entry>& entry : entries)
+        tellEntry(*entry, change, guard);
+}
+
+void ActivityState::tellEntry(Entry& entry, Change change, std::unique_lock<std::mutex>& guard)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        // One that a later change has reached already would go back.
+        if (entry.isRemoved || entry.told >= change.number)
+            return;
+        if (!entry.caller)
+            break;
+        if (*entry.caller == self) {
+            if (!entry.deferred || entry.deferred->number < change.number)
+                entry.deferred = change;
+            return;
+        }
+        ++waitingForCalls_;
+        callEnded_.wait(guard);
+        --waitingForCalls_;
+    }
+    for (Change next = change;;) {
+        entry.told = next.number;
+        entry.caller = self;
         guard.unlock();
+        const auto endCall = [&] {
+            guard.lock();
+            entry.caller.reset();
+            callEnded_.notify_all();
+        };
         try {
-            next.active ? next.listener->activated() : next.listener->deactivated();
+            next.active ? entry.listener->activated() : entry.listener->deactivated();
         } catch (...) {
             endCall();
-            teller_.reset();
             throw;
         }
         endCall();
+        const std::optional<Change> deferred = std::exchange(entry.deferred, std::nullopt);
+        if (entry.isRemoved || !deferred || deferred->number <= entry.told)
+            return;
+        next = *deferred;
     }
-    teller_.reset();
 }
 
 void ActivityState::addListener(IActivityListener* listener)
 {
     const std::lock_guard guard(mutex_);
-    listeners_.push_back(listener);
+    listeners_.push_back(std::make_shared<Entry>(Entry{listener}));
 }
 
 void ActivityState::removeListener(IActivityListener* listener)
 {
     std::unique_lock guard(mutex_);
     std::erase(showing_, listener);
-    removeValue(listeners_, listener);
-    // A listener may remove itself while it is being called: then this thread is the one that calls it.
-    if (teller_ == std::this_thread::get_id() || calling_ != listener)
+    const auto found = std::ranges::find_if(
+        listeners_, [&](const std::shared_ptr<Entry>& entry) { return entry->listener == listener; });
+    if (found == listeners_.end())
         return;
-    ++waitingRemovals_;
-    callEnded_.wait(guard, [&] { return calling_ != listener; });
-    --waitingRemovals_;
+    const std::shared_ptr<Entry> entry = *found;
+    listeners_.erase(found);
+    entry->isRemoved = true;
+    // A listener may remove itself while it is being called: then this thread is the one that calls it.
+    if (!entry->caller || *entry->caller == std::this_thread::get_id())
+        return;
+    ++waitingForCalls_;
+    callEnded_.wait(guard, [&] { return !entry->caller; });
+    --waitingForCalls_;
 }
 
-int32_t ActivityState::waitingRemovals() const
+int32_t ActivityState::waitingForCalls() const
 {
     const std::lock_guard guard(mutex_);
-    return waitingRemovals_;
+    return waitingForCalls_;
 }
 
 void ActivityState::onTimeEvent(const TimeEvent& event)

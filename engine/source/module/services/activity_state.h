@@ -1,11 +1,10 @@
 #pragma once
 
 #include "base/object.h"
-#include "base/pointer_array.h"
 #include "engine/source/module/services/time_event.h"
 
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -13,9 +12,12 @@
 
 namespace Tollerwyn::Video {
 
-/// Called with no lock of the activity state held, so it may change the activity state and take any lock. Each listener
-/// hears the changes in the order in which they were made: on the thread that made the change, unless another thread
-/// is telling changes then, which tells this one after its own and lets the thread that made it go on at once.
+/// Called with no lock of the activity state held, so it may change the activity state and take any lock. It is called
+/// on the thread that made the change, before that thread's call returns; never by two threads at once for one
+/// addition, and never again from within its own call: a change that its call makes reaches it when that call returns.
+/// Each listener hears the changes in the order in which they were made, but not one that a later change has reached it
+/// before. A call must not wait for another thread that is telling this listener of a change: that thread waits for the
+/// call to end.
 struct IActivityListener {
     virtual void activated() = 0;
     virtual void deactivated() = 0;
@@ -55,48 +57,60 @@ public:
     /// all. So one player's end, or the end of a render, does not freeze the views of the others.
     void endShowing(IActivityListener& listener);
 
-    /// Borrowed. One that is added twice is listed twice.
+    /// Borrowed. One that is added twice is listed twice, and told twice. It hears only the changes made after it was
+    /// added.
     void addListener(IActivityListener* listener);
-    /// Once it returns, no other thread is calling the listener, and none will: it may then be destroyed. It no longer
-    /// counts as showing video.
+    /// Once it returns, no other thread is calling the listener, and none will, not even of a change made before: it
+    /// may then be destroyed, and another added at its address. It no longer counts as showing video.
     void removeListener(IActivityListener* listener);
-    /// How many threads wait in removeListener() for a call of their listener to end. Nothing in the module calls it.
-    int32_t waitingRemovals() const;
+    /// How many threads wait for a call of a listener on another thread to end: to remove it, or to tell it of a
+    /// change. Nothing in the module calls it.
+    int32_t waitingForCalls() const;
 
     /// Counts the starts and stops of all clocks.
     void onTimeEvent(const TimeEvent& event) override;
 
 private:
-    /// One listener to be told of one change.
-    struct Telling {
-        IActivityListener* listener;
+    /// A change of the active flag, numbered in the order in which the changes were made.
+    struct Change {
+        uint64_t number;
         bool active;
     };
+    /// One addition of a listener. A change is told to the entries that were listed when it was made, so that one
+    /// removed, and another added at its address, do not hear each other's changes.
+    struct Entry {
+        IActivityListener* listener;
+        bool isRemoved = false;
+        /// The number of the latest change that it has been told, or is being told.
+        uint64_t told = 0;
+        /// The thread that is calling it, while one is.
+        std::optional<std::thread::id> caller;
+        /// The latest change made by its own call, which it is told when that call returns.
+        std::optional<Change> deferred;
+    };
+    using Entries = std::vector<std::shared_ptr<Entry>>;
 
     /// The caller holds the lock; it is let go while the listeners are told.
     void setActive(bool active, std::unique_lock<std::mutex>& guard);
     void tell(IActivityListener* listener, bool active, std::unique_lock<std::mutex>& guard);
-    /// Tells the changes queued, unless another thread, or an outer call on this one, is telling them.
-    void tellQueued(std::unique_lock<std::mutex>& guard);
+    /// Tells each of the entries the change, on this thread.
+    void tellEntries(const Entries& entries, Change change, std::unique_lock<std::mutex>& guard);
+    void tellEntry(Entry& entry, Change change, std::unique_lock<std::mutex>& guard);
 
     std::atomic<bool> active_{false};
     std::atomic<bool> playbackBusy_{false};
     std::atomic<int32_t> runningTransports_{0};
     mutable std::atomic<uint64_t> busyAnswers_{0};
 
-    /// A leaf: never held while a listener is called. The active flag changes under it, so that the changes are queued
-    /// in the order in which they were made.
+    /// A leaf: never held while a listener is called. The active flag changes under it, so that the changes are
+    /// numbered in the order in which they were made.
     mutable std::mutex mutex_;
     /// Signalled when a listener's call ends.
     std::condition_variable callEnded_;
-    PointerArray<IActivityListener> listeners_;
+    Entries listeners_;
     std::vector<IActivityListener*> showing_;
-    std::deque<Telling> queued_;
-    /// The thread that tells the queued changes, while one does.
-    std::optional<std::thread::id> teller_;
-    /// The listener that the teller is calling.
-    IActivityListener* calling_ = nullptr;
-    int32_t waitingRemovals_ = 0;
+    uint64_t changes_ = 0;
+    int32_t waitingForCalls_ = 0;
 };
 
 } // namespace Tollerwyn::Video

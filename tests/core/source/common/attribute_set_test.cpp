@@ -321,8 +321,10 @@ TEST(MediaInfo, DescribesTheFileAndItsFirstStream)
     EXPECT_EQ(text16Of(track, kVideoStreamFile), u"a.mov");
     EXPECT_EQ(text16Of(track, "VideoCodecType"), u"Apple ProRes 422 SD");
 
-    for (const int unnamed : {-1, 0, 24, 35, 58})
+    for (const int unnamed : {-1, 0, 24, 58})
         EXPECT_EQ(codecDisplayName(CodecId{unnamed}), u"") << unnamed;
+    for (const CodecId hevc : {CodecId::HostHevc, CodecId::Hevc, CodecId::Hevs, CodecId::Hvc1})
+        EXPECT_EQ(codecDisplayName(hevc), u"HEVC") << static_cast<int>(hevc);
 }
 
 TEST(AspectRatio, ReducesAndScalesWithoutWrapping)

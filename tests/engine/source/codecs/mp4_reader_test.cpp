@@ -309,7 +309,7 @@ TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
     // Chunks of 2, 2 and 1 samples, out of order in the file.
     const std::string data = "DDDDEEEEE.ABBCCC.FF";
     const std::string common = words("stsc", {0, 2, 1, 2, 1, 3, 1, 1}) + words("stts", {0, 2, 2, 10, 3, 20}) +
-                               words("ctts", {0, 2, 1, 30, 4, -10}) + words("stss", {0, 2, 1, 4});
+                               words("ctts", {0, 2, 1, 25, 4, -10}) + words("stss", {0, 2, 1, 4});
     const std::string offsets = words("stco", {0, 3, 18, 8, 25});
     const std::string sizes = words("stsz", {0, 0, 5, 1, 2, 4, 5, 2});
     for (const std::string& tables :
@@ -324,8 +324,21 @@ TEST_F(Mp4BuiltFile, ReadsEveryFormOfTheTables)
             samples << textOf(result) << " " << *times.decodeTime << " " << *times.presentationTime
                     << (*times.isKeyFrame ? " key, " : ", ");
         }
-        EXPECT_EQ(samples.str(), "A 0 30 key, BB 10 0, DDDD 20 10, EEEEE 40 30 key, FF 60 50, ");
+        EXPECT_EQ(samples.str(), "A 0 25 key, BB 10 0, DDDD 20 10, EEEEE 40 30 key, FF 60 50, ");
     }
+}
+
+TEST_F(Mp4BuiltFile, ShowsEachOfSamplesThatShareATimeInItsOwnPlaceAndOrder)
+{
+    // Decoded 20 apart. Three share 20, before 130: they split the room between. Two share 130 at the end: the second
+    // is shown a duration later.
+    const std::string offsets = words("ctts", {0, 6, 1, 0, 1, 0, 1, -20, 1, -40, 1, 50, 1, 30});
+    const auto stream = adopt(open(file({{.tables = oneChunk(6, 1, 20) + offsets}}, "abcdef"))->getVideoStream(0));
+    ASSERT_TRUE(stream);
+    std::vector<std::optional<int64_t>> times;
+    for (int index = 0; index < 6; ++index)
+        times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
+    EXPECT_EQ(times, (std::vector<std::optional<int64_t>>{0, 20, 56, 93, 130, 150}));
 }
 
 TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
@@ -930,10 +943,11 @@ std::string withMovieBoxes(std::string file, const std::string& boxes)
     return file.replace(movie, 4, size) + boxes;
 }
 
-/// The metadata in which an encoder states its priming and end padding, in hexadecimal.
-std::string encoderPaddingTag(const std::string& priming, const std::string& padding)
+/// The metadata in which an encoder states its priming, end padding and the length between, in hexadecimal.
+std::string encoderPaddingTag(const std::string& priming, const std::string& padding,
+                              const std::string& length = "0000000000000000")
 {
-    const std::string text = " 00000000 " + priming + " " + padding + " 0000000000000000 00000000";
+    const std::string text = " 00000000 " + priming + " " + padding + " " + length + " 00000000";
     const std::string item =
         box("----", box("mean", std::string(4, '\0') + "com.apple.iTunes") +
                         box("name", std::string(4, '\0') + "iTunSMPB") + box("data", numbers(4, {1, 0}) + text));
@@ -981,6 +995,52 @@ TEST_F(Mp4BuiltFile, CountsTheSoundThatTheTrackHolds)
         EXPECT_EQ(std::tuple(*getAudioPrimingSamplesDelay(format), *getAudioSilencePrefix(format),
                              *getMediaFrameCount(format)),
                   test.expected);
+    }
+}
+
+TEST_F(Mp4BuiltFile, TakesAnEncodersTagAsOfOneAacTrack)
+{
+    const auto aac = [](int packets, const std::string& userData = "") {
+        return Track{.handler = "soun",
+                     .entry = aacEntry("\x11\x90"),
+                     .tables = oneChunk(packets, 1, 1024),
+                     .userData = userData};
+    };
+    const Track pcm{.handler = "soun", .entry = soundEntry("twos", 0, 2, 16), .tables = oneChunk(10, 1, 1)};
+    // Priming of 2,048 frames and padding of 100: the length between fits 12 packets.
+    const auto movieTag = [](const std::string& length) {
+        return box("udta", encoderPaddingTag("00000800", "00000064", length));
+    };
+    const std::string fitsTwelvePackets = movieTag("000000000000279C");
+    const std::string noLength = movieTag("0000000000000000");
+    const std::string ownTag = box("udta", encoderPaddingTag("00000400", "00000000"));
+    const struct {
+        std::vector<Track> tracks;
+        std::string movieBoxes;
+        std::vector<std::pair<uint32_t, int64_t>> expected; // Priming and frames of each.
+    } cases[] = {
+        {{aac(10), aac(12)}, fitsTwelvePackets, {{0, 10240}, {2048, 12288 - 2148}}},
+        {{aac(10), aac(12)}, noLength, {{2048, 10240 - 2148}, {0, 12288}}},
+        // The only AAC track takes the tag whatever length it states.
+        {{aac(10)}, fitsTwelvePackets, {{2048, 10240 - 2148}}},
+        // PCM adds no frames that a tag could speak of.
+        {{pcm, aac(10)}, noLength, {{0, 10}, {2048, 10240 - 2148}}},
+        {{pcm}, noLength, {{0, 10}}},
+        // A track's own tag rules over the movie's.
+        {{aac(10, ownTag), aac(12)}, noLength, {{1024, 10240 - 1024}, {0, 12288}}},
+        {{aac(10), aac(12, ownTag)}, noLength, {{2048, 10240 - 2148}, {1024, 12288 - 1024}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        const auto reader = open(withMovieBoxes(file(test.tracks, std::string(100, 0)), test.movieBoxes));
+        std::vector<std::pair<uint32_t, int64_t>> read;
+        for (uint32_t index = 0; index < test.tracks.size(); ++index) {
+            const auto stream = adopt(reader->getAudioStream(index));
+            ASSERT_TRUE(stream);
+            const auto format = adopt(stream->getMediaInfo());
+            read.emplace_back(getAudioPrimingSamplesDelay(format).value_or(0), *getMediaFrameCount(format));
+        }
+        EXPECT_EQ(read, test.expected);
     }
 }
 

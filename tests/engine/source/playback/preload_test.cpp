@@ -770,6 +770,77 @@ TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlaceBefore)
     }
 }
 
+// A still that gave up waiting for a task that then ends without its frame is drawn again all the same: nothing else
+// would be. Where the transport has moved on, the picture of the new place is on its way instead.
+TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWhenNothingWillBringItsFrame)
+{
+    const struct {
+        const char* name;
+        bool commitsNoPicture;
+        bool isPlannedAgain;
+        bool movesOn;
+        int draws;
+    } cases[] = {{"the decode finds no picture", true, false, false, 1},
+                 {"the task fails or is stopped", false, false, false, 1},
+                 {"a new plan for the place brings it", false, true, false, 0},
+                 {"the transport moves on", false, false, true, 0}};
+    for (const auto& [name, commitsNoPicture, isPlannedAgain, movesOn, draws] : cases) {
+        SampleSlotRing ring;
+        ring.setWindowSize(8);
+        std::atomic<int> drawn = 0;
+        SampleSlotReader reader(ring, [&] { ++drawn; });
+        showStill(ring, reader);
+        const PreloadTask own = place(2, 2);
+        const PreloadTask again = place(2, 2);
+        const PreloadTask next = place(3, 3);
+        reader.requestQueued(own);
+        ASSERT_FALSE(reader.read({.secondPosition = 2, .serial = 2}, 0).found) << name;
+        if (isPlannedAgain)
+            reader.requestQueued(again);
+        if (movesOn)
+            reader.requestQueued(next);
+        if (commitsNoPicture) {
+            ring.commit({{{50}, nullptr, own.frames.front()}});
+            reader.requestFinished(own);
+        } else {
+            reader.requestDropped(own);
+        }
+        EXPECT_EQ(drawn, draws) << name;
+        reader.requestDropped(again);
+        reader.requestDropped(next);
+    }
+}
+
+// The end of the task races with the read that waits for it: the read either takes what the end leaves, or gives up
+// first and is drawn again.
+TEST_F(StandIn, AStillWhoseTaskEndsAsItGivesUpIsAnswered)
+{
+    for (int run = 0; run < 300; ++run) {
+        SampleSlotRing ring;
+        ring.setWindowSize(8);
+        std::atomic<int> drawn = 0;
+        SampleSlotReader reader(ring, [&] { ++drawn; });
+        showStill(ring, reader);
+        const PreloadTask own = place(2, 2);
+        reader.requestQueued(own);
+        const bool fails = run % 2 == 0;
+        std::jthread ending([&] {
+            if (fails) {
+                reader.requestDropped(own);
+            } else {
+                ring.commit({{{50}, nullptr, own.frames.front()}});
+                reader.requestFinished(own);
+            }
+        });
+        const SourceFrame read = reader.read({.secondPosition = 2, .serial = 2}, 1);
+        ending.join();
+        // Without its own answer, the still has been drawn again, or will be: nothing is left waiting.
+        EXPECT_LE(drawn, 1);
+        EXPECT_FALSE(read.found && read.frame);
+        EXPECT_EQ(reader.waitingReads(), 0);
+    }
+}
+
 // Stills asked for one after the other find some of their frames already decoded, by the tasks of the places before.
 // The picture never goes back to a place before the one it shows.
 TEST_F(StandIn, NoFrameOfAPlaceBeforeTheStillShownStandsIn)

@@ -14,11 +14,12 @@ using namespace Test;
 
 TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
 {
-    const auto& [name, description, exactFormat] = GetParam();
-    const auto path = makeClip(description);
+    const ClipCase& row = GetParam();
+    const auto path = row.remake ? row.remake(makeClip(row.clip)) : makeClip(row.clip);
+    const int count = row.shownFrames != 0 ? row.shownFrames : row.clip.frames;
     std::optional<ReferenceFrames> reference;
-    if (exactFormat)
-        reference.emplace(path, exactFormat, description.frames);
+    if (row.exactFormat)
+        reference.emplace(path, row.exactFormat, count);
 
     MediaServices services;
     OpenedClip clip(path);
@@ -26,12 +27,12 @@ TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
     const auto check = [&](const std::vector<int64_t>& indices) {
         const auto frames = decodeFrames(clip.stream, indices);
         for (size_t i = 0; i < indices.size(); ++i) {
-            ASSERT_EQ(frameNumberOf(frames[i].get()), indices[i]);
+            ASSERT_EQ(frameNumberOf(frames[i].get()), row.firstShown + indices[i]);
             ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[indices[i]]) << indices[i];
         }
     };
 
-    std::vector<int64_t> forwards(description.frames);
+    std::vector<int64_t> forwards(count);
     std::iota(forwards.begin(), forwards.end(), 0);
     const std::vector<int64_t> backwards(forwards.rbegin(), forwards.rend());
     std::vector<int64_t> shuffled = forwards;
@@ -42,7 +43,7 @@ TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
     }
     check(backwards);
     check(forwards);
-    EXPECT_EQ(clip.frame(description.frames), nullptr);
+    EXPECT_EQ(clip.frame(count), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Tollerwyn::Video {
@@ -160,9 +161,13 @@ TEST(ActivityState, VideoStaysActiveUntilTheLastThatShowsItEnds)
     EXPECT_EQ(first->text, "+-+-");
 }
 
-/// Holds the thread that tells it that video has ended until it is let go.
+/// Holds the thread that tells it that video has ended until it is let go. It notes the thread of each call.
 struct HeldListener final : IActivityListener {
-    void activated() override { last = '+'; }
+    void activated() override
+    {
+        activatedOn = std::this_thread::get_id();
+        last = '+';
+    }
     void deactivated() override
     {
         isHeld = true;
@@ -173,9 +178,10 @@ struct HeldListener final : IActivityListener {
 
     std::atomic<char> last = 0;
     std::atomic<bool> isHeld = false, mayGo = false;
+    std::thread::id activatedOn;
 };
 
-TEST(ActivityState, ChangesMadeAtOnceReachEveryListenerInTheOrderThatTheyWereMade)
+TEST(ActivityState, ChangesMadeAtOnceAreToldInTheirOrderOnTheThreadsThatMadeThem)
 {
     // Video ends on one thread, as a render ends, while another thread begins to show it, as a view opens.
     for (const bool byShowing : {false, true}) {
@@ -190,21 +196,61 @@ TEST(ActivityState, ChangesMadeAtOnceReachEveryListenerInTheOrderThatTheyWereMad
         std::jthread ending([&] { activity->endShowing(held); });
         ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return held.isHeld.load(); }));
         std::atomic<bool> hasBegun = false;
+        std::string toldOnReturn;
+        std::thread::id beginner;
         std::jthread beginning([&] {
+            beginner = std::this_thread::get_id();
             byShowing ? activity->beginShowing(*journal) : activity->activate();
+            toldOnReturn = {held.last.load(), journal->text.back()};
             hasBegun = true;
         });
-        // The second change does not wait for the listeners of the first, and is told after it.
-        EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return hasBegun.load(); }));
+        // The second change waits for the call that tells the first to end, and is then told after it.
+        ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return activity->waitingForCalls() == 1 || hasBegun; }));
+        EXPECT_FALSE(hasBegun);
         held.mayGo = true;
         ending.join();
         beginning.join();
 
         EXPECT_TRUE(activity->isActive());
-        EXPECT_EQ(held.last, '+');
-        EXPECT_EQ(journal->text, "+-+");
+        EXPECT_EQ(toldOnReturn, "++") << "returned before its listeners were told";
+        EXPECT_EQ(held.activatedOn, beginner);
+        // The first change may reach the journal before the second, or not at all once the second has.
+        EXPECT_TRUE(journal->text == "+-+" || journal->text == "++") << journal->text;
         activity->removeListener(&held);
     }
+}
+
+/// Notes the changes that it hears.
+struct Changes final : IActivityListener {
+    void activated() override { text += "+"; }
+    void deactivated() override { text += "-"; }
+
+    std::string text;
+};
+
+TEST(ActivityState, AListenerAddedAtTheAddressOfOneRemovedHearsOnlyTheChangesMadeAfter)
+{
+    const auto activity = makeObject<ActivityState>();
+    HeldListener held;
+    std::optional<Changes> place{std::in_place};
+    activity->addListener(&held);
+    activity->addListener(&*place);
+    activity->activate();
+    std::jthread ending([&] { activity->deactivate(); });
+    ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return held.isHeld.load(); }));
+    // The listener goes before the end reaches it, and another is made in its place.
+    Changes* const first = &*place;
+    activity->removeListener(first);
+    place.emplace();
+    ASSERT_EQ(&*place, first);
+    activity->addListener(&*place);
+    held.mayGo = true;
+    ending.join();
+    EXPECT_EQ(place->text, "");
+    activity->activate();
+    EXPECT_EQ(place->text, "+");
+    activity->removeListener(&*place);
+    activity->removeListener(&held);
 }
 
 /// A player whose view the host shows under the player's lock, and that shows the view of another from its callback.
@@ -255,7 +301,8 @@ TEST(ActivityState, PlayersThatShowEachOthersViewsFromTheirCallbacksGoOn)
     EXPECT_TRUE(first.reachedOther) << "the first player's callback waited for the second player's lock";
     EXPECT_TRUE(activity->isActive());
     EXPECT_EQ(first.activations, 1);
-    EXPECT_EQ(second.activations, 3);
+    // The first change reaches the second player after the two later ones, and is not told then.
+    EXPECT_EQ(second.activations, 2);
 }
 
 /// Holds the thread that tells it of a change until it is let go.
@@ -298,7 +345,7 @@ TEST(ActivityState, AListenerThatWasRemovedIsNoLongerCalledAndMayBeDestroyed)
         isRemoved = true;
     });
     // It waits for the call to end, however long that takes.
-    EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return activity->waitingRemovals() == 1 || isRemoved; }));
+    EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return activity->waitingForCalls() == 1 || isRemoved; }));
     EXPECT_FALSE(isRemoved);
     slow->mayReturn = true;
     removing.join();

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 // What needs a Media Foundation that flushes and drains, or the Linux host's plug-ins. Wine has neither.
 
@@ -42,6 +43,50 @@ std::string shortLastOpenGroup(const std::string& options)
 {
     return h264("keyint=27:min-keyint=27:open-gop=1:" + options);
 }
+
+/// A part of the clip from that time on, copied as it was coded, as `ffmpeg -ss` cuts it.
+template <const char* kStart>
+std::filesystem::path streamCopyCut(const std::filesystem::path& clip)
+{
+    return makeClip("cut.mp4", std::string("-ss ") + kStart + " -i " + shellWord(clip) + " -c copy");
+}
+constexpr char kCutAtFrame33Of25[] = "1.32", kCutAtFrame33Of30[] = "1.1";
+
+/// The clip with its decode times bunched as slow-motion recordings have them: the samples of each group of four are
+/// decoded 9 ticks apart and the groups 12,000 ticks, as 30 frames a second in 90 kHz give four frames. Each picture is
+/// shown when it was, so the composition offsets reach about 15,000.
+std::filesystem::path bunchedDecodeTimes(const std::filesystem::path& clip)
+{
+    const std::filesystem::path path = clip.parent_path() / "bunched.mp4";
+    if (std::filesystem::exists(path))
+        return path;
+    std::istringstream probed(
+        outputOf("ffprobe -v error -show_entries packet=pts,dts -of csv=p=0 " + shellWord(clip) + " | tr , ' '"));
+    std::vector<int64_t> shown;
+    int64_t firstDecoded = 0;
+    for (int64_t pts = 0, dts = 0; probed >> pts >> dts;) {
+        firstDecoded = shown.empty() ? dts : firstDecoded;
+        shown.push_back(pts - firstDecoded);
+    }
+    const auto decoded = [](int64_t sample) { return sample / 4 * 12000 + sample % 4 * 9; };
+    const int64_t count = std::ssize(shown);
+    std::string durations = Mp4::numbers(4, {0, count}), offsets = Mp4::numbers(4, {0, count});
+    for (int64_t sample = 0; sample < count; ++sample) {
+        durations += Mp4::numbers(4, {1, sample + 1 < count ? decoded(sample + 1) - decoded(sample) : 3000});
+        offsets += Mp4::numbers(4, {1, shown[static_cast<size_t>(sample)] - decoded(sample)});
+    }
+    const std::vector<uint8_t> bytes = readFile(clip);
+    const std::filesystem::path partial = clip.parent_path() / ("bunched." + std::to_string(getpid()) + ".mp4");
+    Mp4::save(partial,
+              Mp4::replaceBoxes(std::string(bytes.begin(), bytes.end()), {{"stts", durations}, {"ctts", offsets}}));
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+const NumberedClip kPausedWithBFrames{.codec = h264("keyint=30:bframes=3") + " -fps_mode passthrough",
+                                      .frames = 60,
+                                      .rate = "30",
+                                      .times = "(N/30+if(gte(N,40),3,0))/TB"};
 
 const ClipCase kClips[] = {
     {"H264AllIntra", {.codec = h264("keyint=1"), .frames = 20}, "nv12"},
@@ -92,6 +137,41 @@ const ClipCase kClips[] = {
     {"H264OpenEightB", {.codec = shortLastOpenGroup("bframes=8"), .frames = 60}, "nv12"},
     // Sync samples at P-pictures whose pictures are whole only 18 frames on.
     {"H264IntraRefresh", {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100}, "nv12"},
+    // Valid shapes of timing that a repair of damaged timing could take for damage.
+    {"H264PausedWithBFrames", kPausedWithBFrames, "nv12"},
+    // ffmpeg's rounding of such times can put two frames on one tick, and it writes both there; here frame 45 is.
+    {"H264PausedWithTwoFramesAtOneTime",
+     {.codec = kPausedWithBFrames.codec,
+      .frames = 60,
+      .rate = "30",
+      .times = "(N/30+if(gte(N,40),3,0)-eq(N,45)/30)/TB"},
+     "nv12"},
+    {"H264SixtyThenOnePerSecond",
+     {.codec = h264("keyint=30:bframes=3") + " -fps_mode passthrough",
+      .frames = 60,
+      .rate = "60",
+      .times = "if(lt(N,40),N/60,N-39)/TB"},
+     "nv12"},
+    {"H264BunchedDecodeTimes",
+     {.codec = h264("keyint=16:bframes=3:b-pyramid=none") + " -video_track_timescale 90000",
+      .frames = 48,
+      .rate = "30"},
+     "nv12",
+     bunchedDecodeTimes},
+    {"H264SixteenBPyramid", {.codec = h264("keyint=40:bframes=16:b-pyramid=normal"), .frames = 60}, "nv12"},
+    {"H264OnePerSecondIn600",
+     {.codec = h264("keyint=6:bframes=3") + " -video_track_timescale 600", .frames = 12, .rate = "1"},
+     "nv12"},
+    {"H264OnePerSecondIn90000",
+     {.codec = h264("keyint=6:bframes=3") + " -video_track_timescale 90000", .frames = 12, .rate = "1"},
+     "nv12"},
+    {"H264StreamCopyCut", kClosedGroups, "nv12", streamCopyCut<kCutAtFrame33Of25>, 33, 27},
+    {"H264PausedStreamCopyCut", kPausedWithBFrames, "nv12", streamCopyCut<kCutAtFrame33Of30>, 33, 27},
+    {"HevcEightB",
+     {.codec = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -tag:v hvc1 -x265-params "
+               "log-level=0:keyint=24:bframes=8:b-adapt=0:rc-lookahead=16:scenecut=0",
+      .frames = 48},
+     "nv12"},
 };
 INSTANTIATE_TEST_SUITE_P(Linux, RealClip, testing::ValuesIn(kClips), testing::PrintToStringParamName());
 
