@@ -1,6 +1,7 @@
 #include "host/file_rights.h"
 
 #include <cctype>
+#include <cerrno>
 
 namespace Tollerwyn::Host {
 
@@ -15,6 +16,12 @@ std::string reasonOf(const std::error_code& error)
     if (!reason.empty())
         reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
     return reason;
+}
+
+std::string reasonOfErrno()
+{
+    const int error = errno;
+    return error == 0 ? std::string() : reasonOf({error, std::generic_category()});
 }
 
 } // namespace Tollerwyn::Host

@@ -5,6 +5,7 @@
 #include "host/in_place_writer.h"
 #include "host/png_encoder.h"
 
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <type_traits>
@@ -106,8 +107,9 @@ OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtensi
             throw writeError(why);
     }
     const bool isRegular = type == std::filesystem::file_type::regular;
-    // Replacing a file with other names would part it from them.
-    isInPlace_ = isThere_ && (!isRegular || std::filesystem::hard_link_count(target_, error) > 1);
+    // Replacing a file with other names would part it from them; in a sticky folder, only some may replace a file.
+    isInPlace_ =
+        isThere_ && (!isRegular || std::filesystem::hard_link_count(target_, error) > 1 || !mayBeReplaced(target_));
     // A name without an ending, such as /dev/stdout, may lead to one that has it.
     const std::filesystem::path& named = path_.has_extension() ? path_ : target_;
     const bool isStream = (isThere_ && !isRegular) || isStandardOutput(path_);
@@ -196,11 +198,14 @@ namespace {
 void saveAsPng(std::span<const uint8_t> rgb, Size size, OutputFile& file)
 {
     const std::vector<uint8_t> png = encodePng(rgb, size);
+    if (png.empty())
+        throw file.writeError();
+    errno = 0;
     std::ofstream stream(file.partialPath(), std::ios::binary);
     stream.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     stream.close();
-    if (png.empty() || !stream)
-        throw file.writeError();
+    if (!stream)
+        throw file.writeError(reasonOfErrno());
     file.commit();
 }
 

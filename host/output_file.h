@@ -28,9 +28,10 @@ void checkNotAnInput(const std::filesystem::path& path);
 ///
 /// What the user may not write is refused before any work, with the system's reason. A link is followed: its target
 /// is written, and the link stays. A file that is replaced keeps its rights, and its owner and group where the process
-/// may set them. A device, a pipe, a file with other names, or a file in a folder that the user may not write cannot be
-/// replaced, so it is written in place at the commit: the writer fills a hidden file in the temporary folder, whose
-/// bytes then go through. A socket is refused.
+/// may set them. A device, a pipe, a file with other names, a file in a folder that the user may not write, or one
+/// that a sticky folder keeps from being replaced by this user cannot be replaced, so it is written in place at the
+/// commit: the writer fills a hidden file in the temporary folder, whose bytes then go through once the file has room
+/// for all of them, and a file without that room keeps its own. A socket is refused.
 class OutputFile {
 public:
     /// Throws a UsageError if it is an input. A device, a pipe or the standard output often has a name without an

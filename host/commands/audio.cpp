@@ -1,9 +1,11 @@
 #include "host/audio_reader.h"
 #include "host/commands/commands.h"
 #include "host/console.h"
+#include "host/file_rights.h"
 #include "host/output_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -103,7 +105,15 @@ void runAudio(const Application&, const MediaFile& file, const AudioOptions& opt
     const uint32_t wanted = startAt(reader, options.from);
 
     OutputFile output(pathFromUtf8(options.path), ".wav");
+    errno = 0;
     std::ofstream wav(output.partialPath(), std::ios::binary);
+    // The system's reason for the first step that fails, taken as it fails.
+    std::string failure;
+    const auto check = [&] {
+        if (!wav && failure.empty())
+            failure = reasonOfErrno();
+    };
+    check();
     wav.seekp(kWavHeaderSize);
     ProgressBar progress;
     std::vector<uint8_t> buffer(size_t{4096} * reader.stream().getFrameSize());
@@ -117,15 +127,19 @@ void runAudio(const Application&, const MediaFile& file, const AudioOptions& opt
             throw std::runtime_error("cancelled");
         format.convert(frames);
         wav.write(reinterpret_cast<const char*>(frames.data()), std::ssize(frames));
+        check();
         written += static_cast<uint32_t>(frames.size());
         progress.show(static_cast<double>(written) / wanted);
     }
     if (written % 2 != 0)
         wav.put(0);
+    check();
     wav.seekp(0) << format.header(written);
+    check();
     wav.close();
+    check();
     if (!wav)
-        throw output.writeError();
+        throw output.writeError(failure);
     output.commit();
     progress.clear();
     IAudioAccessStream& stream = reader.stream();

@@ -1,5 +1,6 @@
 #include "host/commands/commands.h"
 #include "host/console.h"
+#include "host/file_rights.h"
 #include "host/output_file.h"
 #include "host/player.h"
 
@@ -117,14 +118,17 @@ public:
             finishOldest();
     }
 
-    /// Waits for those in flight, and answers how many have been written. Throws the first failure, unless the user
-    /// has interrupted: a write that the interrupt cut short is then no failure, only not counted.
+    /// Waits for those in flight, and answers how many have been written.
     size_t finish()
     {
         while (!writing_.empty())
             finishOldest();
         return written_;
     }
+
+    /// Why the first write that failed did, unless the user has interrupted: a write that the interrupt cut short is
+    /// then no failure, only not counted. Empty while none has.
+    const std::string& failure() const { return failure_; }
 
 private:
     struct Writing {
@@ -149,13 +153,14 @@ private:
         try {
             oldest.done.get();
             ++written_;
-        } catch (const std::exception&) {
-            if (!wasInterrupted())
-                throw;
+        } catch (const std::exception& error) {
+            if (!wasInterrupted() && failure_.empty())
+                failure_ = error.what();
         }
     }
 
     std::deque<Writing> writing_;
+    std::string failure_;
     size_t bytesInFlight_ = 0;
     size_t written_ = 0;
 };
@@ -225,7 +230,9 @@ void runStill(const Application& application, const MediaFile& file, const Still
             frames.push_back(std::to_string(frame));
     };
     PictureWriter writer;
-    for (size_t index = 0; index < options.frames.size() && !wasInterrupted(); ++index) {
+    // What cannot be written stops the command: on a full disk, the next picture would not fit either.
+    std::string failure;
+    for (size_t index = 0; index < options.frames.size() && !wasInterrupted() && failure.empty(); ++index) {
         progress.show(static_cast<double>(index) / static_cast<double>(options.frames.size()));
         const int64_t frame = options.frames[index];
         if (frame >= video.frameCount) {
@@ -244,21 +251,33 @@ void runStill(const Application& application, const MediaFile& file, const Still
                 note(failed, frame);
             continue;
         }
-        // A command that fails before its first picture leaves no folder behind.
-        std::error_code leftToTheWrite;
-        std::filesystem::create_directories(folder, leftToTheWrite);
+        // A command that fails before its first picture leaves no folder behind. Why a folder could not be made is
+        // why its pictures cannot be written.
+        std::error_code folderError;
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, folderError);
+        if (folderError && !std::filesystem::is_directory(folder, ignored)) {
+            failure = "cannot write " + toUtf8(folder / pictureName(index)) + ": " + reasonOf(folderError);
+            break;
+        }
         try {
             writer.write(std::move(*picture), folder / pictureName(index));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // An interrupt may cut short the write of an earlier picture, as to a pipe that nobody reads.
             if (!wasInterrupted())
-                throw;
+                failure = error.what();
         }
+        if (failure.empty())
+            failure = writer.failure();
     }
     const size_t count = writer.finish();
     progress.clear();
     if (wasInterrupted())
         throw std::runtime_error("cancelled; " + written(count));
+    if (failure.empty())
+        failure = writer.failure();
+    if (!failure.empty())
+        throw std::runtime_error(failure + "; " + written(count));
     std::vector<std::string> reasons;
     if (!failed.empty())
         reasons.push_back((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded");

@@ -3,6 +3,7 @@
 #include "host/codings.h"
 #include "host/export/export_job.h"
 #include "host/export/file_sound.h"
+#include "host/file_rights.h"
 #include "host/graphics/canvas.h"
 #include "host/output_file.h"
 #include "host/player.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 namespace Tollerwyn::Host {
@@ -112,7 +114,7 @@ std::string reasonFor(ExportError error, const std::filesystem::path& path)
     case ExportError::Cancelled:
         return "cancelled";
     case ExportError::DiskFull:
-        return "the disk is full";
+        return "cannot write " + toUtf8(path) + ": " + reasonOf(std::make_error_code(std::errc::no_space_on_device));
     case ExportError::NoAudioWriter:
         return "this system has no encoder for the sound";
     case ExportError::NoVideoEncoder:

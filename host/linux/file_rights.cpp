@@ -16,6 +16,18 @@ std::string whyNotWritable(const std::filesystem::path& path)
     return reasonOf({errno, std::generic_category()});
 }
 
+bool mayBeReplaced(const std::filesystem::path& path)
+{
+    struct stat file {};
+    struct stat folder {};
+    const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+    if (stat(path.c_str(), &file) != 0 || stat(parent.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0)
+        return true;
+    // Root passes over the sticky bit, as over other rights.
+    const uid_t user = geteuid();
+    return user == 0 || user == file.st_uid || user == folder.st_uid;
+}
+
 std::error_code createNewFile(const std::filesystem::path& path, bool isPrivate)
 {
     constexpr mode_t kPrivate = S_IRUSR | S_IWUSR;

@@ -1,5 +1,9 @@
 #include "host/thumbnails/record_file.h"
 
+#include "host/file_rights.h"
+
+#include <cerrno>
+
 namespace Tollerwyn::Host {
 
 namespace {
@@ -94,11 +98,12 @@ bool RecordFile::openForWriting(RecordOpenMode, const ThumbnailSpec*)
     failure_.clear();
     try {
         built_.emplace(path_, ".v2cache");
+        errno = 0;
         if (open(built_->partialPath(), std::ios::in | std::ios::out | std::ios::trunc)) {
             stage_ = Stage::Writing;
             return true;
         }
-        fail(built_->writeError().what());
+        fail(built_->writeError(reasonOfErrno()).what());
     } catch (const std::exception& error) {
         fail(error.what());
     }
@@ -214,9 +219,10 @@ Result RecordFile::write(const void* buffer, int64_t size, int64_t* bytesWritten
     if (stage_ != Stage::Writing)
         return answer(false, 0, bytesWritten);
     // A full disk must show now: closing has no way to report it.
+    errno = 0;
     if (file_.write(static_cast<const char*>(buffer), size).flush().good())
         return answer(true, size, bytesWritten);
-    fail(built_->writeError().what());
+    fail(built_->writeError(reasonOfErrno()).what());
     stage_ = Stage::Failing;
     return answer(false, 0, bytesWritten);
 }

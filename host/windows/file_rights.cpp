@@ -18,6 +18,12 @@ std::string whyNotWritable(const std::filesystem::path& path)
     return {};
 }
 
+// A file that may be written may be replaced.
+bool mayBeReplaced(const std::filesystem::path&)
+{
+    return true;
+}
+
 std::error_code createNewFile(const std::filesystem::path& path, bool)
 {
     const int file = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);

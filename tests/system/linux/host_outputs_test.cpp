@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -132,6 +134,25 @@ std::map<std::filesystem::path, FileState> everythingIn(const std::filesystem::p
 
 const std::vector<uint8_t> kOld{'o', 'l', 'd'};
 
+/// Real bytes for a file to be written over: the start of a record of another clip, over which a record may be built
+/// too.
+const std::vector<uint8_t>& oldContent()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        const TemporaryDirectory folder;
+        const std::string clip =
+            shellWord(makeClip("other.mp4", "-f lavfi -i testsrc=s=32x18:r=5:d=1 -pix_fmt yuv420p -c:v libx264"));
+        const CommandResult built = runHost("thumbnails " + clip + " --out " + shellWord(folder / "other.png") +
+                                            " --cache " + shellWord(folder / "other.v2cache"));
+        if (built.exitCode != 0)
+            throw std::runtime_error("cannot build a record: " + built.errors);
+        std::vector<uint8_t> start = readFile(folder / "other.v2cache");
+        start.resize(1'000);
+        return start;
+    }();
+    return bytes;
+}
+
 /// The entries of a folder, with the kind of each.
 std::map<std::string, std::filesystem::file_type> entriesOf(const std::filesystem::path& folder)
 {
@@ -234,6 +255,24 @@ TEST(HostOutputs, TheStandardOutputIsWrittenThroughItsNames)
     }
 }
 
+TEST(HostOutputs, APipeWhoseReaderLeavesEarlyIsAFailureThatSaysSo)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    // It leaves once the host has written, with more than a pipe holds still to come.
+    std::thread reader([&] {
+        const int fd = open(pipe.c_str(), O_RDONLY);
+        char first = 0;
+        EXPECT_EQ(read(fd, &first, 1), 1);
+        close(fd);
+    });
+    const CommandResult result = runHost("audio " + shellWord(soundClip()) + " --out " + shellWord(pipe));
+    reader.join();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.ends_with(": cannot write " + pipe.string() + ": broken pipe\n")) << result.errors;
+}
+
 TEST(HostOutputs, ADeviceIsWrittenInPlaceAndItsErrorsReported)
 {
     const TemporaryDirectory folder;
@@ -258,6 +297,108 @@ TEST(HostOutputs, ADeviceIsWrittenInPlaceAndItsErrorsReported)
         EXPECT_EQ(std::ranges::count(toFull.errors, '\n'), 1) << toFull.errors;
         EXPECT_EQ(entriesOf(folder.path()), before);
     }
+}
+
+/// A disk of 1 MiB at `disk` for a script, which is gone when the script ends: a memory file system in a mount
+/// namespace of the script's own. Root may make one; another user needs a user namespace, which a system may not
+/// give. Answers whether the disk was made, and what the script left.
+std::pair<bool, CommandResult> onASmallDisk(const std::filesystem::path& disk, const std::string& script)
+{
+    static constexpr int kNoDisk = 99;
+    const TemporaryDirectory scripts;
+    std::ofstream(scripts / "script") << "mount -t tmpfs -o size=1m tmpfs " << shellWord(disk) << " || exit " << kNoDisk
+                                      << "\n"
+                                      << script;
+    const CommandResult result =
+        runShell((geteuid() == 0 ? "unshare -m sh " : "unshare -r -m sh ") + shellWord(scripts / "script"));
+    return {result.exitCode != kNoDisk, result};
+}
+
+TEST(HostOutputs, AFullDiskKeepsTheOldFileUnderEveryNameAndSaysWhy)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path disk = folder / "disk", after = folder / "after", old = folder / "old";
+    std::filesystem::create_directory(disk);
+    std::vector<Writing> writings = commandsWriting();
+    const std::string clip = shellWord(soundClip());
+    writings[1].command = "thumbnails " + clip + " --count 20 --height 36 --out ";
+    writings.push_back({"thumbnails " + clip + " --out " + shellWord(folder / "strip.png") + " --cache ", ".v2cache"});
+    const std::vector<uint8_t>& oldBytes = oldContent();
+    writeFile(old, oldBytes);
+
+    // A full disk has no room beyond the old file's.
+    const std::string fill = "cat /dev/zero >" + shellWord(disk / "fill") + " 2>/dev/null\n";
+    for (const auto& [command, ending] : writings) {
+        SCOPED_TRACE(command);
+        const std::filesystem::path name = "out" + ending, other = "other name" + ending;
+        ASSERT_EQ(runHost(command + shellWord(folder / ("plain" + ending))).exitCode, 0);
+        const std::vector<uint8_t> plain = readFile(folder / ("plain" + ending));
+        // The old file takes one page of the disk, and the new one more.
+        ASSERT_GT(plain.size(), static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+        const struct {
+            bool isLinked;
+            bool isFull;
+        } cases[] = {{false, true}, {true, true}, {true, false}};
+        for (const auto [isLinked, isFull] : cases) {
+            SCOPED_TRACE(std::string(isLinked ? "with another name" : "alone") + (isFull ? ", full" : ", with room"));
+            std::filesystem::create_directory(after);
+            const auto [hasDisk, result] = onASmallDisk(
+                disk, "cp " + shellWord(old) + " " + shellWord(disk / name) + "\n" +
+                          (isLinked ? "ln " + shellWord(disk / name) + " " + shellWord(disk / other) + "\n" : "") +
+                          (isFull ? fill : "") + hostCommand() + " " + command + shellWord(disk / name) +
+                          "\ncode=$?\nrm -f " + shellWord(disk / "fill") + "\ncp -a " + shellWord(disk) + "/. " +
+                          shellWord(after) + "\nexit $code\n");
+            if (!hasDisk && geteuid() != 0)
+                GTEST_SKIP() << "cannot make a small disk without root: " << result.errors;
+            ASSERT_TRUE(hasDisk) << result.errors;
+            std::map<std::string, std::filesystem::file_type> names{{name, std::filesystem::file_type::regular}};
+            if (isLinked)
+                names[other] = std::filesystem::file_type::regular;
+            EXPECT_EQ(entriesOf(after), names);
+            if (isFull) {
+                EXPECT_EQ(result.exitCode, 1);
+                EXPECT_TRUE(
+                    result.errors.ends_with(": cannot write " + (disk / name).string() + ": no space left on device\n"))
+                    << result.errors;
+                EXPECT_TRUE(readFile(after / name) == oldBytes);
+            } else {
+                EXPECT_EQ(result.exitCode, 0) << result.errors;
+                const std::vector<uint8_t> written = readFile(after / name);
+                // An export differs only in its times of making.
+                EXPECT_TRUE(command.starts_with("export") ? written.size() == plain.size() : written == plain);
+            }
+            if (isLinked) {
+                EXPECT_TRUE(readFile(after / other) == readFile(after / name));
+                EXPECT_TRUE(std::filesystem::equivalent(after / name, after / other));
+            }
+            std::filesystem::remove_all(after);
+        }
+    }
+}
+
+TEST(HostOutputs, StillSaysHowManyPicturesItWroteBeforeTheDiskWasFull)
+{
+    const TemporaryDirectory folder;
+    const std::filesystem::path disk = folder / "disk", after = folder / "after";
+    std::filesystem::create_directories(disk);
+    // Room for a few pictures of the ten.
+    const auto [hasDisk, result] =
+        onASmallDisk(disk, "cat /dev/zero >" + shellWord(disk / "fill") + " 2>/dev/null\ntruncate -s -12288 " +
+                               shellWord(disk / "fill") + "\n" + hostCommand() + " still " + shellWord(soundClip()) +
+                               " --frame 0,1,2,3,4,5,6,7,8,9 --out " + shellWord(disk / "st") + "\ncode=$?\ncp -a " +
+                               shellWord(disk / "st") + " " + shellWord(after) + "\nexit $code\n");
+    if (!hasDisk && geteuid() != 0)
+        GTEST_SKIP() << "cannot make a small disk without root: " << result.errors;
+    ASSERT_TRUE(hasDisk) << result.errors;
+    EXPECT_EQ(result.exitCode, 1);
+    const size_t written = entriesOf(after).size();
+    EXPECT_GT(written, 0U);
+    EXPECT_LT(written, 10U);
+    const std::string first = disk / "st" / ("000" + std::to_string(written) + ".png");
+    EXPECT_TRUE(result.errors.ends_with(": cannot write " + first + ": no space left on device; wrote " +
+                                        std::to_string(written) + " of 10 pictures to " + (disk / "st").string() +
+                                        "\n"))
+        << result.errors;
 }
 
 TEST(HostOutputs, ALinkIsFollowedAndStays)
@@ -376,6 +517,13 @@ TEST_F(HostOutputsAsAUser, WhatTheUserMayNotWriteIsKeptAndTheLineSaysWhy)
     cases.emplace_back("thumbnails " + clip + " --out " + shellWord(folder / "missing folder/strip.png") + " --cache " +
                            shellWord(folder / "new.v2cache"),
                        "missing folder/strip.png: no such folder");
+    // The folder of stills that cannot be made, and the count of those written.
+    for (const auto& [name, reason] :
+         {std::pair("read-only folder/st", "permission denied"), std::pair("a file/st", "not a folder")}) {
+        cases.emplace_back("still " + clip + " --frame 0,1 --out " + shellWord(folder / name),
+                           name + std::string("/0000.png: ") + reason + "; wrote 0 of 2 pictures to " +
+                               (folder / name).string());
+    }
 
     const auto before = everythingIn(folder.path());
     for (const auto& [arguments, says] : cases) {
@@ -397,55 +545,81 @@ TEST_F(HostOutputsAsAUser, AReplacedFileKeepsItsRightsAndItsOtherNames)
          ".v2cache"});
     for (const auto& [command, ending] : writings) {
         SCOPED_TRACE(command);
+        // What the command writes to a new file; an export differs only in its times of making.
+        const std::filesystem::path plain = folder / ("plain" + ending);
+        ASSERT_EQ(runShell(user.host() + " " + command + shellWord(plain)).exitCode, 0);
+        const std::vector<uint8_t> written = readFile(plain);
+        const auto isWritten = [&](const std::filesystem::path& path) {
+            const std::vector<uint8_t> bytes = readFile(path);
+            return command.starts_with("export") ? bytes.size() == written.size() : bytes == written;
+        };
+        const auto oldFile = [&](const std::filesystem::path& path, perms rights) {
+            writeFile(path, oldContent());
+            user.own(path, rights);
+        };
+
         for (const perms rights : {perms(0600), perms(0640), perms(0604)}) {
             const std::filesystem::path path = folder / ("kept" + ending);
-            writeFile(path, {});
-            user.own(path, rights);
+            oldFile(path, rights);
             const CommandResult result = runShell(user.host() + " " + command + shellWord(path));
             ASSERT_EQ(result.exitCode, 0) << result.errors;
             const FileState after = stateOf(path);
-            EXPECT_GT(after.bytes.size(), 0U);
+            EXPECT_TRUE(isWritten(path));
             EXPECT_EQ(after.mode, S_IFREG | static_cast<mode_t>(rights));
             EXPECT_EQ(std::pair(after.owner, after.group), std::pair(user.uid(), user.gid()));
         }
 
         // A file with two names is written through, and both see what was written.
         const std::filesystem::path linked = folder / ("linked" + ending), other = folder / ("other name" + ending);
-        writeFile(linked, {});
-        user.own(linked, perms(0640));
+        oldFile(linked, perms(0640));
         std::filesystem::create_hard_link(linked, other);
         const CommandResult throughLink = runShell(user.host() + " " + command + shellWord(linked));
         ASSERT_EQ(throughLink.exitCode, 0) << throughLink.errors;
         EXPECT_EQ(std::filesystem::hard_link_count(linked), 2U);
         EXPECT_TRUE(std::filesystem::equivalent(linked, other));
-        EXPECT_GT(std::filesystem::file_size(other), 0U);
+        EXPECT_TRUE(isWritten(linked));
+        EXPECT_TRUE(readFile(other) == readFile(linked));
         EXPECT_EQ(stateOf(linked).mode, S_IFREG | 0640U);
 
         // A file that the user may write, in a folder that the user may not, is written through.
         const std::filesystem::path closed = folder / "closed folder", inClosed = closed / ("file" + ending);
         std::filesystem::create_directory(closed);
-        writeFile(inClosed, {});
-        user.own(inClosed, perms(0600));
+        oldFile(inClosed, perms(0600));
         user.own(closed, perms(0555));
         const ino_t file = stateOf(inClosed).file;
         const CommandResult throughFolder = runShell(user.host() + " " + command + shellWord(inClosed));
         EXPECT_EQ(throughFolder.exitCode, 0) << throughFolder.errors;
         EXPECT_EQ(stateOf(inClosed).file, file);
-        EXPECT_GT(std::filesystem::file_size(inClosed), 0U);
+        EXPECT_TRUE(isWritten(inClosed));
         std::filesystem::permissions(closed, perms::owner_all);
         std::filesystem::remove_all(closed);
 
-        // Root replaces a file of another user's as that user's.
         if (user.isRoot()) {
+            // Root replaces a file of another user's as that user's.
             const std::filesystem::path theirs = folder / ("theirs" + ending);
-            writeFile(theirs, {});
-            user.own(theirs, perms(0600));
+            oldFile(theirs, perms(0600));
             const CommandResult result = runHost(command + shellWord(theirs));
             ASSERT_EQ(result.exitCode, 0) << result.errors;
             const FileState after = stateOf(theirs);
-            EXPECT_GT(after.bytes.size(), 0U);
+            EXPECT_TRUE(isWritten(theirs));
             EXPECT_EQ(after.mode, S_IFREG | 0600U);
             EXPECT_EQ(std::pair(after.owner, after.group), std::pair(user.uid(), user.gid()));
+
+            // A sticky folder keeps the user from replacing root's file, which the user may write: it is written
+            // through.
+            const std::filesystem::path sticky = folder / "sticky", shared = sticky / ("shared" + ending);
+            std::filesystem::create_directory(sticky);
+            std::filesystem::permissions(sticky, perms(01777));
+            writeFile(shared, oldContent());
+            std::filesystem::permissions(shared, perms(0666));
+            const FileState before = stateOf(shared);
+            const CommandResult intoSticky = runShell(user.host() + " " + command + shellWord(shared));
+            EXPECT_EQ(intoSticky.exitCode, 0) << intoSticky.errors;
+            const FileState now = stateOf(shared);
+            EXPECT_TRUE(isWritten(shared));
+            EXPECT_EQ(std::tuple(now.file, now.mode, now.owner), std::tuple(before.file, before.mode, before.owner));
+            EXPECT_EQ(entriesOf(sticky).size(), 1U);
+            std::filesystem::remove_all(sticky);
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             std::filesystem::remove(entry.path());
