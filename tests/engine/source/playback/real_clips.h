@@ -12,6 +12,9 @@ struct ClipCase {
     Test::NumberedClip clip;
     /// ffmpeg's name for the frames' format, if they must equal its own bit for bit.
     const char* exactFormat = nullptr;
+    /// Where a stream-copy cut of the clip starts, as ffmpeg's -ss: the row reads the cut, whose frames before the
+    /// first whole picture hold that picture, and checks the pictures against ffmpeg's decode of the cut.
+    const char* cutFrom = nullptr;
 
     friend void PrintTo(const ClipCase& row, std::ostream* out) { *out << row.name; }
 };

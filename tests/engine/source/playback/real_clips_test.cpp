@@ -2,6 +2,7 @@
 
 #include "tests/support/frame_pixels.h"
 #include "tests/support/opened_clip.h"
+#include "tests/support/shell.h"
 
 #include <algorithm>
 #include <numeric>
@@ -12,13 +13,40 @@ namespace {
 
 using namespace Test;
 
+/// How many frames ffmpeg decodes of a file, with those options before its input.
+int64_t framesDecodedByFfmpeg(const std::filesystem::path& path, const std::string& options = "")
+{
+    return std::stoll(outputOf("ffmpeg -v quiet " + options + " -i " + shellWord(path) +
+                               " -vsync passthrough -f framemd5 - | grep -vc '^#'"));
+}
+
+/// The file that a row reads, how many frames it has, and the first of them that decodes whole. ffmpeg leaves out
+/// the frames of a cut before its first whole picture unless it is told to show them all.
+struct RowFile {
+    std::filesystem::path path;
+    int64_t frames;
+    int64_t firstWhole = 0;
+};
+
+RowFile fileOf(const ClipCase& row)
+{
+    const auto path = makeClip(row.clip);
+    if (!row.cutFrom)
+        return {path, row.clip.frames};
+    const auto cut = makeClip("cut.mp4", std::string("-ss ") + row.cutFrom + " -i " + shellWord(path) + " -c copy");
+    const int64_t frames = framesDecodedByFfmpeg(cut, "-flags2 showall");
+    return {cut, frames, frames - framesDecodedByFfmpeg(cut)};
+}
+
 TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
 {
-    const auto& [name, description, exactFormat] = GetParam();
-    const auto path = makeClip(description);
+    const ClipCase& row = GetParam();
+    const auto [path, frameCount, firstWhole] = fileOf(row);
     std::optional<ReferenceFrames> reference;
-    if (exactFormat)
-        reference.emplace(path, exactFormat, description.frames);
+    if (row.exactFormat)
+        reference.emplace(path, row.exactFormat, frameCount - firstWhole);
+    // The number in the cut's first frame.
+    const int64_t firstNumber = row.clip.frames - frameCount;
 
     MediaServices services;
     OpenedClip clip(path);
@@ -26,12 +54,13 @@ TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
     const auto check = [&](const std::vector<int64_t>& indices) {
         const auto frames = decodeFrames(clip.stream, indices);
         for (size_t i = 0; i < indices.size(); ++i) {
-            ASSERT_EQ(frameNumberOf(frames[i].get()), indices[i]);
-            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[indices[i]]) << indices[i];
+            const int64_t shown = std::max(indices[i], firstWhole);
+            ASSERT_EQ(frameNumberOf(frames[i].get()), firstNumber + shown) << indices[i];
+            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[shown - firstWhole]) << indices[i];
         }
     };
 
-    std::vector<int64_t> forwards(description.frames);
+    std::vector<int64_t> forwards(frameCount);
     std::iota(forwards.begin(), forwards.end(), 0);
     const std::vector<int64_t> backwards(forwards.rbegin(), forwards.rend());
     std::vector<int64_t> shuffled = forwards;
@@ -42,7 +71,7 @@ TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
     }
     check(backwards);
     check(forwards);
-    EXPECT_EQ(clip.frame(description.frames), nullptr);
+    EXPECT_EQ(clip.frame(frameCount), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

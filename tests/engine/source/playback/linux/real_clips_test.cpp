@@ -92,6 +92,19 @@ const ClipCase kClips[] = {
     {"H264OpenEightB", {.codec = shortLastOpenGroup("bframes=8"), .frames = 60}, "nv12"},
     // Sync samples at P-pictures whose pictures are whole only 18 frames on.
     {"H264IntraRefresh", {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100}, "nv12"},
+    {"H264IntraRefreshWithB", {.codec = h264("intra-refresh=1:keyint=20:bframes=3"), .frames = 100}, "nv12"},
+    // Stream-copy cuts just after a recovery point. A recovery count covers frame numbers, which the B-pictures that
+    // are references take too; at this width x264 states 21 for groups of 50, and 21 for groups of 20.
+    {"H264IntraRefreshCut", {.codec = h264("intra-refresh=1:keyint=50:bframes=0"), .frames = 150}, "nv12", "2.2"},
+    {"H264IntraRefreshCutWithB", {.codec = h264("intra-refresh=1:keyint=50:bframes=3"), .frames = 150}, "nv12", "2.2"},
+    {"H264IntraRefreshCutLongRecovery",
+     {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100},
+     "nv12",
+     "0.9"},
+    {"H264IntraRefreshCutLongRecoveryWithB",
+     {.codec = h264("intra-refresh=1:keyint=20:bframes=3"), .frames = 100},
+     "nv12",
+     "0.9"},
 };
 INSTANTIATE_TEST_SUITE_P(Linux, RealClip, testing::ValuesIn(kClips), testing::PrintToStringParamName());
 
