@@ -100,11 +100,11 @@ void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeI
 
 /// A recovery point counts frame numbers, and each reference picture takes the next: the point is the reference that
 /// many on, whichever of the pictures between are B-pictures. Those that no picture refers to, B-pictures or not,
-/// share the number of the reference after them.
+/// share the number of the reference after them. libavcodec, the Linux build's decoder, shows nothing before it.
 WholeFrom FrameIndex::wholeFromReferences(IRecoveryPoints& points, int64_t syncSample, int64_t frames) const
 {
     // Each reference is a sample of its own, so a count beyond the samples left is never reached, and is not walked.
-    if (frames > sampleCount() - syncSample - 1)
+    if (frames >= sampleCount() - syncSample)
         return WholeFrom::never();
     int64_t counted = 0;
     for (int64_t index = syncSample + 1; index < sampleCount(); ++index) {

@@ -20,12 +20,13 @@ int64_t framesDecodedByFfmpeg(const std::filesystem::path& path, const std::stri
                                " -vsync passthrough -f framemd5 - | grep -vc '^#'"));
 }
 
-/// The file that a row reads, how many frames it has, and the first of them that decodes whole. ffmpeg leaves out
-/// the frames of a cut before its first whole picture unless it is told to show them all.
+/// The file that a row reads, how many frames it has, the number of the first in the clip, and how many of them ffmpeg
+/// leaves out: those of a cut before its first whole picture, unless it is told to show them all.
 struct RowFile {
     std::filesystem::path path;
     int64_t frames;
-    int64_t firstWhole = 0;
+    int64_t firstNumber = 0;
+    int64_t leftOutByFfmpeg = 0;
 };
 
 RowFile fileOf(const ClipCase& row)
@@ -35,32 +36,35 @@ RowFile fileOf(const ClipCase& row)
         return {path, row.clip.frames};
     const auto cut = makeClip("cut.mp4", std::string("-ss ") + row.cutFrom + " -i " + shellWord(path) + " -c copy");
     const int64_t frames = framesDecodedByFfmpeg(cut, "-flags2 showall");
-    return {cut, frames, frames - framesDecodedByFfmpeg(cut)};
+    return {cut, frames, row.clip.frames - frames, frames - framesDecodedByFfmpeg(cut)};
 }
 
 TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
 {
     const ClipCase& row = GetParam();
-    const auto [path, frameCount, firstWhole] = fileOf(row);
+    const RowFile file = fileOf(row);
     std::optional<ReferenceFrames> reference;
     if (row.exactFormat)
-        reference.emplace(path, row.exactFormat, frameCount - firstWhole);
-    // The number in the cut's first frame.
-    const int64_t firstNumber = row.clip.frames - frameCount;
+        reference.emplace(makeClip(row.clip), row.exactFormat, row.clip.frames);
 
     MediaServices services;
-    OpenedClip clip(path);
+    OpenedClip clip(file.path);
     ASSERT_TRUE(clip.isOpen);
+    // A cut holds its first whole picture in the place of the frames before it; that picture comes no later than
+    // ffmpeg's first, and from it on every frame is the clip's own.
+    const int64_t firstWhole = frameNumberOf(clip.frame(0).get()) - file.firstNumber;
+    ASSERT_GE(firstWhole, 0);
+    ASSERT_LE(firstWhole, file.leftOutByFfmpeg);
     const auto check = [&](const std::vector<int64_t>& indices) {
         const auto frames = decodeFrames(clip.stream, indices);
         for (size_t i = 0; i < indices.size(); ++i) {
-            const int64_t shown = std::max(indices[i], firstWhole);
-            ASSERT_EQ(frameNumberOf(frames[i].get()), firstNumber + shown) << indices[i];
-            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[shown - firstWhole]) << indices[i];
+            const int64_t shown = file.firstNumber + std::max(indices[i], firstWhole);
+            ASSERT_EQ(frameNumberOf(frames[i].get()), shown) << indices[i];
+            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[shown]) << indices[i];
         }
     };
 
-    std::vector<int64_t> forwards(frameCount);
+    std::vector<int64_t> forwards(file.frames);
     std::iota(forwards.begin(), forwards.end(), 0);
     const std::vector<int64_t> backwards(forwards.rbegin(), forwards.rend());
     std::vector<int64_t> shuffled = forwards;
@@ -71,7 +75,7 @@ TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
     }
     check(backwards);
     check(forwards);
-    EXPECT_EQ(clip.frame(frameCount), nullptr);
+    EXPECT_EQ(clip.frame(file.frames), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
