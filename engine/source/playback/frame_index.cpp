@@ -9,6 +9,9 @@
 
 namespace Tollerwyn::Video {
 
+// Read on every plan, so no lock may hide behind it.
+static_assert(std::atomic<WholeFrom>::is_always_lock_free);
+
 IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttributes& info, int64_t frameCount)
 {
     const ReaderLock lock(reader);
