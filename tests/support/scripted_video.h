@@ -56,6 +56,11 @@ public:
     int64_t decodeIndexOf(int64_t frameIndex) override;
     std::unique_ptr<Video::SampleFetcher> openFetcher() override;
     int64_t recoveryFrames(int64_t index) override;
+    /// As the decoder counts a recovery: B-pictures are not.
+    bool isReference(int64_t index) override
+    {
+        return pictures.at(index).type != 'B' && pictures.at(index).type != 'b';
+    }
 
 private:
     void* findInterface(const Uid& id) override;

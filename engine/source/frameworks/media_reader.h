@@ -49,6 +49,9 @@ struct IRecoveryPoints : IUnknown {
     /// For a sync sample: how many frame numbers later the pictures are whole; 0 for one that is whole itself, or
     /// whose stream does not say; kUnreadable. Reads the head of the sample, under the reader's lock.
     virtual int64_t recoveryFrames(int64_t index) = 0;
+    /// Whether the picture of a sample is one that others may refer to, and so takes a frame number of its own; true
+    /// if that cannot be told. Reads the head of the sample, under the reader's lock.
+    virtual bool isReference(int64_t index) = 0;
 };
 
 /// The packets of a sound track, read in order from a position.

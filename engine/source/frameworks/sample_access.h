@@ -3,6 +3,8 @@
 #include "engine/source/frameworks/media_reader.h"
 #include "engine/source/frameworks/video_decoder.h"
 
+#include <cstdint>
+
 // How a decode task gets from a frame's number to the samples that it must feed. Samples and frames that an operation
 // answers are owned, or null.
 
@@ -12,6 +14,8 @@ namespace Tollerwyn::Video {
 inline constexpr int64_t kNoFrame = -1;
 /// The presentation time that lookups answer when it is not known.
 inline constexpr int64_t kUnknownTime = -1;
+/// The presentation time from which a run's pictures are whole, if none of them is.
+inline constexpr int64_t kNeverWhole = INT64_MAX;
 
 /// One task's walk over a stream. It answers ISyncFrameCursor or IGopFrameCursor.
 struct IFrameCursor : IUnknown {
@@ -39,9 +43,9 @@ struct IGopFrameCursor : IFrameCursor {
     /// Moves the run's start to the group before.
     virtual bool stepBack() = 0;
     virtual IMediaSample* next() = 0;
-    /// The presentation time from which the run's pictures are what a decode from the stream's start gives, or
-    /// kUnknownTime if they all are: a run that starts at a recovery point shows nothing whole before the recovery is
-    /// complete.
+    /// The presentation time from which the run's pictures are what a decode from the stream's start gives;
+    /// kUnknownTime if they all are, kNeverWhole if none is: a run that starts at a recovery point shows nothing whole
+    /// before the recovery is complete.
     virtual int64_t firstWholeTime() = 0;
 };
 
@@ -52,7 +56,8 @@ struct IVideoSampleAccess : IUnknown {
     virtual Result createCursor(IFrameCursor** cursor) = 0;
     virtual Result getDecoder(IVideoDecoder** decoder) = 0;
     /// Of the picture of the frame with that number in display order, as the decoder gives it; kUnknownTime when it is
-    /// not known.
+    /// not known. A frame that holds the stream's first whole picture answers that picture's time, which may be known
+    /// only once the first cursor has been made.
     virtual int64_t presentationTimeOf(int64_t frameIndex) = 0;
     /// Of the frame itself. A frame that holds a later one's picture, before the stream's first, has a time of its own.
     virtual int64_t shownTimeOf(int64_t frameIndex) = 0;

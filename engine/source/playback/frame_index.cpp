@@ -9,6 +9,9 @@
 
 namespace Tollerwyn::Video {
 
+// Read on every plan, so no lock may hide behind it.
+static_assert(std::atomic<WholeFrom>::is_always_lock_free);
+
 IPtr<FrameIndex> FrameIndex::getOrBuild(IVideoStreamReader& reader, IMediaAttributes& info, int64_t frameCount)
 {
     const ReaderLock lock(reader);
@@ -27,14 +30,7 @@ FrameIndex::FrameIndex(IVideoStreamReader& reader, const ShownSamples& shown) : 
 {
     readSamples(reader, shown.sampleCount);
     mayHaveRecoveryPoints_ = hasNonSync() && timesKnown_ && query<IRecoveryPoints>(&reader);
-    recoveredFrom_ = std::vector<std::atomic<int64_t>>(mayHaveRecoveryPoints_ ? syncSamples_.size() : 0);
-    for (std::atomic<int64_t>& from : recoveredFrom_)
-        from.store(kNotRead, std::memory_order_relaxed);
-    if (mayHaveRecoveryPoints_) {
-        countedBefore_.resize(samples_.size() + 1);
-        for (size_t index = 0; index < samples_.size(); ++index)
-            countedBefore_[index + 1] = countedBefore_[index] + !samples_[index].isReordered;
-    }
+    statedWholeFrom_ = std::vector<std::atomic<WholeFrom>>(mayHaveRecoveryPoints_ ? syncSamples_.size() : 0);
     displayOrder_.resize(samples_.size());
     std::iota(displayOrder_.begin(), displayOrder_.end(), int64_t{0});
     if (!timesKnown_)
@@ -77,19 +73,19 @@ void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeI
     const auto points = query<IRecoveryPoints>(&reader);
     std::optional<ReaderLock> lock;
     const auto learn = [&](size_t sync) {
-        if (recoveredFrom(sync) != kNotRead)
+        if (statedWholeFrom(sync).isRead())
             return;
         if (!lock)
             lock.emplace(reader);
         const int64_t frames = points->recoveryFrames(syncSamples_[sync]);
-        const int64_t from = frames == 0 ? kWholePicture
-                             : frames == IRecoveryPoints::kUnreadable
-                                 ? sampleCount()
-                                 : firstWholeSampleAfter(syncSamples_[sync], frames);
-        recoveredFrom_[sync].store(from, std::memory_order_relaxed);
+        const WholeFrom from = frames == 0 ? WholeFrom::atOnce()
+                               : frames == IRecoveryPoints::kUnreadable
+                                   ? WholeFrom::never()
+                                   : wholeFromReferences(*points, syncSamples_[sync], frames);
+        statedWholeFrom_[sync].store(from, std::memory_order_relaxed);
     };
     learn(0);
-    // Whether a decode from a recovery point after the first is exact depends on the point after it, so that one is
+    // Whether a decode from a recovery point after the first is whole depends on the point after it, so that one is
     // known first.
     const auto after = static_cast<size_t>(std::ranges::upper_bound(syncSamples_, decodeIndex) - syncSamples_.begin());
     if (after > 1 && after < syncSamples_.size())
@@ -97,7 +93,7 @@ void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeI
     for (size_t sync = after, lookedAt = 0; sync-- > 0 && lookedAt < kMostLookedBack; ++lookedAt) {
         learn(sync);
         // The sample may lead its group, and then its range begins a group earlier.
-        if (isExactAt(decodeIndex, syncSamples_[sync])) {
+        if (isWholeAt(decodeIndex, syncSamples_[sync])) {
             if (sync > 0)
                 learn(sync - 1);
             break;
@@ -105,28 +101,36 @@ void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeI
     }
 }
 
-/// A recovery point counts frame numbers, which only reference pictures take. Counting only the pictures that are not
-/// shown before an earlier one is exact without B-pictures, and otherwise errs towards later.
-int64_t FrameIndex::firstWholeSampleAfter(int64_t syncSample, int64_t frames) const
+/// A recovery point counts frame numbers, and each reference picture takes the next: the point is the reference that
+/// many on, whichever of the pictures between are B-pictures. Those that no picture refers to, B-pictures or not,
+/// share the number of the reference after them. libavcodec, the Linux build's decoder, shows nothing before it.
+WholeFrom FrameIndex::wholeFromReferences(IRecoveryPoints& points, int64_t syncSample, int64_t frames) const
 {
-    const int64_t wanted = countedBefore_[syncSample + 1] + frames;
-    if (wanted > countedBefore_.back())
-        return sampleCount();
-    return std::ranges::lower_bound(countedBefore_, wanted) - countedBefore_.begin() - 1;
+    // Each reference is a sample of its own, so a count beyond the samples left is never reached, and is not walked.
+    if (frames >= sampleCount() - syncSample)
+        return WholeFrom::never();
+    int64_t counted = 0;
+    for (int64_t index = syncSample + 1; index < sampleCount(); ++index) {
+        if (points.isReference(index) && ++counted == frames)
+            return WholeFrom::atSample(index);
+    }
+    return WholeFrom::never();
 }
 
-int64_t FrameIndex::exactFrom(size_t sync) const
+WholeFrom FrameIndex::trustedWholeFrom(size_t sync) const
 {
     // Measured on intra-refresh streams, a decode that starts at a recovery point may carry damage into what it
     // claims is whole, until the refresh after it has passed too. The first one has nothing before it to start from,
     // and one that comes last, or before a whole picture, nothing after it to vouch for it.
-    const int64_t from = recoveredFrom(sync);
-    if (from < 0 || sync == 0)
+    const WholeFrom from = statedWholeFrom(sync);
+    if (!from.sample() || sync == 0)
         return from;
-    const int64_t next = sync + 1 < syncSamples_.size() ? recoveredFrom(sync + 1) : sampleCount();
-    if (next == kNotRead)
+    const WholeFrom next = sync + 1 < syncSamples_.size() ? statedWholeFrom(sync + 1) : WholeFrom::never();
+    if (!next.isRead())
         return from;
-    return next == kWholePicture ? sampleCount() : std::max(from, next);
+    if (!next.sample())
+        return WholeFrom::never();
+    return WholeFrom::atSample(std::max(*from.sample(), *next.sample()));
 }
 
 int64_t FrameIndex::shownSampleOf(int64_t frameIndex) const
@@ -137,10 +141,11 @@ int64_t FrameIndex::shownSampleOf(int64_t frameIndex) const
 
 int64_t FrameIndex::standInFor(int64_t frameIndex) const
 {
-    if (recoveredFrom_.empty() || recoveredFrom(0) < 0 || recoveredFrom(0) >= sampleCount())
+    const std::optional<int64_t> firstWhole = statedWholeFrom_.empty() ? std::nullopt : statedWholeFrom(0).sample();
+    if (!firstWhole)
         return frameIndex;
     // The frames before the stream's first whole picture, though they have no sample of their own that decodes whole.
-    const int64_t wholeTime = samples_[recoveredFrom(0)].presentationTime;
+    const int64_t wholeTime = samples_[*firstWhole].presentationTime;
     const auto whole = std::ranges::lower_bound(displayOrder_, wholeTime, {},
                                                 [this](int64_t index) { return samples_[index].presentationTime; });
     if (whole == displayOrder_.end())
@@ -185,29 +190,29 @@ DecodeRange FrameIndex::decodeRange(int64_t decodeIndex) const
     DecodeRange range{syncsBefore > 0 ? nextSync[-1] : 0, nextSync != syncSamples_.end() ? *nextSync : sampleCount()};
     if (syncsBefore > 1 && leads(decodeIndex, range.first))
         range.first = nextSync[-2];
-    // A recovery point whose pictures are not yet exact here needs the one before, which may be another.
+    // A recovery point whose pictures are not yet whole here needs the one before, which may be another.
     auto sync = std::ranges::lower_bound(syncSamples_, range.first);
     for (size_t lookedAt = 0; lookedAt < kMostLookedBack && sync != syncSamples_.begin() &&
-                              sync != syncSamples_.end() && !isExactAt(decodeIndex, *sync);
+                              sync != syncSamples_.end() && !isWholeAt(decodeIndex, *sync);
          ++lookedAt, --sync)
         range.first = sync[-1];
     return range;
 }
 
-int64_t FrameIndex::exactTimeFrom(int64_t syncSample) const
+int64_t FrameIndex::firstWholeTime(int64_t syncSample) const
 {
     const auto sync = std::ranges::lower_bound(syncSamples_, syncSample);
-    if (recoveredFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
+    if (statedWholeFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
         return kUnknownTime;
-    const int64_t from = exactFrom(sync - syncSamples_.begin());
-    if (from < 0)
+    const WholeFrom from = trustedWholeFrom(sync - syncSamples_.begin());
+    if (from.isAtOnce())
         return kUnknownTime;
-    return from < sampleCount() ? samples_[from].presentationTime : INT64_MAX;
+    return from.sample() ? samples_[*from.sample()].presentationTime : kNeverWhole;
 }
 
-bool FrameIndex::isExactAt(int64_t decodeIndex, int64_t syncSample) const
+bool FrameIndex::isWholeAt(int64_t decodeIndex, int64_t syncSample) const
 {
-    const int64_t time = exactTimeFrom(syncSample);
+    const int64_t time = firstWholeTime(syncSample);
     return time == kUnknownTime || (decodeIndex < sampleCount() && samples_[decodeIndex].presentationTime >= time);
 }
 

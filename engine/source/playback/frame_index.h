@@ -4,11 +4,45 @@
 #include "engine/source/frameworks/sample_access_base.h"
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace Tollerwyn::Video {
 
-/// The order and the groups of a stream's samples. It never changes once it is built.
+/// Where a decode that starts at a sync sample begins to give what a decode from the start of the stream gives.
+class WholeFrom {
+public:
+    constexpr WholeFrom() = default;
+    /// Its recovery point has not been read: it counts as a whole picture meanwhile. A new one says so.
+    static constexpr WholeFrom notRead() { return {}; }
+    /// From the sync sample's own picture on.
+    static constexpr WholeFrom atOnce() { return WholeFrom(kAtOnce); }
+    /// From the picture of that sample, a decode index, on in display order.
+    static constexpr WholeFrom atSample(int64_t decodeIndex) { return WholeFrom(decodeIndex); }
+    /// Nowhere in this stream.
+    static constexpr WholeFrom never() { return WholeFrom(kNever); }
+
+    bool isRead() const { return value_ != kNotRead; }
+    /// Its first picture is whole, or counts as whole because its recovery point is not read.
+    bool isAtOnce() const { return value_ == kNotRead || value_ == kAtOnce; }
+    bool isNever() const { return value_ == kNever; }
+    /// The sample, for one that is neither whole at once nor never.
+    std::optional<int64_t> sample() const { return value_ >= 0 ? std::optional(value_) : std::nullopt; }
+
+    friend bool operator==(WholeFrom, WholeFrom) = default;
+
+private:
+    static constexpr int64_t kNotRead = -3;
+    static constexpr int64_t kAtOnce = -2;
+    static constexpr int64_t kNever = -1;
+
+    explicit constexpr WholeFrom(int64_t value) : value_(value) {}
+
+    int64_t value_ = kNotRead;
+};
+
+/// The order and the groups of a stream's samples. The order never changes once it is built; what is known of the
+/// recovery points grows as they are read.
 ///
 /// A frame index counts in display order and a decode index in the reader's order; times are the stream's own. Where
 /// the stream's media info says that only some samples are shown, the others are decoded only for the shown ones'
@@ -32,15 +66,18 @@ public:
     bool hasNonSync() const { return syncSamples_.size() != samples_.size(); }
 
     /// Reads the recovery points that a decode of that sample needs to know, and the first sync sample's, unless they
-    /// are known. It takes the reader's lock, so it must not be called under a lock that is taken inside that one.
+    /// are known; and of each, the samples after it up to where it is whole. It takes the reader's lock, so it must
+    /// not be called under a lock that is taken inside that one.
     void learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeIndex);
 
     /// They answer kNoFrame and kUnknownTime if there is no such frame; the time also if the stream has none. A frame
     /// that no decode shows whole, as before the first recovery of a stream that starts at a recovery point, holds the
-    /// first whole picture: these give that picture's sample and time.
+    /// first whole picture: these give that picture's sample and time. So until the first sync sample's recovery
+    /// point is read, they may answer for such a frame its own sample and time, and after it another.
     int64_t decodeIndexOf(int64_t frameIndex) const;
     int64_t presentationTimeOf(int64_t frameIndex) const;
-    /// The frame's own time: a frame held before the first shown sample comes a frame's time before the next.
+    /// The frame's own time: a frame held before the first shown sample comes a frame's time before the next. It
+    /// does not change with what is read.
     int64_t shownTimeOf(int64_t frameIndex) const;
 
     /// What must be decoded to get a sample that exists: its group, and the one before if the sample leads it, or as
@@ -49,12 +86,12 @@ public:
     /// Whether the sample follows that sync sample in the stream, is shown before it, and so refers to the group
     /// before; a decode that starts at the sync sample cannot have it. The first group's have nothing better.
     bool leads(int64_t decodeIndex, int64_t syncSample) const;
-    /// The presentation time from which a decode that starts at that sync sample gives what a decode from the start
-    /// of the stream gives, if the sample is a known recovery point; INT64_MAX if not in this stream; kUnknownTime
-    /// if it is a whole picture.
-    int64_t exactTimeFrom(int64_t syncSample) const;
-    /// Whether the picture of a sample after that sync sample is exact in a decode that starts there.
-    bool isExactAt(int64_t decodeIndex, int64_t syncSample) const;
+    /// The presentation time from which a decode that starts at that sync sample is trusted to give what a decode from
+    /// the start of the stream gives: kUnknownTime if from its first picture, which includes a sample that is not a
+    /// sync sample and a recovery point that is not read; kNeverWhole if nowhere in this stream.
+    int64_t firstWholeTime(int64_t syncSample) const;
+    /// Whether the picture of a sample after that sync sample is whole, as firstWholeTime says.
+    bool isWholeAt(int64_t decodeIndex, int64_t syncSample) const;
     /// Whether the frame at `targetTime` is sure to decode without that sample.
     bool canSkip(int64_t decodeIndex, int64_t targetTime) const;
 
@@ -65,19 +102,15 @@ private:
     };
 
     void* findInterface(const Uid& id) override { return id == iid ? this : Implements::findInterface(id); }
-    /// What is known of a sync sample's recovery.
-    enum Recovery : int64_t {
-        kNotRead = -3,
-        kWholePicture = -2,
-    };
 
     void readSamples(IVideoStreamReader& reader, int64_t sampleCount);
-    /// The first sample from which a decode that starts at the sync sample with that position shows whole pictures;
-    /// sampleCount() if none; or a Recovery.
-    int64_t recoveredFrom(size_t sync) const { return recoveredFrom_[sync].load(std::memory_order_relaxed); }
-    int64_t firstWholeSampleAfter(int64_t syncSample, int64_t frames) const;
-    /// The first sample from which a decode that starts there is exact, or a Recovery.
-    int64_t exactFrom(size_t sync) const;
+    /// What the recovery point of the sync sample with that position states, as far as it is read.
+    WholeFrom statedWholeFrom(size_t sync) const { return statedWholeFrom_[sync].load(std::memory_order_relaxed); }
+    /// Where the recovery point of that sync sample, `frames` frame numbers on, is whole. Reads which of the samples
+    /// after it are references, under the reader's lock.
+    WholeFrom wholeFromReferences(IRecoveryPoints& points, int64_t syncSample, int64_t frames) const;
+    /// Where a decode that starts at the sync sample with that position is trusted to be whole.
+    WholeFrom trustedWholeFrom(size_t sync) const;
     /// The decode index of a frame that exists.
     int64_t shownSampleOf(int64_t frameIndex) const;
     /// The frame whose picture that frame shows.
@@ -88,12 +121,9 @@ private:
     int64_t heldFrames_ = 0;
     bool hidesSamples_ = false;        ///< Not every sample is shown.
     std::vector<int64_t> syncSamples_; ///< Ascending.
-    /// Per sync sample: recoveredFrom(). Threads that learn the same one write the same value.
-    std::vector<std::atomic<int64_t>> recoveredFrom_;
+    /// Per sync sample. Threads that learn the same one write the same value.
+    std::vector<std::atomic<WholeFrom>> statedWholeFrom_;
     bool mayHaveRecoveryPoints_ = false;
-    /// In decode order, how many of the samples before each are not shown before an earlier-decoded one, and last of
-    /// all samples: a recovery point counts the frames that follow it so. Empty if the stream can state none.
-    std::vector<int64_t> countedBefore_;
     bool timesKnown_ = false;
     /// Some sample is shown before two that are decoded earlier, as when B-pictures refer to one another.
     bool reordersDeeply_ = false;

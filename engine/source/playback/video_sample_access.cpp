@@ -59,7 +59,7 @@ SampleAccessBase::Plan VideoSampleAccess::plan(const Run& run, int64_t frameInde
     // A sample that was fed already may still be in the decoder, if its frame is shown after the last one asked for.
     const bool isOnItsWay = index >= run.position || index_->presentationTimeOf(frameIndex) > run.targetTime;
     if (run.isActive() && index <= run.end && isOnItsWay && run.goesOnCheaperThan(ownRun) &&
-        !index_->leads(index, run.origin) && index_->isExactAt(index, run.origin))
+        !index_->leads(index, run.origin) && index_->isWholeAt(index, run.origin))
         return {index + kLookahead};
     return {index + kLookahead, ownRun};
 }

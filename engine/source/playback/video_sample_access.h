@@ -33,7 +33,7 @@ private:
     }
     std::unique_ptr<SampleFetcher> openFetcher() override;
     Plan plan(const Run& run, int64_t frameIndex, int64_t followingFrameIndex) const override;
-    int64_t firstWholeTime(const Run& run) const override { return index_->exactTimeFrom(run.origin); }
+    int64_t firstWholeTime(const Run& run) const override { return index_->firstWholeTime(run.origin); }
     void learnAbout(int64_t decodeIndex) override { index_->learnRecoveryPoints(*reader_, decodeIndex); }
 
     const IPtr<IVideoStreamReader> reader_;

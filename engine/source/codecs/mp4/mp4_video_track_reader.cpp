@@ -21,34 +21,87 @@ IPtr<ISampleTiming> timingOf(const Mp4::Sample& sample, bool isSync)
                               static_cast<int64_t>(sample.decodeTime), sample.duration, isSync);
 }
 
-/// Whether the first picture unit of the sample is one that decoding can start at: an IDR picture of H.264, or an
-/// intra random access picture of HEVC. The units before it are parameter sets and messages.
-bool beginsWithIntraPicture(const Platform::InputFile& file, const Mp4::Sample& sample, uint8_t lengthSize, bool isHevc)
-{
-    constexpr size_t kMostUnits = 16;
-    constexpr uint8_t kAvcIdr = 5, kAvcLastPicture = 5, kHevcFirstIntra = 16, kHevcLastIntra = 23,
-                      kHevcLastPicture = 31;
-    const uint64_t end = sample.offset + sample.size;
-    uint64_t at = sample.offset;
-    for (size_t unit = 0; unit < kMostUnits && end - at > lengthSize; ++unit) {
-        std::array<uint8_t, 5> head{};
-        const auto bytes = std::span(head).first(size_t{lengthSize} + 1);
-        if (!file.read(at, bytes))
-            return false;
-        const uint64_t size = ByteReader(bytes.first(lengthSize)).number(lengthSize);
-        at += lengthSize;
-        if (size == 0 || size > end - at)
-            return false;
-        const uint8_t header = bytes[lengthSize];
-        const uint8_t type = isHevc ? (header >> 1) & 0x3F : header & 0x1F;
-        if (isHevc && type <= kHevcLastPicture)
-            return type >= kHevcFirstIntra && type <= kHevcLastIntra;
-        if (!isHevc && type >= 1 && type <= kAvcLastPicture)
-            return type == kAvcIdr;
-        at += size;
+/// How the one-byte start of a unit's header names its type, in the codecs whose samples are length-prefixed units.
+struct UnitTypes {
+    bool isHevc = false;
+
+    uint8_t typeOf(uint8_t header) const { return isHevc ? (header >> 1) & 0x3F : header & 0x1F; }
+    /// A slice of a coded picture.
+    bool isPicture(uint8_t header) const
+    {
+        constexpr uint8_t kAvcLastSlice = 5, kHevcLastSlice = 31;
+        const uint8_t type = typeOf(header);
+        return isHevc ? type <= kHevcLastSlice : type >= 1 && type <= kAvcLastSlice;
     }
-    return false;
+    /// A slice of a picture that decoding can start at: an IDR picture of H.264, an intra random access picture of
+    /// HEVC.
+    bool startsDecoding(uint8_t header) const
+    {
+        constexpr uint8_t kAvcIdr = 5, kHevcFirstIntra = 16, kHevcLastIntra = 23;
+        const uint8_t type = typeOf(header);
+        return isHevc ? type >= kHevcFirstIntra && type <= kHevcLastIntra : type == kAvcIdr;
+    }
+    /// Of H.264: the picture's slices are kept for others to refer to. HEVC says it otherwise; it counts as one.
+    bool isReference(uint8_t header) const
+    {
+        constexpr uint8_t kAvcReferenceBits = 0x60;
+        return isHevc || (header & kAvcReferenceBits) != 0;
+    }
+};
+
+/// The start of a sample up to its first slice: the whole units before it, as parameter sets and messages, and the
+/// first byte of that slice's header.
+struct SampleHead {
+    std::vector<ByteReader::Bytes> unitsBefore;
+    uint8_t sliceHeader = 0;
+};
+
+/// Walks the length-prefixed units of `head`, the start of a sample; none if it ends before the first slice begins.
+std::optional<SampleHead> walkToFirstSlice(ByteReader::Bytes head, size_t lengthSize, UnitTypes types)
+{
+    SampleHead walked;
+    ByteReader reader(head);
+    while (reader.rest().size() > lengthSize) {
+        const uint64_t size = reader.number(lengthSize);
+        if (size == 0)
+            continue;
+        if (const uint8_t header = reader.rest().front(); types.isPicture(header)) {
+            walked.sliceHeader = header;
+            return walked;
+        }
+        const ByteReader::Bytes unit = reader.bytes(size);
+        if (!reader.ok())
+            break;
+        walked.unitsBefore.push_back(unit);
+    }
+    return std::nullopt;
 }
+
+/// Reads the start of the sample into `bytes`, from `firstRead` bytes on and growing, until it walks to the first
+/// slice. None if the sample cannot be read, or has no slice.
+std::optional<SampleHead> readToFirstSlice(const Platform::InputFile& file, const Mp4::Sample& sample,
+                                           size_t lengthSize, UnitTypes types, uint64_t firstRead,
+                                           std::vector<uint8_t>& bytes)
+{
+    constexpr uint64_t kGrowth = 8;
+    if (!file.contains(sample.offset, sample.size))
+        return std::nullopt;
+    for (uint64_t size = std::min<uint64_t>(sample.size, firstRead);;
+         size = std::min<uint64_t>(sample.size, size * kGrowth)) {
+        bytes.resize(size);
+        if (!file.read(sample.offset, bytes))
+            return std::nullopt;
+        if (std::optional<SampleHead> head = walkToFirstSlice(bytes, lengthSize, types))
+            return head;
+        if (size == sample.size)
+            return std::nullopt;
+    }
+}
+
+// Most heads fit in the first read: a slice, or parameter sets and a message before it. A longer one, as after a long
+// message of user data, is read again at eight times the size.
+constexpr uint64_t kFirstHeadRead = 4096;
+constexpr uint64_t kFirstSliceRead = 64;
 
 /// The length of a unit's length field, from the codec's record; 0 for a codec that has none.
 uint8_t unitLengthSize(const Mp4::VideoDescription& description)
@@ -63,30 +116,6 @@ uint8_t unitLengthSize(const Mp4::VideoDescription& description)
     return 0;
 }
 
-/// The whole units that come before the first slice of a length-prefixed sample, and that slice's header byte last;
-/// empty if `head`, the start of the sample, ends before the first slice does begin.
-std::vector<ByteReader::Bytes> unitsBeforeFirstSlice(ByteReader::Bytes head, size_t lengthSize)
-{
-    constexpr uint8_t kNalTypeBits = 0x1F;
-    constexpr uint8_t kLastSliceType = 5;
-    std::vector<ByteReader::Bytes> units;
-    ByteReader reader(head);
-    while (reader.rest().size() > lengthSize) {
-        const uint64_t size = reader.number(lengthSize);
-        if (size == 0)
-            continue;
-        if (const uint8_t type = reader.rest().front() & kNalTypeBits; type >= 1 && type <= kLastSliceType) {
-            units.push_back(reader.rest().first(1));
-            return units;
-        }
-        const ByteReader::Bytes unit = reader.bytes(size);
-        if (!reader.ok())
-            break;
-        units.push_back(unit);
-    }
-    return {};
-}
-
 } // namespace
 
 Mp4VideoTrackReader::Mp4VideoTrackReader(std::shared_ptr<const Mp4::Movie> movie, const Mp4::VideoTrack& track)
@@ -98,8 +127,11 @@ Mp4VideoTrackReader::Mp4VideoTrackReader(std::shared_ptr<const Mp4::Movie> movie
     const auto first = samples_.sample(0);
     const uint8_t lengthSize = track.description ? unitLengthSize(*track.description) : 0;
     if (first && !first->isSync && lengthSize != 0) {
-        startsAtIntraPicture_ =
-            beginsWithIntraPicture(*movie_->file, *first, lengthSize, track.description->code == fourCc("hvc1"));
+        const UnitTypes types{.isHevc = track.description->code == fourCc("hvc1")};
+        std::vector<uint8_t> bytes;
+        const std::optional<SampleHead> head =
+            readToFirstSlice(*movie_->file, *first, lengthSize, types, kFirstHeadRead, bytes);
+        startsAtIntraPicture_ = head && types.startsDecoding(head->sliceHeader);
     }
 }
 
@@ -129,25 +161,26 @@ StreamSampleResult Mp4VideoTrackReader::readSample(int64_t index)
 
 int64_t Mp4VideoTrackReader::recoveryFrames(int64_t index)
 {
-    // Most heads fit; a longer one, as after a long message of user data, is read again at eight times the size.
-    constexpr uint32_t kFirstRead = 4096;
-    constexpr uint32_t kGrowth = 8;
     const FGuard guard(lock_);
     const auto sample = samples_.sample(index);
     if (!sample || nalLengthSize_ == 0)
         return 0;
-    if (!movie_->file->contains(sample->offset, sample->size))
-        return kUnreadable;
-    std::vector<uint8_t> head;
-    for (uint64_t size = std::min(sample->size, kFirstRead);; size = std::min<uint64_t>(sample->size, size * kGrowth)) {
-        head.resize(size);
-        if (!movie_->file->read(sample->offset, head))
-            return kUnreadable;
-        if (const std::vector<ByteReader::Bytes> units = unitsBeforeFirstSlice(head, nalLengthSize_); !units.empty())
-            return recoveryFrameCount(units).value_or(0);
-        if (size == sample->size)
-            return kUnreadable;
-    }
+    std::vector<uint8_t> bytes;
+    const std::optional<SampleHead> head =
+        readToFirstSlice(*movie_->file, *sample, nalLengthSize_, UnitTypes{}, kFirstHeadRead, bytes);
+    return head ? recoveryFrameCount(head->unitsBefore).value_or(0) : kUnreadable;
+}
+
+bool Mp4VideoTrackReader::isReference(int64_t index)
+{
+    const FGuard guard(lock_);
+    const auto sample = samples_.sample(index);
+    if (!sample || nalLengthSize_ == 0)
+        return true;
+    std::vector<uint8_t> bytes;
+    const std::optional<SampleHead> head =
+        readToFirstSlice(*movie_->file, *sample, nalLengthSize_, UnitTypes{}, kFirstSliceRead, bytes);
+    return !head || UnitTypes{}.isReference(head->sliceHeader);
 }
 
 void Mp4VideoTrackReader::lockReader(bool lock)

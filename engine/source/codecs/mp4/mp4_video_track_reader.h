@@ -19,6 +19,7 @@ public:
     void lockReader(bool lock) override;
     /// Reads the units before the sample's first slice, as H.264 states its recovery points there.
     int64_t recoveryFrames(int64_t index) override;
+    bool isReference(int64_t index) override;
 
 private:
     bool isSync(int64_t index, const Mp4::Sample& sample) const;

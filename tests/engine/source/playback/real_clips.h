@@ -12,10 +12,11 @@ struct ClipCase {
     Test::NumberedClip clip;
     /// ffmpeg's name for the frames' format, if they must equal its own bit for bit.
     const char* exactFormat = nullptr;
-    /// Makes the file that is read out of the clip, such as a part of it copied; none reads the clip itself.
+    /// Where a stream-copy cut of the clip starts, as ffmpeg's -ss: the row reads the cut, whose frames before the
+    /// first whole picture hold that picture, and checks the pictures against ffmpeg's decode of the cut.
+    const char* cutFrom = nullptr;
+    /// Makes the file that is read out of the clip with the same frames, such as one retimed; none reads the clip.
     std::filesystem::path (*remake)(const std::filesystem::path& clip) = nullptr;
-    int firstShown = 0;  ///< The clip's frame that the remade file shows first.
-    int shownFrames = 0; ///< The frames that the remade file shows; 0 for the clip's.
 
     friend void PrintTo(const ClipCase& row, std::ostream* out) { *out << row.name; }
 };

@@ -2,6 +2,7 @@
 
 #include "tests/support/frame_pixels.h"
 #include "tests/support/opened_clip.h"
+#include "tests/support/shell.h"
 
 #include <algorithm>
 #include <numeric>
@@ -12,27 +13,60 @@ namespace {
 
 using namespace Test;
 
+/// How many frames ffmpeg decodes of a file, with those options before its input.
+int64_t framesDecodedByFfmpeg(const std::filesystem::path& path, const std::string& options = "")
+{
+    return std::stoll(outputOf("ffmpeg -v quiet " + options + " -i " + shellWord(path) +
+                               " -vsync passthrough -f framemd5 - | grep -vc '^#'"));
+}
+
+/// The file that a row reads, how many frames it has, the number of the first in the clip, and how many of them ffmpeg
+/// leaves out: those of a cut before its first whole picture, unless it is told to show them all.
+struct RowFile {
+    std::filesystem::path path;
+    int64_t frames;
+    int64_t firstNumber = 0;
+    int64_t leftOutByFfmpeg = 0;
+};
+
+RowFile fileOf(const ClipCase& row)
+{
+    const auto path = makeClip(row.clip);
+    if (row.remake)
+        return {row.remake(path), row.clip.frames};
+    if (!row.cutFrom)
+        return {path, row.clip.frames};
+    const auto cut = makeClip("cut.mp4", std::string("-ss ") + row.cutFrom + " -i " + shellWord(path) + " -c copy");
+    const int64_t frames = framesDecodedByFfmpeg(cut, "-flags2 showall");
+    return {cut, frames, row.clip.frames - frames, frames - framesDecodedByFfmpeg(cut)};
+}
+
 TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
 {
     const ClipCase& row = GetParam();
-    const auto path = row.remake ? row.remake(makeClip(row.clip)) : makeClip(row.clip);
-    const int count = row.shownFrames != 0 ? row.shownFrames : row.clip.frames;
+    const RowFile file = fileOf(row);
     std::optional<ReferenceFrames> reference;
     if (row.exactFormat)
-        reference.emplace(path, row.exactFormat, count);
+        reference.emplace(makeClip(row.clip), row.exactFormat, row.clip.frames);
 
     MediaServices services;
-    OpenedClip clip(path);
+    OpenedClip clip(file.path);
     ASSERT_TRUE(clip.isOpen);
+    // A cut holds its first whole picture in the place of the frames before it; that picture comes no later than
+    // ffmpeg's first, and from it on every frame is the clip's own.
+    const int64_t firstWhole = frameNumberOf(clip.frame(0).get()) - file.firstNumber;
+    ASSERT_GE(firstWhole, 0);
+    ASSERT_LE(firstWhole, file.leftOutByFfmpeg);
     const auto check = [&](const std::vector<int64_t>& indices) {
         const auto frames = decodeFrames(clip.stream, indices);
         for (size_t i = 0; i < indices.size(); ++i) {
-            ASSERT_EQ(frameNumberOf(frames[i].get()), row.firstShown + indices[i]);
-            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[indices[i]]) << indices[i];
+            const int64_t shown = file.firstNumber + std::max(indices[i], firstWhole);
+            ASSERT_EQ(frameNumberOf(frames[i].get()), shown) << indices[i];
+            ASSERT_TRUE(!reference || pixelsOf(frames[i].get()) == (*reference)[shown]) << indices[i];
         }
     };
 
-    std::vector<int64_t> forwards(count);
+    std::vector<int64_t> forwards(file.frames);
     std::iota(forwards.begin(), forwards.end(), 0);
     const std::vector<int64_t> backwards(forwards.rbegin(), forwards.rend());
     std::vector<int64_t> shuffled = forwards;
@@ -43,7 +77,7 @@ TEST_P(RealClip, EveryFrameIsTheRightOneInAnyOrder)
     }
     check(backwards);
     check(forwards);
-    EXPECT_EQ(clip.frame(count), nullptr);
+    EXPECT_EQ(clip.frame(file.frames), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

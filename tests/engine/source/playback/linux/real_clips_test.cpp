@@ -44,14 +44,6 @@ std::string shortLastOpenGroup(const std::string& options)
     return h264("keyint=27:min-keyint=27:open-gop=1:" + options);
 }
 
-/// A part of the clip from that time on, copied as it was coded, as `ffmpeg -ss` cuts it.
-template <const char* kStart>
-std::filesystem::path streamCopyCut(const std::filesystem::path& clip)
-{
-    return makeClip("cut.mp4", std::string("-ss ") + kStart + " -i " + shellWord(clip) + " -c copy");
-}
-constexpr char kCutAtFrame33Of25[] = "1.32", kCutAtFrame33Of30[] = "1.1";
-
 /// The clip with its decode times bunched as slow-motion recordings have them: the samples of each group of four are
 /// decoded 9 ticks apart and the groups 12,000 ticks, as 30 frames a second in 90 kHz give four frames. Each picture is
 /// shown when it was, so the composition offsets reach about 15,000.
@@ -137,6 +129,19 @@ const ClipCase kClips[] = {
     {"H264OpenEightB", {.codec = shortLastOpenGroup("bframes=8"), .frames = 60}, "nv12"},
     // Sync samples at P-pictures whose pictures are whole only 18 frames on.
     {"H264IntraRefresh", {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100}, "nv12"},
+    {"H264IntraRefreshWithB", {.codec = h264("intra-refresh=1:keyint=20:bframes=3"), .frames = 100}, "nv12"},
+    // Stream-copy cuts just after a recovery point. A recovery count covers frame numbers, which the B-pictures that
+    // are references take too; at this width x264 states 21 for groups of 50, and 21 for groups of 20.
+    {"H264IntraRefreshCut", {.codec = h264("intra-refresh=1:keyint=50:bframes=0"), .frames = 150}, "nv12", "2.2"},
+    {"H264IntraRefreshCutWithB", {.codec = h264("intra-refresh=1:keyint=50:bframes=3"), .frames = 150}, "nv12", "2.2"},
+    {"H264IntraRefreshCutLongRecovery",
+     {.codec = h264("intra-refresh=1:keyint=20:bframes=0"), .frames = 100},
+     "nv12",
+     "0.9"},
+    {"H264IntraRefreshCutLongRecoveryWithB",
+     {.codec = h264("intra-refresh=1:keyint=20:bframes=3"), .frames = 100},
+     "nv12",
+     "0.9"},
     // Valid shapes of timing that a repair of damaged timing could take for damage.
     {"H264PausedWithBFrames", kPausedWithBFrames, "nv12"},
     // ffmpeg's rounding of such times can put two frames on one tick, and it writes both there; here frame 45 is.
@@ -157,6 +162,7 @@ const ClipCase kClips[] = {
       .frames = 48,
       .rate = "30"},
      "nv12",
+     nullptr,
      bunchedDecodeTimes},
     {"H264SixteenBPyramid", {.codec = h264("keyint=40:bframes=16:b-pyramid=normal"), .frames = 60}, "nv12"},
     {"H264OnePerSecondIn600",
@@ -165,8 +171,8 @@ const ClipCase kClips[] = {
     {"H264OnePerSecondIn90000",
      {.codec = h264("keyint=6:bframes=3") + " -video_track_timescale 90000", .frames = 12, .rate = "1"},
      "nv12"},
-    {"H264StreamCopyCut", kClosedGroups, "nv12", streamCopyCut<kCutAtFrame33Of25>, 33, 27},
-    {"H264PausedStreamCopyCut", kPausedWithBFrames, "nv12", streamCopyCut<kCutAtFrame33Of30>, 33, 27},
+    {"H264StreamCopyCut", kClosedGroups, "nv12", "1.32"},
+    {"H264PausedStreamCopyCut", kPausedWithBFrames, "nv12", "1.1"},
     {"HevcEightB",
      {.codec = "-c:v libx265 -preset ultrafast -pix_fmt yuv420p -tag:v hvc1 -x265-params "
                "log-level=0:keyint=24:bframes=8:b-adapt=0:rc-lookahead=16:scenecut=0",
