@@ -40,8 +40,8 @@ struct PreloadTask {
 };
 
 /// Hears of each task once when it is queued and once when it ends, or is stopped; the task lives at least from the one
-/// call to the other. The calls come on any thread, with locks of the preload held; that it finished or was dropped
-/// comes outside the lock of the thread that runs the tasks, so that what the observer does then may come back to it.
+/// call to the other. The calls come on any thread, and with locks of the preload held, but for the end of a task that
+/// was not stopped: that comes on the preload's own thread, which holds none, so the observer may call back then.
 struct IPreloadObserver {
     virtual void requestQueued(const PreloadTask& task) = 0;
     /// Its frames have been committed.

@@ -30,86 +30,65 @@ PreloadWorker::PreloadWorker(Runner runner, IPreloadObserver& observer, IFramePr
 
 PreloadWorker::~PreloadWorker()
 {
-    Dropped dropped;
     {
         const std::lock_guard guard(mutex_);
         alive_ = false;
-        dropQueue(dropped);
+        dropQueue();
         if (running_)
             running_->control.setState(TaskState::Stop);
     }
     wake_.notify_one();
-    reportDropped(dropped);
     waitForEnd();
 }
 
 void PreloadWorker::submit(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
 {
-    Dropped dropped;
-    {
-        const std::lock_guard guard(mutex_);
-        replaceQueue(requests, repeat, running, dropped);
-    }
-    reportDropped(dropped);
+    const std::lock_guard guard(mutex_);
+    replaceQueue(requests, repeat, running);
 }
 
 void PreloadWorker::relocate(const std::vector<SampleRequest>& requests, double time)
 {
-    Dropped dropped;
-    {
-        const std::lock_guard guard(mutex_);
-        if (runningCovers(time))
-            runningProtected_ = true;
-        replaceQueue(requests, Repeat::Never, Running::Stop, dropped);
-    }
-    reportDropped(dropped);
+    const std::lock_guard guard(mutex_);
+    if (runningCovers(time))
+        runningProtected_ = true;
+    replaceQueue(requests, Repeat::Never, Running::Stop);
 }
 
-void PreloadWorker::replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running,
-                                 Dropped& dropped)
+void PreloadWorker::replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running)
 {
-    // A worker that is ending takes no more: nobody would run its tasks, or say that they ended.
-    if (!alive_)
-        return;
     // The new tasks are announced before the old ones are dropped, so that a reader that waits for a frame which both
     // bring goes on waiting.
-    dropped.insert(dropped.end(), queue_.begin(), queue_.end());
-    queue_.clear();
+    const std::deque<std::unique_ptr<PreloadTask>> replaced = std::exchange(queue_, {});
     repeatRequest_.reset();
     for (const SampleRequest& request : requests)
         enqueue(request);
+    for (const auto& task : replaced) {
+        task->control.setState(TaskState::Stop);
+        observer_.requestDropped(*task);
+    }
     if (repeat == Repeat::LastRequest && !requests.empty())
         repeatRequest_ = requests.back();
-    stopRunning(running, dropped);
+    stopRunning(running);
     wake_.notify_one();
 }
 
 void PreloadWorker::cancel(Running running)
 {
-    Dropped dropped;
-    {
-        const std::lock_guard guard(mutex_);
-        dropQueue(dropped);
-        stopRunning(running, dropped);
-    }
-    reportDropped(dropped);
+    const std::lock_guard guard(mutex_);
+    dropQueue();
+    stopRunning(running);
 }
 
-void PreloadWorker::stopRunning(Running running, Dropped& dropped)
+void PreloadWorker::stopRunning(Running running)
 {
     const bool stops = running == Running::Drop ||
                        (running == Running::Stop && running_ && running_->interruptible && !runningProtected_);
     if (stops && running_) {
         running_->control.setState(TaskState::Stop);
         if (!std::exchange(runningReported_, true))
-            dropped.push_back(running_);
+            observer_.requestDropped(*running_);
     }
-}
-
-void PreloadWorker::reportDropped(const Dropped& dropped)
-{
-    for (const auto& task : dropped)
-        observer_.requestDropped(*task);
 }
 
 bool PreloadWorker::covers(double time)
@@ -163,14 +142,17 @@ bool PreloadWorker::takeTask(std::unique_lock<std::mutex>& guard)
 
 void PreloadWorker::enqueue(const SampleRequest& request)
 {
-    queue_.push_back(std::make_shared<PreloadTask>(request, clock_));
+    queue_.push_back(std::make_unique<PreloadTask>(request, clock_));
     observer_.requestQueued(*queue_.back());
 }
 
-void PreloadWorker::dropQueue(Dropped& dropped)
+void PreloadWorker::dropQueue()
 {
     repeatRequest_.reset();
-    dropped.insert(dropped.end(), queue_.begin(), queue_.end());
+    for (const auto& task : queue_) {
+        task->control.setState(TaskState::Stop);
+        observer_.requestDropped(*task);
+    }
     queue_.clear();
 }
 

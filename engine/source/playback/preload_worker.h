@@ -41,31 +41,25 @@ public:
 
 private:
     uint32_t run() override;
-    /// Tasks dropped under the lock. The observer hears of them once it is released: a still that nothing brings any
-    /// more is drawn again then, and that drawing comes back here for the place.
-    using Dropped = std::vector<std::shared_ptr<const PreloadTask>>;
-
     /// Waits for one. False when the thread is to end.
     bool takeTask(std::unique_lock<std::mutex>& guard);
     /// The caller holds the lock.
-    void replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running, Dropped& dropped);
+    void replaceQueue(const std::vector<SampleRequest>& requests, Repeat repeat, Running running);
     bool runningCovers(double time) const;
     void enqueue(const SampleRequest& request);
-    void dropQueue(Dropped& dropped);
-    void stopRunning(Running running, Dropped& dropped);
-    /// The caller does not hold the lock.
-    void reportDropped(const Dropped& dropped);
+    void dropQueue();
+    void stopRunning(Running running);
 
     const Runner runner_;
     IPreloadObserver& observer_;
     IFrameProvider& clock_;
 
-    /// Not held while a task runs. The observer hears of queued tasks under it, and takes only the slot reader's lock,
-    /// which comes after it; it hears of dropped ones after it is released.
+    /// Not held while a task runs. The observer hears of queued and dropped tasks under it, and takes only the slot
+    /// reader's lock, which comes after it.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<PreloadTask>> queue_;
-    std::shared_ptr<PreloadTask> running_;
+    std::deque<std::unique_ptr<PreloadTask>> queue_;
+    std::unique_ptr<PreloadTask> running_;
     bool runningProtected_ = false;
     /// Whether the observer has heard that the running task ended.
     bool runningReported_ = false;

@@ -104,7 +104,10 @@ void SampleSlotReader::requestDropped(const PreloadTask& task)
     {
         const std::lock_guard guard(mutex_);
         std::erase(pending_, &task);
-        drawsAgain = answerAbandoned();
+        // A task that was stopped, by a locate, a reset or the end of the preload, is told of under the preload's
+        // locks, and what stopped it plans the place anew; drawing from here would take the clock's lock after them.
+        // One that ended without its frame by itself is told of on the preload's own thread.
+        drawsAgain = !task.control.isStopped() && answerAbandoned();
         wakeReads();
     }
     if (drawsAgain && lateFrameListener_)
@@ -112,7 +115,7 @@ void SampleSlotReader::requestDropped(const PreloadTask& task)
 }
 
 /// A still that gave up waiting is drawn again when its frame comes. If the task that was to bring it ends without it,
-/// as one does whose decode fails or is stopped, nothing else will: it is drawn again then, with what there is, unless
+/// as one does whose decode fails, nothing else will: it is drawn again then, with what there is, unless
 /// the transport has been moved on meanwhile, whose own picture is on its way.
 bool SampleSlotReader::answerAbandoned()
 {

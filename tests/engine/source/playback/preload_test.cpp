@@ -606,39 +606,43 @@ SampleRequest currentFrameAt(double time, uint64_t serial, bool interruptible)
             .frameDuration = 1 / kRate};
 }
 
-// The slot reader answers a dropped task by drawing its still again, and that drawing plans the place anew: the worker
-// must tell of drops outside its lock, whichever call dropped them.
-TEST(PreloadWorker, AnObserverMayComeBackToTheWorkerWhenATaskIsDropped)
+// The slot reader draws a still again only for a task that ended by itself: one that a locate, a reset or a cancel
+// dropped is told of under the preload's locks, and must say that it was stopped.
+TEST(PreloadWorker, ATaskDroppedByACallIsStoppedAndOneThatFailsIsNot)
 {
     const auto transport = makeObject<Host::Transport>();
     const auto clock = createVideoClock(createPeriodicValueNotifier(transport, nullptr).get());
-    struct ComingBack final : IPreloadObserver {
+    struct Drops final : IPreloadObserver {
         void requestQueued(const PreloadTask&) override {}
         void requestFinished(const PreloadTask&) override {}
-        void requestDropped(const PreloadTask&) override
+        void requestDropped(const PreloadTask& task) override
         {
-            static_cast<void>(worker->covers(1));
-            ++dropped;
+            const std::lock_guard lock(mutex);
+            stopped.push_back(task.control.isStopped());
         }
-        PreloadWorker* worker = nullptr;
-        std::atomic<int> dropped = 0;
-    } observer;
-    std::atomic<bool> started = false;
+        std::vector<bool> snapshot()
+        {
+            const std::lock_guard lock(mutex);
+            return stopped;
+        }
+        std::mutex mutex;
+        std::vector<bool> stopped;
+    } drops;
+    std::atomic<int> started = 0;
     PreloadWorker worker(
         [&](PreloadTask& task) {
-            started = true;
-            return waitUntil([&] { return task.control.isStopped(); });
+            // The first task waits until it is stopped; the next fails at once.
+            if (started++ == 0)
+                static_cast<void>(waitUntil([&] { return task.control.isStopped(); }));
+            return false;
         },
-        observer, clock->getCore());
-    observer.worker = &worker;
+        drops, clock->getCore());
     worker.submit({currentFrameAt(1, 1, true), currentFrameAt(2, 1, true)}, PreloadWorker::Repeat::Never);
-    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
-    worker.submit({currentFrameAt(3, 2, true)}, PreloadWorker::Repeat::Never, PreloadWorker::Running::Stop);
-    EXPECT_EQ(observer.dropped, 2);
-    worker.relocate({currentFrameAt(4, 3, true)}, 4);
-    EXPECT_EQ(observer.dropped, 3);
-    worker.cancel(PreloadWorker::Running::Drop);
-    EXPECT_TRUE(waitUntil([&] { return observer.dropped >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return started == 1; }));
+    worker.relocate({currentFrameAt(3, 2, true)}, 3);
+    EXPECT_EQ(drops.snapshot(), (std::vector<bool>{true, true}));
+    ASSERT_TRUE(waitUntil([&] { return drops.snapshot().size() == 3; }));
+    EXPECT_EQ(drops.snapshot(), (std::vector<bool>{true, true, false}));
 }
 
 TEST(PreloadWorker, ALocateStopsOnlyAnInterruptibleTaskAndAResetAny)
@@ -806,7 +810,8 @@ TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWithTheFrameOfThePlaceBefore)
 }
 
 // A still that gave up waiting for a task that then ends without its frame is drawn again all the same: nothing else
-// would be. Where the transport has moved on, the picture of the new place is on its way instead.
+// would be. Where the transport has moved on, the picture of the new place is on its way instead; where a locate or a
+// reset stopped the task, what stopped it plans the place anew, under locks that a drawing must not take.
 TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWhenNothingWillBringItsFrame)
 {
     const struct {
@@ -814,12 +819,14 @@ TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWhenNothingWillBringItsFrame)
         bool commitsNoPicture;
         bool isPlannedAgain;
         bool movesOn;
+        bool isStopped;
         int draws;
-    } cases[] = {{"the decode finds no picture", true, false, false, 1},
-                 {"the task fails or is stopped", false, false, false, 1},
-                 {"a new plan for the place brings it", false, true, false, 0},
-                 {"the transport moves on", false, false, true, 0}};
-    for (const auto& [name, commitsNoPicture, isPlannedAgain, movesOn, draws] : cases) {
+    } cases[] = {{"the decode finds no picture", true, false, false, false, 1},
+                 {"the task fails", false, false, false, false, 1},
+                 {"a locate or a reset stops the task", false, false, false, true, 0},
+                 {"a new plan for the place brings it", false, true, false, false, 0},
+                 {"the transport moves on", false, false, true, false, 0}};
+    for (const auto& [name, commitsNoPicture, isPlannedAgain, movesOn, isStopped, draws] : cases) {
         SampleSlotRing ring;
         ring.setWindowSize(8);
         std::atomic<int> drawn = 0;
@@ -834,6 +841,8 @@ TEST_F(StandIn, AStillThatGaveUpWaitingIsDrawnAgainWhenNothingWillBringItsFrame)
             reader.requestQueued(again);
         if (movesOn)
             reader.requestQueued(next);
+        if (isStopped)
+            own.control.setState(TaskState::Stop);
         if (commitsNoPicture) {
             ring.commit({{{50}, nullptr, own.frames.front()}});
             reader.requestFinished(own);
