@@ -309,7 +309,7 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
 TEST(HostCommands, ReadNumbersInDecimal)
 {
     const TemporaryDirectory folder;
-    const CommandResult result = runHost("thumbnails " + shellWord(makeClip(NumberedClip{})) + " --count 010 --out " +
+    const CommandResult result = runHost("thumbnails " + shellWord(makeClip(seekableClip())) + " --count 010 --out " +
                                          shellWord(folder / "strip.png"));
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_NE(result.output.find(": 10 thumbnails"), std::string::npos) << result.output;

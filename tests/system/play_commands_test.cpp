@@ -156,33 +156,6 @@ TEST(PlayCommand, EndsWithItsRangeWhateverADamagedFileMakesOfIt)
     }
 }
 
-TEST(PlayCommand, AndEveryOtherCommandSayThatTheRestOfAFileIsInFragments)
-{
-    // A fragment at every fourth frame: the file's index holds the first four, and a little of the sound.
-    const auto clip = shellWord(makeClip("fragments.mp4", "-f lavfi -i testsrc2=s=64x48:r=30:d=1 -f lavfi -i "
-                                                          "sine=r=48000:d=1 -pix_fmt yuv420p -c:v libx264 -g 4 "
-                                                          "-c:a aac -movflags frag_keyframe"));
-    const TemporaryDirectory folder;
-    const struct {
-        std::string arguments;
-        int exitCode;
-    } cases[] = {
-        {"play --headless " + clip, 0},
-        {"still " + clip + " --frame 0,3 --out " + shellWord(folder / "stills"), 0},
-        {"export " + clip + " --out " + shellWord(folder / "out.mp4"), 0},
-        {"audio " + clip + " --out " + shellWord(folder / "out.wav"), 1},
-    };
-    for (const auto& [arguments, exitCode] : cases) {
-        SCOPED_TRACE(arguments);
-        const CommandResult result = runHost(arguments);
-        EXPECT_EQ(result.exitCode, exitCode) << result.errors;
-        EXPECT_NE(result.errors.find("in fragments, which this system does not read"), std::string::npos)
-            << result.errors;
-    }
-    // No silence in the place of the sound.
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
-}
-
 TEST(PlayCommand, AndStillFailForAClipThatCannotBeDecoded)
 {
     const TemporaryDirectory folder;

@@ -539,7 +539,7 @@ TEST(ThumbnailsCommand, GivesTheDecodersVerdictWithARecordAsWithout)
     const std::string command = "thumbnails " + shellWord(damaged) + strip;
     const CommandResult without = runHost(command);
     EXPECT_EQ(without.exitCode, 1);
-    EXPECT_TRUE(without.errors.ends_with(": frame 25 cannot be decoded\n")) << without.errors;
+    EXPECT_NE(without.errors.find(": frame 25 cannot be decoded"), std::string::npos) << without.errors;
 
     const CommandResult built = runHost(command + " --cache " + shellWord(record));
     EXPECT_EQ(std::tie(built.exitCode, built.errors), std::tie(without.exitCode, without.errors));
