@@ -199,7 +199,7 @@ void addPlay(CLI::App& app, Request& request, const char* name)
             ->check(kNotEmpty)
             ->needs(output);
     // A window has no modes: one asked for there would be ignored.
-    request.checks.emplace_back([play = command, mode, &options] {
+    request.checks.emplace_back([play = command, mode, &options = options] {
         if (play->parsed() && mode->count() != 0 && options.output != kSimulatedCardOutput)
             throw UsageError(std::string("--mode: only --output ") + kSimulatedCardOutput + " has modes");
     });

@@ -549,9 +549,10 @@ TEST_F(HostOutputsAsAUser, AReplacedFileKeepsItsRightsAndItsOtherNames)
         const std::filesystem::path plain = folder / ("plain" + ending);
         ASSERT_EQ(runShell(user.host() + " " + command + shellWord(plain)).exitCode, 0);
         const std::vector<uint8_t> written = readFile(plain);
+        const bool isExport = command.starts_with("export");
         const auto isWritten = [&](const std::filesystem::path& path) {
             const std::vector<uint8_t> bytes = readFile(path);
-            return command.starts_with("export") ? bytes.size() == written.size() : bytes == written;
+            return isExport ? bytes.size() == written.size() : bytes == written;
         };
         const auto oldFile = [&](const std::filesystem::path& path, perms rights) {
             writeFile(path, oldContent());

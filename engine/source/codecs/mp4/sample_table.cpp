@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace Tollerwyn::Video::Mp4 {
 
@@ -221,7 +222,6 @@ void SampleTable::separateSharedTimes()
         int64_t time;
         uint32_t index;
         int32_t offset;
-        auto operator<=>(const Shown&) const = default;
     };
     std::vector<Shown> shown;
     shown.reserve(last);
@@ -238,7 +238,8 @@ void SampleTable::separateSharedTimes()
                              static_cast<uint32_t>(index), offset});
         }
     }
-    std::ranges::sort(shown);
+    // By time, and samples of one time in decode order.
+    std::ranges::sort(shown, {}, [](const Shown& sample) { return std::pair(sample.time, sample.index); });
     // Beyond this the moved offsets would not fit their 32 bits; below that many sharing, no room overflows.
     constexpr uint64_t kWidestRoom = uint64_t{1} << 33, kMostSharing = uint64_t{1} << 30;
     std::vector<std::pair<uint64_t, int32_t>> moved; // Sample, offset.

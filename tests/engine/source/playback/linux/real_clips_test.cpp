@@ -49,7 +49,7 @@ std::string shortLastOpenGroup(const std::string& options)
 /// shown when it was, so the composition offsets reach about 15,000.
 std::filesystem::path bunchedDecodeTimes(const std::filesystem::path& clip)
 {
-    const std::filesystem::path path = clip.parent_path() / "bunched.mp4";
+    std::filesystem::path path = clip.parent_path() / "bunched.mp4";
     if (std::filesystem::exists(path))
         return path;
     std::istringstream probed(
