@@ -9,7 +9,8 @@
 
 namespace Tollerwyn::Host {
 
-/// The program's arguments in UTF-8, without its name. It also has the console take UTF-8.
+/// The program's arguments in UTF-8, without its name. It also has the console take UTF-8, and a pipe whose reader
+/// left makes a failure to write rather than end the program.
 std::vector<std::string> setUpConsole(int argumentCount, char** arguments);
 bool errorOutputIsTerminal();
 

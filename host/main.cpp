@@ -11,7 +11,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -481,10 +480,6 @@ ExitCode run(std::vector<std::string> arguments)
 
 int main(int argumentCount, char** arguments)
 {
-#ifdef SIGPIPE
-    // A reader that leaves a pipe early is a failure to write, reported as such, not the end of the program.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
     Tollerwyn::Host::prepareForDisplays();
     const int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
     if (Tollerwyn::Host::isWaitingOnADisplay()) {

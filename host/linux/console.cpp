@@ -9,6 +9,8 @@ namespace Tollerwyn::Host {
 
 std::vector<std::string> setUpConsole(int argumentCount, char** arguments)
 {
+    // A reader that leaves a pipe early is a failure to write, reported as such, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     return {arguments + 1, arguments + argumentCount};
 }
 
