@@ -716,7 +716,11 @@ TEST(PreloadWorker, ALocateKeepsOnlyTheTaskThatBringsItsFrame)
             ASSERT_TRUE(waitUntil([&] { return startedCount() == 2; }));
         }
         worker.relocate({currentFrameAt(1, 2, false)}, 1.01);
-        EXPECT_EQ(worker.covers(1.01), !bringerEnded);
+        // Once the stale task has stopped, the new place's takes its place; it waits as a decoder would.
+        if (bringerEnded) {
+            ASSERT_TRUE(waitUntil([&] { return startedCount() == 3; }));
+        }
+        EXPECT_TRUE(worker.covers(1.01));
         EXPECT_FALSE(worker.covers(3.01)) << "the stale task goes on ahead of the new place";
         EXPECT_EQ(ended.count, bringerEnded ? 2 : 1) << "the stale task is dropped at once";
         released = 3;
