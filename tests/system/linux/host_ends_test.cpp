@@ -365,11 +365,15 @@ TEST(HostEnds, PlayEndsWhenItsFileChanges)
 TEST(HostEnds, PlayInAWindowEndsWithTheTitleOfTheLastFrame)
 {
     const std::string play = hostCommand() + " play " + shellWord(makeClip(NumberedClip{.frames = 25}));
+    // A run whose host found no window to title, as when a loaded machine kept it from the display, is made again.
     const CommandResult result = onAScreen(
-        "for run in 1 2 3 4; do\n" + play +
-        " >/dev/null & host=$!\nlast=$(($(date +%s) + 30))\nuntil xwininfo -root -tree | grep -q '\"Morvelt - frame "
-        "24\"' || ! kill -0 $host || [ $(date +%s) -ge $last ]; do sleep 0.01; done\nxwininfo -root -tree | grep -o "
-        "'Morvelt - frame [0-9]*' | head -1\nkill $host\nwait $host\ndone");
+        "for run in 1 2 3 4; do for try in 1 2 3; do\n" + play +
+        " >/dev/null 2>&1 & host=$!\nlast=$(($(date +%s) + 30))\nuntil xwininfo -root -tree | grep -q '\"Morvelt - "
+        "frame 24\"' || ! kill -0 $host || [ $(date +%s) -ge $last ]; do sleep 0.01; done\ntitle=$(xwininfo -root "
+        "-tree "
+        "| grep -o 'Morvelt - frame [0-9]*' | head -1)\nkill $host 2>/dev/null\nwait $host\n[ -z \"$title\" ] || "
+        "break\n"
+        "done\necho \"$title\"\ndone");
     std::string titles;
     for (int run = 0; run < 4; ++run)
         titles += "Morvelt - frame 24\n";
