@@ -15,7 +15,7 @@ namespace Tollerwyn::Video {
 /// on the thread that made the change, before that thread's call returns. Changes made on several threads at once reach
 /// a listener on those threads at once, and not always in the order in which they were made, and a change that its own
 /// call makes reaches it within that call: a listener that follows the state asks ActivityState::isActiveFor() in each
-/// call, under the lock that orders its calls, and lets a call that disagrees with the answer pass.
+/// call, under the lock that orders its calls, and ignores a call that the answer contradicts.
 struct IActivityListener {
     virtual void activated() = 0;
     virtual void deactivated() = 0;
