@@ -15,9 +15,9 @@ namespace Tollerwyn::Host {
 
 namespace {
 
-std::string reasonOf(int error)
+WriteResult failedNow(WriteStep step)
 {
-    return Host::reasonOf(std::error_code(error, std::generic_category()));
+    return WriteResult::failed(step, {errno, std::generic_category()});
 }
 
 /// Closes the file when it goes.
@@ -51,45 +51,50 @@ private:
 
 } // namespace
 
+std::optional<int> descriptorNamedBy(const std::filesystem::path&)
+{
+    // Windows has no names for the files that a process holds.
+    return std::nullopt;
+}
+
 // Windows has no pipes in its folders, and its devices open at once.
-std::string writeInPlace(const std::filesystem::path& from, const std::filesystem::path& to,
-                         const std::function<bool()>&)
+WriteResult writeInPlace(const std::filesystem::path& from, const InPlaceTarget& to, const std::function<bool()>&)
 {
     FileDescriptor source(from, _O_RDONLY);
     struct _stat64 finished {};
     if (source.get() < 0 || _fstat64(source.get(), &finished) != 0)
-        return "the finished file cannot be read back: " + reasonOf(errno);
-    FileDescriptor target(to, _O_WRONLY);
+        return failedNow(WriteStep::ReadingBack);
+    FileDescriptor target(to.path, _O_WRONLY);
     struct _stat64 old {};
     if (target.get() < 0 || _fstat64(target.get(), &old) != 0)
-        return reasonOf(errno);
+        return failedNow(WriteStep::Opening);
     // A file on a disk is first made long enough for the new bytes, which takes the room for them or fails.
     const bool isFile = (old.st_mode & _S_IFMT) == _S_IFREG;
     if (isFile && finished.st_size > old.st_size) {
         if (const errno_t error = _chsize_s(target.get(), finished.st_size); error != 0) {
             _chsize_s(target.get(), old.st_size);
-            return reasonOf(error);
+            return WriteResult::failed(WriteStep::MakingRoom, {error, std::generic_category()});
         }
     }
     std::vector<char> buffer(size_t{1} << 16);
     for (;;) {
         const int size = _read(source.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
         if (size < 0)
-            return "the finished file cannot be read back: " + reasonOf(errno);
+            return failedNow(WriteStep::ReadingBack);
         if (size == 0)
             break;
         for (int done = 0; done < size;) {
             const int written = _write(target.get(), buffer.data() + done, static_cast<unsigned>(size - done));
             if (written < 0)
-                return reasonOf(errno);
+                return failedNow(WriteStep::Writing);
             done += written;
         }
     }
     // A longer file that was there loses its end.
     if (const errno_t error = isFile ? _chsize_s(target.get(), finished.st_size) : 0; error != 0)
-        return reasonOf(error);
+        return WriteResult::failed(WriteStep::SettingLength, {error, std::generic_category()});
     if (const int error = target.close(); error != 0)
-        return reasonOf(error);
+        return WriteResult::failed(WriteStep::Closing, {error, std::generic_category()});
     return {};
 }
 
