@@ -270,7 +270,7 @@ WriteResult makeRoom(const OpenTarget& target, off_t size, FileOperations& syste
         // A file system that cannot set blocks aside: what it says it has free is the best that is known, and the
         // old bytes kept aside cover the rest.
         struct statvfs disk {};
-        const auto wanted = static_cast<unsigned long long>(target.start + size);
+        const auto wanted = static_cast<unsigned long long>(target.start) + static_cast<unsigned long long>(size);
         const auto held = std::min(wanted, static_cast<unsigned long long>(target.old.st_blocks) * 512);
         if (system.fstatvfs(file, &disk) == 0 &&
             static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < wanted - held)
