@@ -148,7 +148,8 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
     // that is there but cannot be read still refuses the export.
     const bool hasSound = file.info().getAudioStreamCount() > 0 && audioTrackCode(*file.info().getMediaInfo(), 0) != "";
     const IPtr<FileSound> sound = hasSound ? makeObject<FileSound>(file) : nullptr;
-    OutputFile output(settings.path, ".mp4");
+    // The encoder chooses its container by the ending of the file's name.
+    OutputFile output(settings.path, ".mp4", TemporaryNaming::Named);
 
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
     Player player(application, video.frameRate);

@@ -4,14 +4,17 @@
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
 #include "tests/support/wait.h"
+#include "tests/system/linux/held_temporary.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -26,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Tollerwyn::Test {
@@ -391,7 +395,7 @@ TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
     // The sound waits in the temporary folder for the pipe to be read.
     const std::string temporary = shellWord(folder / "temporary");
     const CommandResult result = interrupted("audio " + clip + " --out " + shellWord(pipe),
-                                             "ls " + temporary + "/.morvelt-* >/dev/null 2>&1", "INT", temporary);
+                                             holdsATemporaryIn(folder / "temporary"), "INT", temporary);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
@@ -444,8 +448,7 @@ TEST(HostEnds, ACancelledBuildEndsSoonAndKeepsTheRecordThatWasThere)
     ASSERT_EQ(runHost("thumbnails " + shortClip + strip).exitCode, 0);
     const std::vector<uint8_t> earlier = readFile(record);
     // Another video, whose whole record of 2501 thumbnails of 70x40 is 28 MB: the signal comes a third of the way.
-    const std::string third =
-        "find " + shellWord(folder.path()) + " -maxdepth 1 -name '.morvelt-*.v2cache' -size +9337000c | grep -q .";
+    const std::string third = holdsATemporaryIn(folder.path(), "$host", 9'337'000);
     for (const char* signal : {"INT", "TERM", "KILL"}) {
         SCOPED_TRACE(signal);
         // Prints the milliseconds from the signal to the end.
@@ -477,29 +480,58 @@ std::set<std::string> temporariesIn(const std::filesystem::path& folder)
     return names;
 }
 
-TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolder)
+/// Gives the file the mark of a temporary that waits under that name.
+void markAsTemporary(const std::filesystem::path& file, const std::string& name)
+{
+    ASSERT_EQ(setxattr(file.c_str(), "user.morvelt.temporary", name.data(), name.size(), 0), 0) << std::strerror(errno);
+}
+
+TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolderAndAUserFileNamedAlikeStays)
 {
     const TemporaryDirectory folder;
-    const std::string strip =
-        " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(folder / "record.v2cache");
-    const CommandResult killed =
-        interrupted("thumbnails " + shellWord(longClip()) + strip,
-                    "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1", "KILL");
-    ASSERT_NE(killed.exitCode, 0);
+    // A record build's temporaries have no name; an export's has one, for the encoder reads its ending.
+    const CommandResult killedBuild =
+        interrupted("thumbnails " + shellWord(longClip()) + " --out " + shellWord(folder / "strip.png") + " --cache " +
+                        shellWord(folder / "record.v2cache"),
+                    holdsATemporaryIn(folder.path()), "KILL");
+    ASSERT_NE(killedBuild.exitCode, 0);
+    EXPECT_TRUE(temporariesIn(folder.path()).empty());
+    const CommandResult killedExport =
+        interrupted("export " + shellWord(longClip()) + " --out " + shellWord(folder / "movie.mp4"),
+                    "ls " + shellWord(folder.path()) + "/.morvelt-*.mp4 >/dev/null 2>&1", "KILL");
+    ASSERT_NE(killedExport.exitCode, 0);
     const std::set<std::string> left = temporariesIn(folder.path());
-    ASSERT_EQ(left.size(), 2U) << testing::PrintToString(left);
+    ASSERT_EQ(left.size(), 1U) << testing::PrintToString(left);
 
-    // Others: of a process that runs, this one; of a number that no process has; of one that nobody runs but whose
-    // file is held, as by a process that this one cannot see; and names that are not a temporary's.
+    // The next run into the folder takes it away, and keeps a user's file named alike, which it writes over.
+    const std::string output = ".morvelt-31999-1.png";
+    writeFile(folder / output, std::vector<uint8_t>{1, 2, 3});
+    ASSERT_EQ(
+        runHost("thumbnails " + shellWord(longClip()) + " --count 2 --height 18 --out " + shellWord(folder / output))
+            .exitCode,
+        0);
+    EXPECT_EQ(temporariesIn(folder.path()), std::set<std::string>{output});
+    const std::vector<uint8_t> written = readFile(folder / output);
+
     // Every process's number is below the system's limit.
     int64_t limit = 0;
     std::ifstream("/proc/sys/kernel/pid_max") >> limit;
     ASSERT_GT(limit, 0);
+    // Marked as a temporary: of a process that runs, this one; of one that nobody runs but whose file is held, as by
+    // a process that this one cannot see; and of a number that no process has, which goes.
     const std::string running = ".morvelt-" + std::to_string(getpid()) + "-1.png";
-    const std::string noProcess = ".morvelt-" + std::to_string(limit) + "-1.png";
     const std::string held = ".morvelt-" + std::to_string(limit) + "-2.png";
-    for (const std::string& name : {running, noProcess, held, std::string(".morvelt-1.png"), std::string("1-1.png")})
+    const std::string gone = ".morvelt-" + std::to_string(limit) + "-3.png";
+    for (const std::string& name : {running, held, gone}) {
         writeFile(folder / name, {});
+        markAsTemporary(folder / name, name);
+    }
+    // A user's files named alike, one of them with the mark of another name.
+    const std::string users[] = {".morvelt-4000000-1.txt", ".morvelt-" + std::to_string(limit) + "-4.wav",
+                                 ".morvelt-1.png"};
+    for (const std::string& name : users)
+        writeFile(folder / name, std::vector<uint8_t>{1, 2, 3});
+    markAsTemporary(folder / users[1], gone);
     const int holder = open((folder / held).c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_SH), 0);
 
@@ -507,8 +539,9 @@ TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolder)
                                        " --out " + shellWord(folder / "sound.wav"));
     close(holder);
     EXPECT_EQ(next.exitCode, 0) << next.errors;
-    EXPECT_EQ(temporariesIn(folder.path()), (std::set<std::string>{running, held, ".morvelt-1.png"}));
-    EXPECT_TRUE(std::filesystem::exists(folder / "1-1.png"));
+    EXPECT_EQ(temporariesIn(folder.path()),
+              (std::set<std::string>{running, held, output, users[0], users[1], users[2]}));
+    EXPECT_TRUE(readFile(folder / output) == written);
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)
