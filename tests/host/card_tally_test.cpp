@@ -157,5 +157,22 @@ TEST(CardTally, SortsWhatNeverWentOutInTimeByWhy)
     EXPECT_EQ(tally.classify({25, 0, 20}, 0, 0.04, wentOut, scheduled), std::vector<FrameOutcome>(20, Shown));
 }
 
+// On 1080p60 the slot at 0.317 s, just before frame 8's time, takes frame 8 already. Cancelled then, frame 8 is not
+// one of the range that came due, and does not stand in for frame 5, which was never shown.
+TEST(CardTally, AFrameAfterTheEndOfACancelledRangeCountsForNoneOfIt)
+{
+    using enum FrameOutcome;
+    const PlayedCard card{25, 1 / 60.0, 0, 50};
+    std::vector<CardSlotOut> wentOut;
+    std::vector<int64_t> scheduled;
+    CardTally tally;
+    card.play(tally, wentOut, scheduled, [](int64_t, int64_t frame) { return frame == 5 ? 4 : frame; });
+    const TalliedRange range{25, 0, 8};
+    EXPECT_EQ(tally.classify(range, 0, card.slotSeconds, wentOut, scheduled),
+              std::vector<FrameOutcome>({Shown, Shown, Shown, Shown, Shown, Missed, Shown, Shown}));
+    const CardCounts counts = tally.count(range, 0, card.slotSeconds, wentOut, scheduled);
+    EXPECT_EQ(std::tuple(counts.shown, counts.missed), std::tuple(7, 1));
+}
+
 } // namespace
 } // namespace Tollerwyn::Host
