@@ -141,6 +141,7 @@ void checkOneModeBegins(IVideoOutputSettings& output, const std::vector<std::str
     if (matches.size() < 2 || std::ranges::find(labels, beginning) != labels.end())
         return;
     std::vector<std::string> names;
+    names.reserve(matches.size());
     for (const auto& [shape, itsLabels] : matches)
         names.push_back(sharedBeginning(itsLabels));
     throw UsageError("--mode: \"" + beginning + "\" begins the names of " + std::to_string(names.size()) + " modes: " +
