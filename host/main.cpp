@@ -481,7 +481,13 @@ ExitCode run(std::vector<std::string> arguments)
 int main(int argumentCount, char** arguments)
 {
     Tollerwyn::Host::prepareForDisplays();
-    const int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
+    int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
+    // What was printed is the command's answer, and a command whose answer is lost has failed.
+    if (const std::optional<std::string> reason = Tollerwyn::Host::finishStandardOutput()) {
+        std::fprintf(stderr, "morvelt-host: cannot write the standard output%s%s\n", reason->empty() ? "" : ": ",
+                     reason->c_str());
+        code = Tollerwyn::Host::kFailed;
+    }
     if (Tollerwyn::Host::isWaitingOnADisplay()) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -139,6 +139,10 @@ std::filesystem::path longClip()
                     "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 250");
 }
 
+/// The words that start the host with Ctrl-C's signals as at a terminal. A job in the background of a script has them
+/// ignored, and the host keeps them so.
+const std::string kSignalsAsAtATerminal = "env --default-signal=INT,QUIT ";
+
 /// A shell condition: the host, which is $host, has taken the signal over, so that it no longer ends the program at
 /// once. Until $host has become the host, it is the shell's child, which may have a handler of the shell's.
 std::string catches(int signal)
@@ -171,8 +175,8 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     // Cancelled while it waits on the silent one, once it has connected, it ends as cancelled, not for want of a
     // display.
     const CommandResult cancelled =
-        runShell(processes.setUp() + "env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() +
-                 " play " + clip + " & host=$!\nuntil " + catches(SIGINT) +
+        runShell(processes.setUp() + kSignalsAsAtATerminal + "-u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " +
+                 hostCommand() + " play " + clip + " & host=$!\nuntil " + catches(SIGINT) +
                  " && ls -l /proc/$host/fd 2>/dev/null | grep -q socket: || ! kill -0 $host; do "
                  "sleep 0.01; done\nkill -INT $host\n"
                  "wait $host");
@@ -210,8 +214,9 @@ TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
-    return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
-                    " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" + signal +
+    return runShell("TMPDIR=" + temporaryFolder + " " + kSignalsAsAtATerminal + hostCommand() + " " + arguments +
+                    " & host=$!\nuntil " + ready + " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" +
+                    signal +
                     " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\nwait $host");
 }
 
@@ -255,6 +260,30 @@ TEST(HostEnds, ACancelledPlaySaysSoAndCountsOnlyTheFramesThatCameDue)
         if (report.contains("missed")) {
             EXPECT_LE(report.at("shown").get<int>() + report.at("missed").get<int>(), report.at("expected")) << report;
         }
+    }
+}
+
+// A script's job in the background, or one started by nohup, has signals ignored, which it should not take over.
+TEST(HostEnds, ASignalThatTheHostWasStartedWithIgnoredStaysIgnored)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(makeClip(NumberedClip{}));
+    const struct {
+        const char* ignore;
+        const char* signal;
+        /// One that the host takes over, once its handlers are set.
+        int caught;
+    } cases[] = {{"", "INT", SIGTERM}, {"trap '' HUP\n", "HUP", SIGTERM}, {"trap '' TERM\n", "TERM", SIGHUP}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.signal);
+        const std::filesystem::path out = folder / (std::string(test.signal) + ".mp4");
+        // Sent as soon as the handlers are set, before the file is opened: taken over, it would cancel the export.
+        const CommandResult result =
+            runShell(std::string(test.ignore) + hostCommand() + " export " + clip + " --out " + shellWord(out) +
+                     " & host=$!\nuntil " + catches(test.caught) + " || ! kill -0 $host 2>/dev/null; do sleep 0.01; " +
+                     "done\nkill -" + test.signal + " $host\nwait $host");
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_TRUE(std::filesystem::file_size(out) > 0);
     }
 }
 
@@ -314,7 +343,7 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
 {
     const std::filesystem::path clip = longClip();
     // Once the window has shown its first frame.
-    const std::string play = hostCommand() + " play " + shellWord(clip) +
+    const std::string play = kSignalsAsAtATerminal + hostCommand() + " play " + shellWord(clip) +
                              " --json & host=$!\nuntil xwininfo -root -tree | grep -q 'Morvelt - frame' || ! kill -0 "
                              "$host; do sleep 0.01; done\n";
     // A machine loaded enough can hold the start of the display past the host's patience of 5 s, and the host then
@@ -453,7 +482,8 @@ TEST(HostEnds, ACancelledBuildEndsSoonAndKeepsTheRecordThatWasThere)
         SCOPED_TRACE(signal);
         // Prints the milliseconds from the signal to the end.
         const CommandResult result = runShell(
-            hostCommand() + " thumbnails " + shellWord(longClip()) + strip + " & host=$!\nuntil " + third +
+            kSignalsAsAtATerminal + hostCommand() + " thumbnails " + shellWord(longClip()) + strip +
+            " & host=$!\nuntil " + third +
             " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nsent=$(date +%s%N)\nkill -" + signal +
             " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\necho $((($(date +%s%N) - "
             "sent) / 1000000))\nwait $host");
