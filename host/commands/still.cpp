@@ -7,7 +7,6 @@
 #include "host/thumbnails/thumbnail_maker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -143,9 +142,9 @@ std::vector<std::string> framesWith(StillOutcome outcome, const std::vector<int6
     return named;
 }
 
-/// Why some frames have no picture; empty if every one was written.
-std::string reasonsFor(const VideoStream& video, const std::vector<int64_t>& frames,
-                       const std::vector<StillOutcome>& outcomes)
+/// Why some frames have no picture, unless every one was written.
+std::optional<std::string> reasonsFor(const VideoStream& video, const std::vector<int64_t>& frames,
+                                      const std::vector<StillOutcome>& outcomes)
 {
     const auto plural = [](const std::vector<std::string>& named, const char* one, const char* more) {
         return (named.size() == 1 ? one : more) + joined(named);
@@ -159,7 +158,9 @@ std::string reasonsFor(const VideoStream& video, const std::vector<int64_t>& fra
     if (const auto named = framesWith(StillOutcome::Missing, frames, outcomes); !named.empty())
         reasons.push_back(plural(named, "has no frame ", "has no frames ") + "; its last is " +
                           std::to_string(video.frameCount - 1));
-    return reasons.empty() ? std::string() : joined(reasons);
+    if (reasons.empty())
+        return std::nullopt;
+    return joined(reasons);
 }
 
 /// Asks the module's decoder, apart from the player, whether a frame decodes. A stream that the thumbnails cannot
@@ -242,8 +243,8 @@ void runStill(const Application& application, const MediaFile& file, const Still
         failure = writer.failure();
     if (failure)
         throw std::runtime_error(*failure + "; " + written);
-    if (const std::string reasons = reasonsFor(video, options.frames, outcomes); !reasons.empty())
-        throw std::runtime_error(reasons + "; " + written);
+    if (const std::optional<std::string> reasons = reasonsFor(video, options.frames, outcomes))
+        throw std::runtime_error(*reasons + "; " + written);
     summary.print("Wrote " + counted(std::ssize(options.frames), "picture") + " to " + options.folder);
 }
 
