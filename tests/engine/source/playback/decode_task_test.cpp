@@ -190,6 +190,18 @@ TEST(DecodeTask, AJumpStartsAtARecoveryPointOnlyForFramesAfterTheRecoveryOfTheNe
     }
 }
 
+TEST(DecodeTask, ASyncSampleWhoseHeadCannotBeReadStartsAJumpAndTheDecoderDecides)
+{
+    // Recovery points at 6, 12 ... whose units cannot be walked: each is taken as the table of sync samples has it, a
+    // place to start, and the decoder gives what it gives from there: a whole picture once its refresh is complete.
+    for (const auto& [wanted, shown] : {std::pair<int64_t, int64_t>{10, 10}, {16, 16}, {7, kCorruptFrame}}) {
+        Rig rig(kIntraRefresh, false);
+        rig.stream->statedRecovery = IRecoveryPoints::kUnreadable;
+        EXPECT_EQ(rig.decode({wanted}), Frames{shown});
+        EXPECT_EQ(rig.decoder->fedFrames.front(), wanted / 6 * 6) << wanted;
+    }
+}
+
 TEST(DecodeTask, RecoveryPointsAreReadOnlyAroundAJumpAndOnlyOnce)
 {
     // Fifty recovery points; the index is built when the sample access is made, which reads no sample's data.
