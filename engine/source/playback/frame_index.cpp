@@ -206,7 +206,8 @@ int64_t FrameIndex::firstWholeTime(int64_t syncSample) const
     if (statedWholeFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
         return kUnknownTime;
     const WholeFrom from = trustedWholeFrom(sync - syncSamples_.begin());
-    if (from.isAtOnce())
+    // A recovery point that is not read counts as whole from its first picture meanwhile.
+    if (!from.isRead() || from.isAtOnce())
         return kUnknownTime;
     return from.sample() ? samples_[*from.sample()].presentationTime : kNeverWhole;
 }

@@ -195,9 +195,9 @@ TEST(RealClips, FramesComeInTheFormatAndSizeThatWereAskedFor)
     }
 }
 
-TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndTheFramesStillInTheDecoder)
+TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndNeverTheFramesBeforeIt)
 {
-    constexpr int kDamagedGroup = 30, kNextGroup = 45, kHeldFrames = 10;
+    constexpr int kDamagedGroup = 30, kNextGroup = 45;
     const auto intact = makeClip(kClosedGroups);
     const ReferenceFrames reference(intact, "nv12", kClosedGroups.frames);
     MediaServices services;
@@ -221,9 +221,9 @@ TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndTheFramesStillInTheDecoder)
         int spoiled = 0;
         for (const int64_t index : all) {
             for (const auto& frame : {atOnce[index], clip.frame(index)}) {
+                // The frames still in the decoder when the damaged sample comes were decoded before it.
                 const bool isExact = pixelsOf(frame.get()) == reference[index];
-                const bool mayBeLost = !frame && index >= sample - kHeldFrames && index < kDamagedGroup;
-                EXPECT_TRUE(isExact || mayBeLost || (index >= kDamagedGroup && index < kNextGroup))
+                EXPECT_TRUE(isExact || (index >= kDamagedGroup && index < kNextGroup))
                     << "frame " << index << " with sample " << sample << " damaged from byte " << firstByte;
                 spoiled += !isExact;
             }
