@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -20,6 +21,8 @@ struct PlayedCard {
     int64_t frames = 125;
     /// After the transport, which its slots then show later than their own places.
     double cardStartsLater = 0.0008;
+    /// Slots that a busy machine put out later still, by how much.
+    std::map<int64_t, double> drawnLater;
 
     static constexpr double kTakesTheNextWithin = 0.004;
 
@@ -31,7 +34,9 @@ struct PlayedCard {
     /// Where the slot's picture is drawn: after its own place, by as much as the card started after the transport.
     double placeOf(int64_t slot) const
     {
-        return start + static_cast<double>(slot) * slotSeconds + (slot < 4 ? 0.0 : cardStartsLater);
+        const auto later = drawnLater.find(slot);
+        return start + static_cast<double>(slot) * slotSeconds + (slot < 4 ? 0.0 : cardStartsLater) +
+               (later == drawnLater.end() ? 0.0 : later->second);
     }
 
     /// What should become of each frame, if every slot goes out in time: shown if a slot showed it, else missed if a
@@ -155,6 +160,25 @@ TEST(CardTally, SortsWhatNeverWentOutInTimeByWhy)
 
     // Cancelled at frame 20: only those that had come due count, though the card had more.
     EXPECT_EQ(tally.classify({25, 0, 20}, 0, 0.04, wentOut, scheduled), std::vector<FrameOutcome>(20, Shown));
+}
+
+// On 1080p24 the slot at 0.417 s, drawn 30 ms late, shows frame 11's place, as the next slot does. So no slot showed a
+// place in frame 10's time, and it counts as a frame without a slot, not as one that an earlier picture stayed on for.
+TEST(CardTally, ASlotDrawnLateLeavesTheFrameOfItsOwnPlaceWithoutASlot)
+{
+    PlayedCard card{25, 1 / 24.0, 0, 50};
+    card.drawnLater[10] = 0.03;
+    std::vector<CardSlotOut> wentOut;
+    std::vector<int64_t> scheduled;
+    CardTally tally;
+    const std::set<int64_t> shown = card.play(tally, wentOut, scheduled);
+    ASSERT_FALSE(shown.contains(10));
+    const TalliedRange range{25, 0, 50};
+    const std::vector<FrameOutcome> outcomes = tally.classify(range, 0, card.slotSeconds, wentOut, scheduled);
+    EXPECT_EQ(outcomes, card.outcomes(shown));
+    EXPECT_EQ(outcomes[10], FrameOutcome::NoSlot);
+    const CardCounts counts = tally.count(range, 0, card.slotSeconds, wentOut, scheduled);
+    EXPECT_EQ(std::tuple(counts.missed, counts.noSlot), std::tuple(0, 3));
 }
 
 // On 1080p60 the slot at 0.317 s, just before frame 8's time, takes frame 8 already. Cancelled then, frame 8 is not
