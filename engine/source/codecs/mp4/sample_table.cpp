@@ -1,7 +1,5 @@
 #include "engine/source/codecs/mp4/sample_table.h"
 
-#include "engine/source/codecs/mp4/median.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -33,17 +31,6 @@ bool readTable(Bytes payload, uint32_t wordsPerEntry, ReadEntry readEntry)
     for (uint32_t i = 0; i < count.value_or(0); ++i)
         readEntry(reader);
     return count.has_value();
-}
-
-/// The value that half the samples of the runs reach, each run weighing its samples.
-template <class Run, class Value>
-std::optional<int64_t> medianOf(const std::vector<Run>& runs, Value value)
-{
-    std::vector<std::pair<int64_t, uint64_t>> weighed;
-    weighed.reserve(runs.size());
-    for (const Run& run : runs)
-        weighed.emplace_back(value(run), run.endSample - run.firstSample);
-    return weightedMedian(std::move(weighed));
 }
 
 } // namespace
@@ -142,10 +129,14 @@ bool SampleTable::parseCompositionOffsets(Bytes payload)
     return complete;
 }
 
-uint32_t SampleTable::usualDuration() const
+uint32_t SampleTable::longestDuration() const
 {
-    return static_cast<uint32_t>(
-        medianOf(timeRuns_, [](const TimeRun& run) { return int64_t{run.duration}; }).value_or(0));
+    uint32_t longest = 0;
+    for (const TimeRun& run : timeRuns_) {
+        if (run.firstSample < std::min<uint64_t>(run.endSample, count_))
+            longest = std::max(longest, run.duration);
+    }
+    return longest;
 }
 
 bool SampleTable::parseSyncSamples(Bytes payload)

@@ -43,8 +43,8 @@ public:
     std::optional<Sample> sample(uint64_t index) const;
     std::optional<ChunkPosition> chunkPosition(uint64_t index) const;
 
-    /// The duration that most samples have, in the track's units: the median. 0 without samples.
-    uint32_t usualDuration() const;
+    /// The longest duration of any sample, in the track's units. 0 without samples.
+    uint32_t longestDuration() const;
 
     /// The earliest and the latest presentation time of any sample, in the track's units. None without samples.
     std::optional<std::pair<double, double>> presentationRange() const;

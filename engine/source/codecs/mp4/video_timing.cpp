@@ -70,13 +70,12 @@ double rateOver(const Track& track, double seconds)
     return seconds > 0 ? track.samples->count() / seconds : 0;
 }
 
-/// Whether the samples' own durations say that one of them is damaged: the usual one gives another rate than their
-/// sum. A sample alone cannot say.
-bool hasStrayDuration(const Track& track, double decoded)
+/// Whether one sample lasts longer than the media header says that all of them do: no valid file has such a sample,
+/// so its duration is damaged. Judged against what the file states, never against the other samples' durations,
+/// which a pause, a change of rate or bunched decode times set apart from each other in valid files.
+bool hasStrayDuration(const Track& track)
 {
-    const uint32_t usual = track.samples->usualDuration();
-    return track.samples->count() < 2 || usual == 0 ||
-           !agree(decoded, static_cast<double>(track.timeScale) / usual, kDamageFactor);
+    return track.samples->longestDuration() > track.mediaDuration;
 }
 
 /// The rate, and whether a box that times the samples is damaged.
@@ -94,13 +93,13 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
         if (!step || !agree(decoded, *step, kBunchingFactor))
             return isPlausibleRate(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
     }
-    // One damaged sample duration lengthens the whole span. The other samples say so, the media header says
-    // otherwise, and the track header backs it: a damaged media header would have neither. A media header alone
-    // that spans more than the samples, as some writers make it, does not count. Tried against valid shapes whose
-    // usual duration is not their mean: a pause, 60 frames a second then 1, bunched decode times, and an empty edit
-    // that the media header spans too.
-    if (hasStrayDuration(track, decoded) && !agree(decoded, media, kDamageFactor) &&
-        agree(media, header, kDamageFactor))
+    // One damaged sample duration lengthens the whole span. That sample lasts longer than the media header says the
+    // whole media does, the media header gives another rate, and the track header backs it: a damaged media header
+    // would have neither. A media header alone that spans more than the samples, as some writers make it, does not
+    // count. Tried against valid shapes whose durations differ widely: a pause, 60 frames a second then 1, bunched
+    // decode times, stream-copy cuts of those, and an empty edit that the media header spans too; and against a
+    // duration of 2^31 ticks among twenty samples, and in a track of one.
+    if (hasStrayDuration(track) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
         return {media, true};
     return {decoded, false};
 }

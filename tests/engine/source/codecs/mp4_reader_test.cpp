@@ -428,6 +428,34 @@ TEST_F(Mp4BuiltFile, RateCountAndDurationAgreeWhereTimingBoxesAreDamagedOrBunche
     EXPECT_DOUBLE_EQ(*getMediaDuration(single), 0.04);
 }
 
+TEST_F(Mp4BuiltFile, ShowsWhatTheEditShowsOfDecodeTimesBunchedAroundAPause)
+{
+    // Twelve pictures in groups of four decoded 9 ms apart, 132 ms from group to group, as 30 frames a second; shown
+    // 33 ms apart from 100 ms, with a pause of two seconds after the sixth. The edit leaves out the first picture.
+    // So the usual duration is far from the mean one, but no duration is damaged.
+    std::string durations, offsets;
+    for (int64_t sample = 0, decoded = 0; sample < 12; ++sample) {
+        const int64_t duration = sample % 4 == 3 ? 105 : 9;
+        durations += numbers(4, {1, duration});
+        offsets += numbers(4, {1, 100 + 33 * sample + (sample >= 6 ? 2000 : 0) - decoded});
+        decoded += duration;
+    }
+    const std::string tables = box("stts", numbers(4, {0, 12}) + durations) +
+                               box("ctts", numbers(4, {0, 12}) + offsets) + words("stsc", {0, 1, 1, 12, 1}) +
+                               words("stco", {0, 1, kDataOffset}) + words("stsz", {0, 1, 12});
+    const auto format = videoFormat({.tables = tables,
+                                     .edits = words("elst", {0, 1, 1418, 133, 0x10000}),
+                                     .timeScale = 1000,
+                                     .headerDuration = 1418,
+                                     .mediaDuration = 2496},
+                                    std::string(12, 'x'));
+    ASSERT_TRUE(format);
+    EXPECT_EQ(getMediaFrameCount(format), 11);
+    ShownSamples shown;
+    ASSERT_EQ(getVideoShownSamples(format, shown), Result::Ok);
+    EXPECT_EQ(shown.shownFrom, 133);
+}
+
 TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
 {
     const Rect whole{0, 0, 720, 576};
