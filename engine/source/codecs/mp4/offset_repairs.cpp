@@ -27,10 +27,12 @@ struct Shown {
 void dropImplausibleOffsets(std::vector<CompositionRun>& offsets)
 {
     constexpr int64_t kFarthest = int64_t{1} << 28;
-    const auto isImplausible = [&](const CompositionRun& run) { return std::llabs(run.offset) > kFarthest; };
-    if (offsets.size() < 3 || std::none_of(offsets.begin(), offsets.end() - 2, isImplausible))
+    const auto isImplausible = [](const CompositionRun& run) { return std::llabs(run.offset) > kFarthest; };
+    if (offsets.size() < 3)
         return;
     const auto first = std::find_if(offsets.begin(), offsets.end() - 2, isImplausible);
+    if (first == offsets.end() - 2)
+        return;
     MORVELT_LOG(LogLevel::Warning,
                 "The composition offsets are dropped: sample %llu is shown %d units from its decode time, beyond any "
                 "reordering\n",
