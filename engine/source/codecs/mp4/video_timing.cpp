@@ -1,5 +1,6 @@
 #include "engine/source/codecs/mp4/video_timing.h"
 
+#include "base/log.h"
 #include "engine/source/codecs/mp4/median.h"
 
 #include <algorithm>
@@ -90,8 +91,14 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     const std::optional<double> presented = presentationRate(track);
     if (presented && !agree(decoded, *presented, kBunchingFactor)) {
         const std::optional<double> step = presentationStepRate(track);
-        if (!step || !agree(decoded, *step, kBunchingFactor))
-            return isPlausibleRate(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
+        if (!step || !agree(decoded, *step, kBunchingFactor)) {
+            if (isPlausibleRate(*presented))
+                return {*presented, false};
+            MORVELT_LOG(LogLevel::Warning,
+                        "The presentation times are damaged: they give %g frames a second; the decode times stand\n",
+                        *presented);
+            return {decoded, true};
+        }
     }
     // One damaged sample duration lengthens the whole span. That sample lasts longer than the media header says the
     // whole media does, the media header gives another rate, and the track header backs it: a damaged media header
@@ -99,8 +106,12 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     // count. Tried against valid shapes whose durations differ widely: a pause, 60 frames a second then 1, bunched
     // decode times, stream-copy cuts of those, and an empty edit that the media header spans too; and against a
     // duration of 2^31 ticks among twenty samples, and in a track of one.
-    if (hasStrayDuration(track) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor))
+    if (hasStrayDuration(track) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor)) {
+        MORVELT_LOG(LogLevel::Warning,
+                    "A sample's duration is damaged: it lasts longer than the media header says the track does; the "
+                    "rate comes from the headers\n");
         return {media, true};
+    }
     return {decoded, false};
 }
 
@@ -111,8 +122,13 @@ std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, dou
     const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
     // A damaged time scale of the track's moves all of its times alike; a rate beyond the plausible ones is taken for
     // that. Tried against 1 frame a second in time scales of 600 and 90,000, and 60 frames a second then 1.
-    if (!isPlausibleRate(rate) && isPlausibleRate(header))
+    if (!isPlausibleRate(rate) && isPlausibleRate(header)) {
+        MORVELT_LOG(LogLevel::Warning,
+                    "The time scale of a video track is damaged: its samples come %g a second; the track header's rate "
+                    "stands\n",
+                    rate);
         return {header, true};
+    }
     return {rate, isDamaged};
 }
 
