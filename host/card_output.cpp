@@ -100,9 +100,58 @@ std::string nearestTwo(std::vector<std::string> labels, std::string_view asked)
     return joined(labels);
 }
 
+/// What tells the card's display modes apart. A mode is listed once for each of its pixel formats, whose labels
+/// share a beginning.
+using ModeShape = std::tuple<int32_t, int32_t, uint32_t, uint32_t, FieldDominance>;
+
+std::vector<ModeShape> modeShapesOf(IVideoOutputSettings& output)
+{
+    std::vector<ModeShape> shapes;
+    query<IVideoOutputProperties>(&output)->forEachMode(&shapes, [](void* context, const DisplayMode* mode) {
+        static_cast<std::vector<ModeShape>*>(context)->emplace_back(
+            mode->size.width, mode->size.height, mode->frameDuration, mode->timeScale, mode->fieldDominance);
+        return true;
+    });
+    return shapes;
+}
+
+/// What the labels of one display mode begin with, without the separator that follows it.
+std::string sharedBeginning(const std::vector<std::string>& labels)
+{
+    std::string shared = labels.front();
+    for (const std::string& label : labels)
+        shared.resize(std::ranges::mismatch(shared, label).in1 - shared.begin());
+    return shared.substr(0, shared.find_last_not_of(" -,") + 1);
+}
+
+/// Refuses a beginning of the labels of more than one display mode, which could mean any of them. Of one mode's pixel
+/// formats, the first is the card's usual one.
+void checkOneModeBegins(IVideoOutputSettings& output, const std::vector<std::string>& labels,
+                        const std::string& beginning)
+{
+    const std::vector<ModeShape> shapes = modeShapesOf(output);
+    std::vector<std::pair<ModeShape, std::vector<std::string>>> matches;
+    for (size_t index = 0; index < labels.size() && index < shapes.size(); ++index) {
+        if (!labels[index].starts_with(beginning))
+            continue;
+        const auto mode = std::ranges::find(matches, shapes[index], &decltype(matches)::value_type::first);
+        (mode == matches.end() ? matches.emplace_back(shapes[index], std::vector<std::string>()) : *mode)
+            .second.push_back(labels[index]);
+    }
+    if (matches.size() < 2 || std::ranges::find(labels, beginning) != labels.end())
+        return;
+    std::vector<std::string> names;
+    names.reserve(matches.size());
+    for (const auto& [shape, itsLabels] : matches)
+        names.push_back(sharedBeginning(itsLabels));
+    throw UsageError("--mode: \"" + beginning + "\" begins the names of " + std::to_string(names.size()) + " modes: " +
+                     joined(names) + "; --mode " + kListModes + " lists all " + std::to_string(labels.size()));
+}
+
 void selectMode(IVideoOutputSettings& output, const std::string& beginning)
 {
     const std::vector<std::string> labels = modeLabelsOf(output);
+    checkOneModeBegins(output, labels, beginning);
     for (int32_t index = 0; index < std::ssize(labels); ++index) {
         if (labels[index].starts_with(beginning) &&
             (index == output.getCurrentModeIndex() || output.selectModeAt(index) == Result::Ok))

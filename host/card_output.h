@@ -18,7 +18,8 @@ public:
     /// in it.
     using Observer = std::function<void(const FrameRef& frame, std::optional<int64_t> frameTime)>;
 
-    /// What to show: the first mode whose label begins with `label`; else, for video of that size and rate, a mode of
+    /// What to show: the mode whose label begins with `label`, which refuses a beginning of more than one display
+    /// mode's labels, and of one mode's pixel formats takes the first; else, for video of that size and rate, a mode of
     /// both, then of its rate, then of its size at the nearest rate at or above its own; else the one that the card
     /// prefers.
     struct Wish {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -24,6 +25,9 @@ struct CardCounts {
 
     int64_t total() const { return shown + late + dropped + missed + noSlot; }
 };
+
+/// What became of one frame of a range that a card played, as CardCounts counts it.
+enum class FrameOutcome { Shown, Late, Dropped, Missed, NoSlot };
 
 /// A frame that the card put out: in which of its slots, counted from 0 where play began, and which slot it had been
 /// scheduled for. The two differ for one that went out late.
@@ -51,11 +55,18 @@ public:
     /// the video frame in it. Only frames of the range are on the timeline, so each such picture is one of them.
     void observe(double position, std::optional<int64_t> frameTime);
 
-    /// `start` is the place of slot 0; `scheduled` holds every slot for which the card took a frame.
+    /// What became of each frame of the range that came due, from the first. `start` is the place of slot 0;
+    /// `scheduled` holds every slot for which the card took a frame.
+    std::vector<FrameOutcome> classify(const TalliedRange& range, double start, double slotSeconds,
+                                       std::span<const CardSlotOut> wentOut, std::span<const int64_t> scheduled) const;
+    /// The frames of each outcome.
     CardCounts count(const TalliedRange& range, double start, double slotSeconds, std::span<const CardSlotOut> wentOut,
                      std::span<const int64_t> scheduled) const;
 
 private:
+    /// The frame of the range in each picture drawn, by its presentation time.
+    std::map<int64_t, int64_t> framesOfTimes(double frameRate) const;
+
     mutable std::mutex mutex_;
     std::vector<std::pair<double, std::optional<int64_t>>> drawn_;
 };

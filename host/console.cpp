@@ -1,7 +1,10 @@
 #include "host/console.h"
 
+#include "host/file_rights.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -13,13 +16,34 @@ namespace {
 constexpr int kBarLength = 40;
 std::atomic<bool> interrupted{false};
 std::atomic<bool> summariesOnErrorOutput{false};
+/// Why the standard output last failed to take what was printed; 0 if it never did.
+std::atomic<int> standardOutputError{0};
 
 } // namespace
 
 void catchInterrupt()
 {
-    for (const int signal : interruptSignals())
-        std::signal(signal, [](int) { interrupted = true; });
+    for (const int signal : interruptSignals()) {
+        if (!isIgnored(signal))
+            std::signal(signal, [](int) { interrupted = true; });
+    }
+}
+
+void flush(std::FILE* stream)
+{
+    errno = 0;
+    if (std::fflush(stream) != 0 && stream == stdout && errno != 0)
+        standardOutputError = errno;
+}
+
+std::optional<std::string> finishStandardOutput()
+{
+    flush(stdout);
+    // The stream keeps only the mark of a write that failed while its buffer was written out.
+    if (!std::ferror(stdout))
+        return std::nullopt;
+    const int error = standardOutputError;
+    return error == 0 ? std::string() : reasonOf({error, std::generic_category()});
 }
 
 bool wasInterrupted()
@@ -59,7 +83,7 @@ void Summary::print(const std::string& what) const
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;
     std::FILE* const out = summariesOnErrorOutput ? stderr : stdout;
     std::fprintf(out, "%s, in %.1f s\n", printable(what).c_str(), took.count());
-    std::fflush(out);
+    flush(out);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,14 +12,22 @@
 namespace Tollerwyn::Host {
 
 /// The program's arguments in UTF-8, without its name. It also has the console take UTF-8, and a pipe whose reader
-/// left makes a failure to write rather than end the program.
+/// left, or a file past the size limit of the process, makes a failure to write rather than end the program.
 std::vector<std::string> setUpConsole(int argumentCount, char** arguments);
 bool errorOutputIsTerminal();
+/// Writes out what the stream holds now. A failure of the standard output is kept, with its reason, for the end.
+void flush(std::FILE* stream);
+/// Writes out what the standard output still holds. Answers why some of what was printed could not be written, as the
+/// system gives it where it can; nothing if all of it was.
+std::optional<std::string> finishStandardOutput();
 
-/// From now on Ctrl-C, and the other signals that ask a program to end, set a flag and no longer end it.
+/// From now on Ctrl-C, and the other signals that ask a program to end, set a flag and no longer end it. One that the
+/// program was started with ignored, as a shell does for a job in the background, stays ignored.
 void catchInterrupt();
 /// Those signals on this system: on Linux a closed terminal's too.
 std::span<const int> interruptSignals();
+/// Whether the signal is ignored now.
+bool isIgnored(int signal);
 bool wasInterrupted();
 
 /// A bar on the error output, if that is a terminal. It leaves no trace.

@@ -136,14 +136,14 @@ const CLI::Validator kNotEmpty =
 void checkWavName(const std::string& text)
 {
     const std::filesystem::path path = pathFromUtf8(text);
-    std::string ending = toUtf8(path.has_extension() ? path.extension() : followLinks(path).extension());
+    std::string ending = toUtf8(endingOf(path));
     std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(path, error).type();
     const bool isDeviceOrPipe = type != std::filesystem::file_type::regular &&
                                 type != std::filesystem::file_type::not_found &&
                                 type != std::filesystem::file_type::directory;
-    if (ending != ".wav" && !(ending.empty() && (isDeviceOrPipe || isStandardOutput(path))))
+    if (ending != ".wav" && !(ending.empty() && (isDeviceOrPipe || isStandardOutput(path) || namesAnOpenFile(path))))
         throw UsageError("--out: must name a .wav file");
 }
 
@@ -481,7 +481,13 @@ ExitCode run(std::vector<std::string> arguments)
 int main(int argumentCount, char** arguments)
 {
     Tollerwyn::Host::prepareForDisplays();
-    const int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
+    int code = Tollerwyn::Host::run(Tollerwyn::Host::setUpConsole(argumentCount, arguments));
+    // What was printed is the command's answer, and a command whose answer is lost has failed.
+    if (const std::optional<std::string> reason = Tollerwyn::Host::finishStandardOutput()) {
+        std::fprintf(stderr, "morvelt-host: cannot write the standard output%s%s\n", reason->empty() ? "" : ": ",
+                     reason->c_str());
+        code = Tollerwyn::Host::kFailed;
+    }
     if (Tollerwyn::Host::isWaitingOnADisplay()) {
         std::fflush(nullptr);
         std::_Exit(code);

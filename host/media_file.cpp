@@ -3,6 +3,7 @@
 #include "host/attributes.h"
 #include "host/codings.h"
 #include "host/console.h"
+#include "host/file_rights.h"
 #include "host/input_name.h"
 #include "host/output_file.h"
 #include "morvelt/media_keys.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -97,13 +99,31 @@ std::vector<std::string> readableEndings(ClassRegistry& classes)
     return endings;
 }
 
+/// Why a path leads to nothing: a folder on the way may be a file.
+std::string whyNotFound(const std::filesystem::path& path)
+{
+    for (std::filesystem::path folder = path.parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+        std::error_code error;
+        const std::filesystem::file_type type = std::filesystem::status(folder, error).type();
+        if (type == std::filesystem::file_type::directory)
+            break;
+        if (type != std::filesystem::file_type::not_found)
+            return reasonOf(std::make_error_code(std::errc::not_a_directory));
+    }
+    return "no such file";
+}
+
 /// The module only says no, so the host looks for the reason itself.
 std::string whyNotOpened(const std::filesystem::path& path, ClassRegistry& classes)
 {
     std::error_code error;
-    switch (std::filesystem::status(path, error).type()) {
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    // Such as a folder on the way that may not be looked into.
+    if (error && type != std::filesystem::file_type::not_found)
+        return "cannot be read: " + reasonOf(error);
+    switch (type) {
     case std::filesystem::file_type::not_found:
-        return "no such file";
+        return whyNotFound(path);
     case std::filesystem::file_type::directory:
         return "is a folder";
     // Opening one of these to try could wait for ever, as a pipe does for its writer.
@@ -117,8 +137,11 @@ std::string whyNotOpened(const std::filesystem::path& path, ClassRegistry& class
     default:
         break;
     }
-    if (!std::ifstream(path))
-        return "cannot be read";
+    errno = 0;
+    if (!std::ifstream(path)) {
+        const std::string reason = reasonOfErrno();
+        return reason.empty() ? "cannot be read" : "cannot be read: " + reason;
+    }
     // The module picks its reader by the name alone.
     std::string ending = toUtf8(path.extension());
     std::ranges::transform(ending, ending.begin(), [](unsigned char c) { return std::tolower(c); });

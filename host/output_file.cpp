@@ -91,33 +91,40 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
     return followed;
 }
 
-OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtension)
+OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtension, TemporaryNaming naming)
     : path_(std::move(path)), target_(followLinks(path_))
 {
     checkNotAnInput(path_);
     std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(target_, error).type();
-    if (type == std::filesystem::file_type::directory)
-        throw writeError("it is a folder");
-    if (type == std::filesystem::file_type::socket)
-        throw writeError("it is a socket");
-    isThere_ = type != std::filesystem::file_type::not_found;
-    if (isThere_) {
-        if (const std::string why = whyNotWritable(target_); !why.empty())
-            throw writeError(why);
+    if (const std::optional<int> descriptor = descriptorNamedBy(path_)) {
+        descriptor_ = *descriptor;
+        isInPlace_ = true;
+    } else {
+        const std::filesystem::file_type type = std::filesystem::status(target_, error).type();
+        if (type == std::filesystem::file_type::directory)
+            throw writeError("it is a folder");
+        if (type == std::filesystem::file_type::socket)
+            throw writeError("it is a socket");
+        isThere_ = type != std::filesystem::file_type::not_found;
+        if (isThere_) {
+            if (const std::string why = whyNotWritable(target_); !why.empty())
+                throw writeError(why);
+        }
+        const bool isRegular = type == std::filesystem::file_type::regular;
+        // Replacing a file with other names would part it from them; in a sticky folder, only some may replace a file.
+        isInPlace_ =
+            isThere_ && (!isRegular || std::filesystem::hard_link_count(target_, error) > 1 || !mayBeReplaced(target_));
+        isStream_ = (isThere_ && !isRegular) || isStandardOutput(path_);
     }
-    const bool isRegular = type == std::filesystem::file_type::regular;
-    // Replacing a file with other names would part it from them; in a sticky folder, only some may replace a file.
-    isInPlace_ =
-        isThere_ && (!isRegular || std::filesystem::hard_link_count(target_, error) > 1 || !mayBeReplaced(target_));
-    // A name without an ending, such as /dev/stdout, may lead to one that has it.
-    const std::filesystem::path& named = path_.has_extension() ? path_ : target_;
-    const bool isStream = (isThere_ && !isRegular) || isStandardOutput(path_);
+    const std::filesystem::path ending = endingOf(path_);
     const std::string extension =
-        named.has_extension() || !isStream ? toUtf8(named.extension()) : std::string(usualExtension);
+        !ending.empty() || !(isStream_ || descriptor_ >= 0) ? toUtf8(ending) : std::string(usualExtension);
     if (!isInPlace_) {
+        // What killed commands left beside the output goes first; the temporary folder is looked through only where
+        // a temporary must have a name there.
+        removeAbandonedTemporaries(target_.parent_path());
         // Until it replaces a file, it is readable by its owner alone; it then takes the rights of that file.
-        error = makePartial(target_.parent_path(), extension, isThere_);
+        error = partial_.make(target_.parent_path(), extension, isThere_, naming);
         if (error && !isThere_)
             throw writeError(error == std::errc::no_such_file_or_directory ? "no such folder" : reasonOf(error));
         // A file that the user may write, in a folder that the user may not, is written through.
@@ -126,53 +133,41 @@ OutputFile::OutputFile(std::filesystem::path path, std::string_view usualExtensi
     if (isInPlace_) {
         const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
         if (!error)
-            error = makePartial(temporary, extension, true);
+            error = partial_.make(temporary, extension, true, naming);
         if (error)
             throw writeError("the temporary folder cannot be written: " + reasonOf(error));
     }
 }
 
-std::error_code OutputFile::makePartial(const std::filesystem::path& folder, const std::string& extension,
-                                        bool isPrivate)
-{
-    // What killed commands left there goes first.
-    removeAbandonedTemporaries(folder);
-    // Another command may have taken a name.
-    constexpr int kTries = 8;
-    std::error_code error;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        const std::filesystem::path name = pathFromUtf8(temporaryName(extension));
-        error = createNewFile(folder / name, isPrivate);
-        if (!error) {
-            partial_ = folder / name;
-            hold_ = TemporaryHold(partial_);
-        }
-        if (error != std::errc::file_exists)
-            break;
-    }
-    return error;
-}
-
-OutputFile::~OutputFile()
-{
-    std::error_code ignored;
-    if (!partial_.empty())
-        std::filesystem::remove(partial_, ignored);
-}
+OutputFile::~OutputFile() = default;
 
 void OutputFile::commit()
 {
     if (isInPlace_) {
-        if (const std::string failure = writeInPlace(partial_, target_, wasInterrupted); !failure.empty())
-            throw writeError(failure);
+        const InPlaceTarget to = descriptor_ >= 0 ? InPlaceTarget{.path = {}, .descriptor = descriptor_}
+                                                  : InPlaceTarget{.path = target_, .descriptor = -1};
+        if (const WriteResult result = writeInPlace(partialPath(), to, wasInterrupted); !result)
+            throw writeError(result);
         return;
     }
     if (isThere_)
-        copyRights(target_, partial_);
-    std::error_code error;
-    std::filesystem::rename(partial_, target_, error);
-    if (error)
-        throw writeError(reasonOf(error));
+        copyRights(target_, partialPath());
+    if (const std::error_code error = partial_.putInPlace(target_))
+        throw writeError(error);
+}
+
+std::filesystem::path endingOf(const std::filesystem::path& path)
+{
+    if (path.has_extension())
+        return path.extension();
+    if (namesAnOpenFile(path))
+        return {};
+    return followLinks(path).extension();
+}
+
+bool namesAnOpenFile(const std::filesystem::path& path)
+{
+    return descriptorNamedBy(path).has_value();
 }
 
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second)
@@ -188,9 +183,20 @@ bool isSameFile(const std::filesystem::path& first, const std::filesystem::path&
     return !firstError && !secondError && firstName == secondName;
 }
 
-std::runtime_error OutputFile::writeError(const std::string& reason) const
+WriteError OutputFile::writeError(const std::string& reason) const
 {
-    return std::runtime_error("cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason));
+    return {"cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason), {}};
+}
+
+WriteError OutputFile::writeError(const std::error_code& error) const
+{
+    return {"cannot write " + toUtf8(path_) + (error ? ": " + reasonOf(error) : std::string()), error};
+}
+
+WriteError OutputFile::writeError(const WriteResult& result) const
+{
+    const std::string reason = result.reason();
+    return {"cannot write " + toUtf8(path_) + (reason.empty() ? "" : ": " + reason), result.error()};
 }
 
 namespace {
@@ -199,13 +205,13 @@ void saveAsPng(std::span<const uint8_t> rgb, Size size, OutputFile& file)
 {
     const std::vector<uint8_t> png = encodePng(rgb, size);
     if (png.empty())
-        throw file.writeError();
+        throw file.writeError(WriteResult::failed(WriteStep::Encoding));
     errno = 0;
     std::ofstream stream(file.partialPath(), std::ios::binary);
     stream.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     stream.close();
     if (!stream)
-        throw file.writeError(reasonOfErrno());
+        throw errno == 0 ? file.writeError() : file.writeError(std::error_code(errno, std::generic_category()));
     file.commit();
 }
 

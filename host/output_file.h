@@ -2,6 +2,7 @@
 
 #include "host/graphics/bitmap.h"
 #include "host/temporary_files.h"
+#include "host/write_result.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -32,39 +33,53 @@ void checkNotAnInput(const std::filesystem::path& path);
 /// that a sticky folder keeps from being replaced by this user cannot be replaced, so it is written in place at the
 /// commit: the writer fills a hidden file in the temporary folder, whose bytes then go through once the file has room
 /// for all of them, and a file without that room keeps its own. A socket is refused.
+///
+/// A name of a file that this process has open, such as /dev/stdout or /dev/fd/3, is written through that file at its
+/// offset, as a program writes its standard output, whatever is behind it: a regular file keeps what it held and what
+/// others write around it.
 class OutputFile {
 public:
     /// Throws a UsageError if it is an input. A device, a pipe or the standard output often has a name without an
-    /// ending, which the writer may need for its format: it then writes as for `usualExtension`, such as ".mp4".
-    explicit OutputFile(std::filesystem::path path, std::string_view usualExtension = {});
+    /// ending, which the writer may need for its format: it then writes as for `usualExtension`, such as ".mp4". The
+    /// name of what is behind the standard output never decides. `naming` says whether the writer needs the partial
+    /// file to have a name that ends as the output's.
+    explicit OutputFile(std::filesystem::path path, std::string_view usualExtension = {},
+                        TemporaryNaming naming = TemporaryNaming::MayBeUnnamed);
     /// Removes what was not committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// Where to write: an empty file beside the final one, or in the temporary folder, with the extension of the name.
-    /// Making it removes there what killed commands left.
-    const std::filesystem::path& partialPath() const { return partial_; }
+    /// Where to write: an empty file beside the final one, or in the temporary folder. Where the writer needs a name,
+    /// it has the extension of the output's.
+    const std::filesystem::path& partialPath() const { return partial_.path(); }
     /// Puts the file in its place. A wait for a pipe's reader ends when the command is cancelled.
     void commit();
     /// For the writer to throw; `reason` is added if there is one.
-    std::runtime_error writeError(const std::string& reason = {}) const;
+    WriteError writeError(const std::string& reason = {}) const;
+    WriteError writeError(const std::error_code& error) const;
+    WriteError writeError(const WriteResult& result) const;
 
 private:
-    /// Makes the partial file in that folder; answers why it cannot.
-    std::error_code makePartial(const std::filesystem::path& folder, const std::string& extension, bool isPrivate);
-
     std::filesystem::path path_;
     /// Where the bytes end up: the path with its links followed.
     std::filesystem::path target_;
-    std::filesystem::path partial_;
-    /// Keeps a later run from taking the partial file for one that a killed command left.
-    TemporaryHold hold_;
+    TemporaryFile partial_;
+    /// The file that this process has open which the path names, or -1.
+    int descriptor_ = -1;
     /// The target is there already, and is replaced or written through.
     bool isThere_ = false;
     /// The target is written through rather than replaced.
     bool isInPlace_ = false;
+    /// The target is a device or a pipe, or the standard output, whose name may have no ending.
+    bool isStream_ = false;
 };
+
+/// The ending that decides what kind of file the path is to hold: its own, or that of the file that its links lead
+/// to; none for a name of a file that this process has open, such as /dev/stdout, whatever is behind it.
+std::filesystem::path endingOf(const std::filesystem::path& path);
+/// Whether the path names a file that this process has open, as /dev/stdout and /dev/fd/N do.
+bool namesAnOpenFile(const std::filesystem::path& path);
 
 /// Whether two paths name one file, or would once they are written.
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second);

@@ -63,7 +63,7 @@ void removeAbandonedTemporaries(const std::filesystem::path& folder)
         const std::optional<int64_t> process = writerOf(entry->path().filename().string());
         std::error_code ignored;
         if (process && *process != thisProcess() && entry->is_regular_file(ignored) && !entry->is_symlink(ignored) &&
-            writerHasEnded(entry->path(), *process))
+            isAbandoned(entry->path(), *process))
             std::filesystem::remove(entry->path(), ignored);
     }
 }

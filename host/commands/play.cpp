@@ -2,6 +2,7 @@
 #include "host/card_tally.h"
 #include "host/commands/commands.h"
 #include "host/console.h"
+#include "host/place_answer.h"
 #include "host/player.h"
 #include "host/thumbnails/decode_check.h"
 
@@ -22,13 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Counts the pictures, and the different video frames in them.
+/// Counts the different video frames in the pictures.
 class ShownFrames {
 public:
     void observe(std::optional<int64_t> frameTime)
     {
         const std::lock_guard lock(mutex_);
-        ++pictures_;
         if (frameTime)
             times_.insert(*frameTime);
     }
@@ -39,16 +39,9 @@ public:
         return std::ssize(times_);
     }
 
-    int64_t pictures()
-    {
-        const std::lock_guard lock(mutex_);
-        return pictures_;
-    }
-
 private:
     std::mutex mutex_;
     std::set<int64_t> times_;
-    int64_t pictures_ = 0;
 };
 
 /// The number of the frame in the picture last presented, which the transport's position runs ahead of.
@@ -164,15 +157,17 @@ private:
 };
 
 /// As a user would, waits for the first picture before pressing play, and takes a moment to press it. Before the video
-/// starts, that picture is black. No picture comes where the decoder fails on every frame.
-void cueUp(Transport& transport, ShownFrames& shown, double position, const DecodeCheck& check,
+/// starts, that picture is black, and so it is where the first frame cannot be decoded: play then keeps to the
+/// transport's time from the start, and those frames count as not shown.
+void cueUp(Transport& transport, PlaceAnswer& answer, double position, const DecodeCheck& check,
            const std::function<void()>& pause)
 {
     constexpr auto kPressingPlay = 200ms;
     transport.locate(position);
+    // Only for a player that draws nothing at all.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while ((position < 0 ? shown.pictures() : shown.count()) == 0 && std::chrono::steady_clock::now() < deadline &&
-           !check.failedOnEvery() && !wasInterrupted())
+    while (!answer.hasAnswered(position) && std::chrono::steady_clock::now() < deadline && !check.failedOnEvery() &&
+           !wasInterrupted())
         pause();
     for (const auto pressed = std::chrono::steady_clock::now() + kPressingPlay;
          std::chrono::steady_clock::now() < pressed && !wasInterrupted();)
@@ -231,13 +226,15 @@ Outcome playInWindow(const Player& player, const VideoStream& video, FrameRange 
     Transport& transport = player.context().transport();
     ShownFrames shown;
     PictureShown picture(video, range);
+    PlaceAnswer answer;
     PlayerView view(player, *window, [&](const Presented& presented) {
         shown.observe(presented.frameTime);
         picture.observe(presented);
+        answer.observe(presented.transport);
     });
     // A window on the screen stays until it is closed; one that nobody sees ends with the range.
     Controls controls(player, view, video, range, !options.headless);
-    cueUp(transport, shown, std::min(video.timeOf(range.first), options.range.from), check,
+    cueUp(transport, answer, std::min(video.timeOf(range.first), options.range.from), check,
           [&] { window->waitForEvents(2ms); });
     const bool started = startUnlessCancelled(transport);
     const auto goesOn = [&] { return !wasInterrupted() && !input.hasChanged(); };
@@ -256,7 +253,7 @@ Outcome playOnCard(const Application& application, const Player& player, const V
     const auto pause = [] { std::this_thread::sleep_for(2ms); };
     Transport& transport = application.context().transport();
     const double start = std::min(video.timeOf(range.first), options.range.from);
-    ShownFrames cued;
+    PlaceAnswer cued;
     CardTally tally;
     // The pictures drawn while the transport runs are those of the preroll and of play; stills are not counted.
     const CardOutput output(application, player, {options.mode, video.displaySize, video.frameRate},
@@ -264,7 +261,7 @@ Outcome playOnCard(const Application& application, const Player& player, const V
                                 if (frame.running)
                                     tally.observe(frame.secondPosition, frameTime);
                                 else
-                                    cued.observe(frameTime);
+                                    cued.observe(frame);
                             });
     cueUp(transport, cued, start, check, pause);
     const bool started = startUnlessCancelled(transport);

@@ -3,9 +3,10 @@
 #include "host/file_rights.h"
 #include "host/output_file.h"
 #include "host/player.h"
+#include "host/still_catcher.h"
+#include "host/thumbnails/thumbnail_maker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -14,83 +15,6 @@
 namespace Tollerwyn::Host {
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-/// A picture that took this long and lacks its frame was drawn because the module tired of waiting for the decoder. It
-/// draws the still again when the frame comes.
-constexpr auto kSlowPresent = 1s;
-/// The module presents a picture for every locate, late at worst; one that has not come by then never will.
-constexpr auto kLongestWait = 60s;
-
-struct Still {
-    Bitmap picture;
-    std::optional<int64_t> frameTime;
-    Clock::time_point presentedAt;
-    /// Drawn without a frame where one was drawn before: the module's answer that the frame has no picture. A picture
-    /// drawn because the module tired of waiting shows the frame drawn before.
-    bool isWithoutPicture = false;
-};
-
-/// Catches the pictures that a view presents for a locate: the first of each new serial at that place. One that shows
-/// the frame of the place before has no frame time.
-class StillCatcher {
-public:
-    void observe(const Presented& presented)
-    {
-        const std::lock_guard lock(mutex_);
-        const double position = presented.transport.position;
-        const bool isNew = std::exchange(serial_, presented.transport.serial) != presented.transport.serial;
-        if (isNew && std::abs(position - wanted_) < 1e-5) {
-            const bool isFromBefore = shownBefore_ && shownBefore_->second == presented.frameTime &&
-                                      std::abs(shownBefore_->first - wanted_) >= 1e-5;
-            caught_.push_back({presented.picture, isFromBefore ? std::nullopt : presented.frameTime, Clock::now(),
-                               !presented.frameTime && drewFrameBefore_});
-        }
-        if (presented.frameTime)
-            shownLast_ = {position, *presented.frameTime};
-        drewFrameLast_ = presented.frameTime.has_value();
-    }
-
-    void locate(Transport& transport, double position)
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            wanted_ = position;
-            caught_.clear();
-            shownBefore_ = shownLast_;
-            drewFrameBefore_ = drewFrameLast_;
-        }
-        transport.locate(position);
-    }
-
-    /// Empty if the user interrupts, or if nothing is presented for that long.
-    std::optional<Still> next(Window& window, Clock::duration patience)
-    {
-        for (const Clock::time_point deadline = Clock::now() + patience;
-             !wasInterrupted() && Clock::now() < deadline;) {
-            window.waitForEvents(1ms);
-            const std::lock_guard lock(mutex_);
-            if (!caught_.empty()) {
-                Still still = std::move(caught_.front());
-                caught_.pop_front();
-                return still;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::mutex mutex_;
-    uint64_t serial_ = 0;
-    double wanted_ = -1;
-    std::deque<Still> caught_;
-    /// The position and the frame time of a picture.
-    std::optional<std::pair<double, int64_t>> shownLast_, shownBefore_;
-    /// Whether the last picture drawn, and the last before the locate, showed a frame.
-    bool drewFrameLast_ = false, drewFrameBefore_ = false;
-};
 
 /// Writes pictures on threads of their own while the next are found: encoding a PNG takes as long as finding a frame.
 /// A few are in flight at a time, each of them a picture in memory, and large ones are fewer: no more than there is
@@ -127,8 +51,8 @@ public:
     }
 
     /// Why the first write that failed did, unless the user has interrupted: a write that the interrupt cut short is
-    /// then no failure, only not counted. Empty while none has.
-    const std::string& failure() const { return failure_; }
+    /// then no failure, only not counted.
+    const std::optional<std::string>& failure() const { return failure_; }
 
 private:
     struct Writing {
@@ -154,13 +78,13 @@ private:
             oldest.done.get();
             ++written_;
         } catch (const std::exception& error) {
-            if (!wasInterrupted() && failure_.empty())
+            if (!wasInterrupted() && !failure_)
                 failure_ = error.what();
         }
     }
 
     std::deque<Writing> writing_;
-    std::string failure_;
+    std::optional<std::string> failure_;
     size_t bytesInFlight_ = 0;
     size_t written_ = 0;
 };
@@ -170,6 +94,89 @@ std::filesystem::path pictureName(size_t index)
     char name[32];
     std::snprintf(name, sizeof name, "%04u.png", static_cast<unsigned>(index));
     return name;
+}
+
+/// Hands the picture to the writer; why it cannot be written, if it cannot. A command that fails before its first
+/// picture leaves no folder behind. Why a folder could not be made is why its pictures cannot be written.
+std::optional<std::string> writePicture(PictureWriter& writer, Bitmap picture, const std::filesystem::path& folder,
+                                        size_t index)
+{
+    std::error_code folderError;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError && !std::filesystem::is_directory(folder, ignored))
+        return "cannot write " + toUtf8(folder / pictureName(index)) + ": " + reasonOf(folderError);
+    try {
+        writer.write(std::move(picture), folder / pictureName(index));
+    } catch (const std::exception& error) {
+        // An interrupt may cut short the write of an earlier picture, as to a pipe that nobody reads.
+        if (!wasInterrupted())
+            return error.what();
+    }
+    return writer.failure();
+}
+
+/// What became of a frame that was asked for.
+enum class StillOutcome {
+    Written,
+    /// The decoder gives no picture of it.
+    Undecodable,
+    /// The file ends before it, cut short: nothing would ever bring it.
+    CutShort,
+    /// The stream has no such frame.
+    Missing,
+    /// The command ended before it: by the user, or as a picture could not be written.
+    NotReached,
+};
+
+/// The frames of that outcome, each once, in the order asked for.
+std::vector<std::string> framesWith(StillOutcome outcome, const std::vector<int64_t>& frames,
+                                    const std::vector<StillOutcome>& outcomes)
+{
+    std::vector<std::string> named;
+    for (size_t index = 0; index < frames.size(); ++index) {
+        const std::string frame = std::to_string(frames[index]);
+        if (outcomes[index] == outcome && std::ranges::find(named, frame) == named.end())
+            named.push_back(frame);
+    }
+    return named;
+}
+
+/// Why some frames have no picture, unless every one was written.
+std::optional<std::string> reasonsFor(const VideoStream& video, const std::vector<int64_t>& frames,
+                                      const std::vector<StillOutcome>& outcomes)
+{
+    const auto plural = [](const std::vector<std::string>& named, const char* one, const char* more) {
+        return (named.size() == 1 ? one : more) + joined(named);
+    };
+    std::vector<std::string> reasons;
+    if (const auto named = framesWith(StillOutcome::Undecodable, frames, outcomes); !named.empty())
+        reasons.push_back(plural(named, "frame ", "frames ") + " cannot be decoded");
+    if (const auto named = framesWith(StillOutcome::CutShort, frames, outcomes); !named.empty())
+        reasons.push_back(plural(named, "frame ", "frames ") + " cannot be read, as " +
+                          *video.whyNotShownFrom(video.readableFrameCount));
+    if (const auto named = framesWith(StillOutcome::Missing, frames, outcomes); !named.empty())
+        reasons.push_back(plural(named, "has no frame ", "has no frames ") + "; its last is " +
+                          std::to_string(video.frameCount - 1));
+    if (reasons.empty())
+        return std::nullopt;
+    return joined(reasons);
+}
+
+/// Asks the module's decoder, apart from the player, whether a frame decodes. A stream that the thumbnails cannot
+/// open says nothing of the player's decoder: its frames count as decodable.
+StillCatcher::DecodeVerdict decoderVerdict(const Application& application, const VideoStream& video)
+{
+    auto maker = std::make_shared<std::optional<ThumbnailMaker>>();
+    return [&application, video, maker](int64_t frame) {
+        try {
+            if (!*maker)
+                maker->emplace(ThumbnailMaker::forChecks(application, video));
+        } catch (const std::exception&) {
+            return true;
+        }
+        return frame > INT32_MAX || adopt((*maker)->factory().getFrame(static_cast<int32_t>(frame))) != nullptr;
+    };
 }
 
 } // namespace
@@ -191,104 +198,53 @@ void runStill(const Application& application, const MediaFile& file, const Still
     player.addTrack(*track);
     // The view opens past the clip's end, where no frame is. What it draws as it opens, which may still be on its way
     // when the first locate comes, is then never taken for the still of a place that the locate also asks for.
-    application.context().transport().locate(video.duration());
+    Transport& transport = application.context().transport();
+    transport.locate(video.duration());
     Window window(video.displaySize);
-    StillCatcher catcher;
+    StillCatcher catcher(decoderVerdict(application, video));
     const PlayerView view(player, window, [&](const Presented& presented) { catcher.observe(presented); });
 
-    // Without its frame the module draws the one before again, which shows in the frame's time.
-    std::map<int64_t, int64_t> frameOfTime;
-    const auto capture = [&](int64_t frame) -> std::optional<Bitmap> {
-        const Clock::time_point asked = Clock::now();
-        catcher.locate(application.context().transport(), video.timeOf(frame));
-        for (bool waitedLong = false;;) {
-            auto still = catcher.next(window, kLongestWait);
-            if (!still)
-                return std::nullopt;
-            if (still->frameTime && frameOfTime.try_emplace(*still->frameTime, frame).first->second == frame)
-                return std::move(still->picture);
-            // However late it came, nothing else is coming: the module draws again only what it gave up waiting for.
-            if (still->isWithoutPicture)
-                return std::nullopt;
-            // Once it has come, the still drawn again is what the decoder made of the frame.
-            if (waitedLong || still->presentedAt - asked < kSlowPresent)
-                return std::nullopt;
-            waitedLong = true;
-        }
-    };
     ProgressBar progress;
-    const auto written = [&](size_t count) {
-        return "wrote " + std::to_string(count) + " of " + counted(std::ssize(options.frames), "picture") + " to " +
-               options.folder;
-    };
-    // Each frame once, in the order asked for.
-    std::vector<std::string> failed;
-    std::vector<std::string> missing;
-    std::vector<std::string> unreadable;
-    const auto note = [](std::vector<std::string>& frames, int64_t frame) {
-        if (std::ranges::find(frames, std::to_string(frame)) == frames.end())
-            frames.push_back(std::to_string(frame));
-    };
     PictureWriter writer;
+    std::vector<StillOutcome> outcomes(options.frames.size(), StillOutcome::NotReached);
     // What cannot be written stops the command: on a full disk, the next picture would not fit either.
-    std::string failure;
-    for (size_t index = 0; index < options.frames.size() && !wasInterrupted() && failure.empty(); ++index) {
+    std::optional<std::string> failure;
+    for (size_t index = 0; index < options.frames.size() && !wasInterrupted() && !failure; ++index) {
         progress.show(static_cast<double>(index) / static_cast<double>(options.frames.size()));
         const int64_t frame = options.frames[index];
+        StillOutcome& outcome = outcomes[index];
         if (frame >= video.frameCount) {
-            note(missing, frame);
+            outcome = StillOutcome::Missing;
             continue;
         }
         // Nothing would ever bring it.
         if (video.whyNotShownFrom(frame)) {
-            note(unreadable, frame);
+            outcome = StillOutcome::CutShort;
             continue;
         }
         writer.makeRoomFor(video.displaySize);
-        std::optional<Bitmap> picture = capture(frame);
+        std::optional<Bitmap> picture = catcher.capture(transport, window, video.timeOf(frame), frame);
         if (!picture) {
             if (!wasInterrupted())
-                note(failed, frame);
+                outcome = StillOutcome::Undecodable;
             continue;
         }
-        // A command that fails before its first picture leaves no folder behind. Why a folder could not be made is
-        // why its pictures cannot be written.
-        std::error_code folderError;
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, folderError);
-        if (folderError && !std::filesystem::is_directory(folder, ignored)) {
-            failure = "cannot write " + toUtf8(folder / pictureName(index)) + ": " + reasonOf(folderError);
-            break;
-        }
-        try {
-            writer.write(std::move(*picture), folder / pictureName(index));
-        } catch (const std::exception& error) {
-            // An interrupt may cut short the write of an earlier picture, as to a pipe that nobody reads.
-            if (!wasInterrupted())
-                failure = error.what();
-        }
-        if (failure.empty())
-            failure = writer.failure();
+        failure = writePicture(writer, std::move(*picture), folder, index);
+        if (!failure)
+            outcome = StillOutcome::Written;
     }
     const size_t count = writer.finish();
     progress.clear();
+    const std::string written = "wrote " + std::to_string(count) + " of " +
+                                counted(std::ssize(options.frames), "picture") + " to " + options.folder;
     if (wasInterrupted())
-        throw std::runtime_error("cancelled; " + written(count));
-    if (failure.empty())
+        throw std::runtime_error("cancelled; " + written);
+    if (!failure && writer.failure())
         failure = writer.failure();
-    if (!failure.empty())
-        throw std::runtime_error(failure + "; " + written(count));
-    std::vector<std::string> reasons;
-    if (!failed.empty())
-        reasons.push_back((failed.size() == 1 ? "frame " : "frames ") + joined(failed) + " cannot be decoded");
-    if (!unreadable.empty())
-        reasons.push_back((unreadable.size() == 1 ? "frame " : "frames ") + joined(unreadable) +
-                          " cannot be read, as " + *video.whyNotShownFrom(video.readableFrameCount));
-    if (!missing.empty())
-        reasons.push_back((missing.size() == 1 ? "has no frame " : "has no frames ") + joined(missing) +
-                          "; its last is " + std::to_string(video.frameCount - 1));
-    if (!reasons.empty())
-        throw std::runtime_error(joined(reasons) + "; " + written(count));
+    if (failure)
+        throw std::runtime_error(*failure + "; " + written);
+    if (const std::optional<std::string> reasons = reasonsFor(video, options.frames, outcomes))
+        throw std::runtime_error(*reasons + "; " + written);
     summary.print("Wrote " + counted(std::ssize(options.frames), "picture") + " to " + options.folder);
 }
 

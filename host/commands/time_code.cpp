@@ -1,4 +1,5 @@
 #include "host/commands/commands.h"
+#include "host/console.h"
 #include "host/player.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@ namespace Tollerwyn::Host {
 void sayWhichTimeCode(const VideoStream& video, std::FILE* to)
 {
     std::fprintf(to, "Time code: %s\n", timeCodeCountAt(video.frameRate).description().c_str());
-    std::fflush(to);
+    flush(to);
 }
 
 } // namespace Tollerwyn::Host

@@ -4,6 +4,7 @@
 #include "host/export/export_job.h"
 #include "host/export/file_sound.h"
 #include "host/file_rights.h"
+#include "host/file_size_limit.h"
 #include "host/graphics/canvas.h"
 #include "host/output_file.h"
 #include "host/player.h"
@@ -106,8 +107,13 @@ VideoExportFormat videoFormatFor(const VideoStream& video, const MovieSettings& 
                 static_cast<uint32_t>(std::clamp(bitRate, kLeastBitRate, kMostBitRate)))};
 }
 
-std::string reasonFor(ExportError error, const std::filesystem::path& path)
+/// `partial` is the file that the export wrote, which the module does not say why it could not.
+std::string reasonFor(ExportError error, const std::filesystem::path& path, const std::filesystem::path& partial)
 {
+    std::error_code sizeUnknown;
+    if (error == ExportError::WriteFailed &&
+        reachesTheFileSizeLimit(std::filesystem::file_size(partial, sizeUnknown)) && !sizeUnknown)
+        return "cannot write " + toUtf8(path) + ": " + reasonOf(std::make_error_code(std::errc::file_too_large));
     switch (error) {
     case ExportError::NotStarted:
         return "this system cannot write H.264 and AAC to a file like " + toUtf8(path.filename());
@@ -148,7 +154,8 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
     // that is there but cannot be read still refuses the export.
     const bool hasSound = file.info().getAudioStreamCount() > 0 && audioTrackCode(*file.info().getMediaInfo(), 0) != "";
     const IPtr<FileSound> sound = hasSound ? makeObject<FileSound>(file) : nullptr;
-    OutputFile output(settings.path, ".mp4");
+    // The encoder chooses its container by the ending of the file's name.
+    OutputFile output(settings.path, ".mp4", TemporaryNaming::Named);
 
     const IPtr<Track> track = makeObject<Track>(std::vector<Clip>{{video.handle, 0, video.duration()}});
     Player player(application, video.frameRate);
@@ -174,7 +181,8 @@ ExportedMovie exportMovie(const Application& application, const MediaFile& file,
     if (sound)
         sound->throwIfFailed();
     if (outcome.state == ExportState::Error && !pictures->hasFailed())
-        throw std::runtime_error(reasonFor(static_cast<ExportError>(outcome.value), settings.path));
+        throw std::runtime_error(
+            reasonFor(static_cast<ExportError>(outcome.value), settings.path, output.partialPath()));
     if (pictures->count() != settings.frameCount)
         throw std::runtime_error("frame " + std::to_string(settings.firstFrame + pictures->count()) +
                                  " cannot be decoded or rendered");

@@ -29,6 +29,12 @@ std::span<const int> interruptSignals()
     return kSignals;
 }
 
+bool isIgnored(int)
+{
+    // A program here does not inherit ignored signals, and the runtime cannot be asked without setting one.
+    return false;
+}
+
 bool isStandardOutput(const std::filesystem::path&)
 {
     // No name leads to it, as /dev/stdout does elsewhere.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
+#include <tuple>
 
 namespace Tollerwyn::Host {
 namespace {
@@ -26,13 +28,35 @@ struct PlayedCard {
     /// The frame's presentation time, which need not begin at 0.
     static int64_t timeOf(int64_t frame) { return 1024 + frame * 512; }
 
-    /// Draws every slot until the range has played; `shows` may change the frame that a slot shows.
-    void play(CardTally& tally, std::vector<CardSlotOut>& wentOut, std::vector<int64_t>& scheduled,
-              const std::function<std::optional<int64_t>(int64_t slot, int64_t frame)>& shows = {}) const
+    /// Where the slot's picture is drawn: after its own place, by as much as the card started after the transport.
+    double placeOf(int64_t slot) const
     {
+        return start + static_cast<double>(slot) * slotSeconds + (slot < 4 ? 0.0 : cardStartsLater);
+    }
+
+    /// What should become of each frame, if every slot goes out in time: shown if a slot showed it, else missed if a
+    /// slot shows a place in its time, else without a slot.
+    std::vector<FrameOutcome> outcomes(const std::set<int64_t>& shown) const
+    {
+        std::vector<FrameOutcome> outcomes(frames, FrameOutcome::NoSlot);
+        for (int64_t slot = 0; start + static_cast<double>(slot) * slotSeconds < endOf(frames - 1); ++slot) {
+            if (const int64_t frame = frameAt(placeOf(slot)); frame >= 0 && frame < frames)
+                outcomes[frame] = FrameOutcome::Missed;
+        }
+        for (const int64_t frame : shown)
+            outcomes[frame] = FrameOutcome::Shown;
+        return outcomes;
+    }
+
+    /// Draws every slot until the range has played; `shows` may change the frame that a slot shows. Answers the frames
+    /// that went out.
+    std::set<int64_t> play(CardTally& tally, std::vector<CardSlotOut>& wentOut, std::vector<int64_t>& scheduled,
+                           const std::function<std::optional<int64_t>(int64_t slot, int64_t frame)>& shows = {}) const
+    {
+        std::set<int64_t> shownFrames;
         std::optional<int64_t> onAir;
         for (int64_t slot = 0; start + static_cast<double>(slot) * slotSeconds < endOf(frames - 1); ++slot) {
-            const double place = start + static_cast<double>(slot) * slotSeconds + (slot < 4 ? 0.0 : cardStartsLater);
+            const double place = placeOf(slot);
             int64_t frame = frameAt(place);
             if (onAir == frame && endOf(frame) - place < kTakesTheNextWithin)
                 frame = frameAt(place + kTakesTheNextWithin + 1e-6);
@@ -43,7 +67,10 @@ struct PlayedCard {
             tally.observe(place, shown ? std::optional(timeOf(*shown)) : std::nullopt);
             wentOut.push_back({slot, slot});
             scheduled.push_back(slot);
+            if (shown)
+                shownFrames.insert(*shown);
         }
+        return shownFrames;
     }
 };
 
@@ -83,10 +110,10 @@ TEST(CardTally, CountsEachFrameOnceAtEveryRateOfVideoAndCard)
         std::vector<CardSlotOut> wentOut;
         std::vector<int64_t> scheduled;
         CardTally tally;
-        card.play(tally, wentOut, scheduled);
-        const CardCounts counts =
-            tally.count({test.videoRate, 0, card.frames}, test.start, card.slotSeconds, wentOut, scheduled);
-        EXPECT_EQ(counts.total(), card.frames);
+        const std::set<int64_t> shown = card.play(tally, wentOut, scheduled);
+        const TalliedRange range{test.videoRate, 0, card.frames};
+        EXPECT_EQ(tally.classify(range, test.start, card.slotSeconds, wentOut, scheduled), card.outcomes(shown));
+        const CardCounts counts = tally.count(range, test.start, card.slotSeconds, wentOut, scheduled);
         EXPECT_EQ(counts.missed, 0);
         EXPECT_EQ(counts.noSlot, test.noSlot);
         EXPECT_EQ(counts.shown, card.frames - test.noSlot);
@@ -96,17 +123,21 @@ TEST(CardTally, CountsEachFrameOnceAtEveryRateOfVideoAndCard)
 
 TEST(CardTally, SortsWhatNeverWentOutInTimeByWhy)
 {
+    using enum FrameOutcome;
     const PlayedCard card{25, 0.04, 0, 50};
+    const TalliedRange range{25, 0, 50};
     std::vector<CardSlotOut> wentOut;
     std::vector<int64_t> scheduled;
-    // Frames 20 to 29 cannot be decoded: 19 stays on.
+    // Frames 20 to 29 cannot be decoded: 19 stays on in their slots.
     CardTally damaged;
     card.play(damaged, wentOut, scheduled,
               [](int64_t, int64_t frame) { return frame >= 20 && frame < 30 ? 19 : frame; });
-    CardCounts counts = damaged.count({25, 0, 50}, 0, 0.04, wentOut, scheduled);
+    std::vector<FrameOutcome> expected(50, Shown);
+    std::fill(expected.begin() + 20, expected.begin() + 30, Missed);
+    EXPECT_EQ(damaged.classify(range, 0, 0.04, wentOut, scheduled), expected);
+    CardCounts counts = damaged.count(range, 0, 0.04, wentOut, scheduled);
     EXPECT_EQ(counts.shown, 40);
     EXPECT_EQ(counts.missed, 10);
-    EXPECT_EQ(counts.total(), 50);
 
     // The frame for slot 30 went out a slot late, and so the one for slot 31 was passed over.
     wentOut.clear();
@@ -115,16 +146,32 @@ TEST(CardTally, SortsWhatNeverWentOutInTimeByWhy)
     card.play(tally, wentOut, scheduled);
     wentOut[31].scheduledFor = 30;
     wentOut.erase(wentOut.begin() + 30);
-    counts = tally.count({25, 0, 50}, 0, 0.04, wentOut, scheduled);
-    EXPECT_EQ(counts.late, 1);
-    EXPECT_EQ(counts.dropped, 1);
-    EXPECT_EQ(counts.shown, 48);
-    EXPECT_EQ(counts.total(), 50);
+    expected.assign(50, Shown);
+    expected[30] = Late;
+    expected[31] = Dropped;
+    EXPECT_EQ(tally.classify(range, 0, 0.04, wentOut, scheduled), expected);
+    counts = tally.count(range, 0, 0.04, wentOut, scheduled);
+    EXPECT_EQ(std::tuple(counts.shown, counts.late, counts.dropped), std::tuple(48, 1, 1));
 
     // Cancelled at frame 20: only those that had come due count, though the card had more.
-    counts = tally.count({25, 0, 20}, 0, 0.04, wentOut, scheduled);
-    EXPECT_EQ(counts.shown, 20);
-    EXPECT_EQ(counts.total(), 20);
+    EXPECT_EQ(tally.classify({25, 0, 20}, 0, 0.04, wentOut, scheduled), std::vector<FrameOutcome>(20, Shown));
+}
+
+// On 1080p60 the slot at 0.317 s, just before frame 8's time, takes frame 8 already. Cancelled then, frame 8 is not
+// one of the range that came due, and does not stand in for frame 5, which was never shown.
+TEST(CardTally, AFrameAfterTheEndOfACancelledRangeCountsForNoneOfIt)
+{
+    using enum FrameOutcome;
+    const PlayedCard card{25, 1 / 60.0, 0, 50};
+    std::vector<CardSlotOut> wentOut;
+    std::vector<int64_t> scheduled;
+    CardTally tally;
+    card.play(tally, wentOut, scheduled, [](int64_t, int64_t frame) { return frame == 5 ? 4 : frame; });
+    const TalliedRange range{25, 0, 8};
+    EXPECT_EQ(tally.classify(range, 0, card.slotSeconds, wentOut, scheduled),
+              std::vector<FrameOutcome>({Shown, Shown, Shown, Shown, Shown, Missed, Shown, Shown}));
+    const CardCounts counts = tally.count(range, 0, card.slotSeconds, wentOut, scheduled);
+    EXPECT_EQ(std::tuple(counts.shown, counts.missed), std::tuple(7, 1));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST(InPlaceWriter, EveryNameGetsTheWholeNewFile)
         Support::writeFile(finished, young);
         Support::writeFile(target, bytesOf(oldSize, 4));
         std::filesystem::create_hard_link(target, other);
-        EXPECT_EQ(writeInPlace(finished, target, kNeverCancelled), "");
+        EXPECT_TRUE(writeInPlace(finished, {.path = target}, kNeverCancelled));
         EXPECT_TRUE(Support::readFile(target) == young);
         EXPECT_TRUE(Support::readFile(other) == young);
         std::filesystem::remove(other);
@@ -45,8 +45,9 @@ TEST(InPlaceWriter, AFinishedFileThatCannotBeReadIsAFailureAndTheTargetKeepsItsB
     const Support::TemporaryDirectory folder;
     const std::vector<uint8_t> old = bytesOf(4'000, 5);
     Support::writeFile(folder / "target", old);
-    const std::string failure = writeInPlace(folder / "missing", folder / "target", kNeverCancelled);
-    EXPECT_TRUE(failure.starts_with("the finished file cannot be read back: ")) << failure;
+    const WriteResult failure = writeInPlace(folder / "missing", {.path = folder / "target"}, kNeverCancelled);
+    EXPECT_EQ(failure.step(), WriteStep::ReadingBack);
+    EXPECT_TRUE(failure.reason().starts_with("the finished file cannot be read back: ")) << failure.reason();
     EXPECT_TRUE(Support::readFile(folder / "target") == old);
 }
 

@@ -280,6 +280,12 @@ TEST(HostCommands, SayWhatIsWrongInOneLine)
         {"play " + clip + " --output simulated-card --mode 1080p99", 2,
          "the card has no mode \"1080p99\"; the nearest are \"1080p29.97 - 8-Bit Y'CbCr BT709, 1920x1080\" and "
          "\"1080p29.97 - 8-Bit RGB BT709, 1920x1080\", and --mode list lists all "},
+        // A beginning of the names of several modes could mean any of them.
+        {"play " + clip + " --output simulated-card --mode 1080p", 2,
+         "--mode: \"1080p\" begins the names of 8 modes: 1080p23.98, 1080p24, 1080p25, 1080p29.97, 1080p30, 1080p50, "
+         "1080p59.94 and 1080p60"},
+        {"play " + clip + " --output simulated-card --mode 1080p2", 2,
+         "begins the names of 4 modes: 1080p23.98, 1080p24, 1080p25 and 1080p29.97"},
         // The record has a size of its own, and is built only where a record was.
         {"thumbnails " + clip + strip + " --cache " + shellWord(folder / "c.v2cache") + " --height 40", 2,
          "--height excludes --cache"},

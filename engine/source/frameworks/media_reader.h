@@ -43,7 +43,7 @@ struct IVideoStreamReader : IUnknown {
 struct IRecoveryPoints : IUnknown {
     static constexpr InterfaceId<IRecoveryPoints> iid{"3F0B2D6E-8C41-4E7A-9B55-61D0C2A7E913"};
 
-    /// A sync sample whose units before its first slice cannot be read whole: no clean place to start.
+    /// A sync sample whose units before its first slice cannot be read whole, so what they state is not known.
     static constexpr int64_t kUnreadable = -1;
 
     /// For a sync sample: how many frame numbers later the pictures are whole; 0 for one that is whole itself, or

@@ -83,7 +83,7 @@ private:
     bool isWanted(int64_t time) const;
     void place(IPtr<IMediaSample> frame);
     void deliver(int64_t frameIndex, const IPtr<IMediaSample>& frame);
-    void resetDecoder();
+    void keepHeldFramesAndReset();
 
     ITaskControl& control_;
     std::vector<WorkItem> items_;
@@ -127,7 +127,7 @@ bool Decode::decodeSyncSamples(ISyncFrameCursor& cursor)
         if (status != DecoderStatus::Ok && status != DecoderStatus::NeedsKeyFrame) {
             // A damaged sample must not cost the other frames of the request.
             hasFailed = true;
-            resetDecoder();
+            keepHeldFramesAndReset();
             decoder->control(DecoderControl::DeliverFrames);
         }
     }
@@ -256,7 +256,8 @@ Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool
             firstUndamagedTime_ = INT64_MIN;
             isNewRun = true;
         } else if (status != DecoderStatus::Ok) {
-            resetDecoder();
+            // What refers to the refused sample cannot come from this run.
+            keepHeldFramesAndReset();
             cursor.prepare(kNoFrame, kNoFrame);
             break;
         }
@@ -345,9 +346,13 @@ void Decode::deliver(int64_t frameIndex, const IPtr<IMediaSample>& frame)
     }
 }
 
-void Decode::resetDecoder()
+/// The pictures that the decoder holds come from the samples before the one that it refused, which none of them refers
+/// to: they are whole, and are given out before the reset drops them. Those later than the request go to the stash,
+/// for the requests that follow, which would otherwise decode the group again only to fail at the same sample.
+void Decode::keepHeldFramesAndReset()
 {
-    access->clearStash();
+    decoder->control(DecoderControl::Drain);
+    collectFrames(control_);
     decoder->control(DecoderControl::Reset);
 }
 

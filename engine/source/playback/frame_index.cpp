@@ -77,10 +77,11 @@ void FrameIndex::learnRecoveryPoints(IVideoStreamReader& reader, int64_t decodeI
             return;
         if (!lock)
             lock.emplace(reader);
+        // A sync sample whose head cannot be read is taken at the table's word: the decoder tells whether it starts
+        // there. Refusing it would refuse every frame of a file whose samples the reader does not know how to walk.
         const int64_t frames = points->recoveryFrames(syncSamples_[sync]);
-        const WholeFrom from = frames == 0 ? WholeFrom::atOnce()
-                               : frames == IRecoveryPoints::kUnreadable
-                                   ? WholeFrom::never()
+        const WholeFrom from = frames == 0 || frames == IRecoveryPoints::kUnreadable
+                                   ? WholeFrom::atOnce()
                                    : wholeFromReferences(*points, syncSamples_[sync], frames);
         statedWholeFrom_[sync].store(from, std::memory_order_relaxed);
     };
@@ -205,7 +206,8 @@ int64_t FrameIndex::firstWholeTime(int64_t syncSample) const
     if (statedWholeFrom_.empty() || sync == syncSamples_.end() || *sync != syncSample)
         return kUnknownTime;
     const WholeFrom from = trustedWholeFrom(sync - syncSamples_.begin());
-    if (from.isAtOnce())
+    // A recovery point that is not read counts as whole from its first picture meanwhile.
+    if (!from.isRead() || from.isAtOnce())
         return kUnknownTime;
     return from.sample() ? samples_[*from.sample()].presentationTime : kNeverWhole;
 }

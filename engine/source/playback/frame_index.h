@@ -23,8 +23,8 @@ public:
     static constexpr WholeFrom never() { return WholeFrom(kNever); }
 
     bool isRead() const { return value_ != kNotRead; }
-    /// Its first picture is whole, or counts as whole because its recovery point is not read.
-    bool isAtOnce() const { return value_ == kNotRead || value_ == kAtOnce; }
+    /// Its first picture is whole.
+    bool isAtOnce() const { return value_ == kAtOnce; }
     bool isNever() const { return value_ == kNever; }
     /// The sample, for one that is neither whole at once nor never.
     std::optional<int64_t> sample() const { return value_ >= 0 ? std::optional(value_) : std::nullopt; }

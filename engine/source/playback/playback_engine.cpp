@@ -236,6 +236,9 @@ void PlaybackEngine::outputOffsetChanged(IVideoOutputProperties& output)
 void PlaybackEngine::activated()
 {
     const FGuard guard(lock_);
+    // A change told on another thread may reach us after a later one.
+    if (!activity_->isActiveFor(*this))
+        return;
     if (!activeOutputs_.empty())
         reader_.setOutputsStopped(false);
     if (getClockCore().isActive() || renderSerial_) {
@@ -251,6 +254,8 @@ void PlaybackEngine::activated()
 void PlaybackEngine::deactivated()
 {
     const FGuard guard(lock_);
+    if (activity_->isActiveFor(*this))
+        return;
     // A render goes on, and must not be given stale pictures.
     if (!renderSerial_)
         reader_.setOutputsStopped(true);

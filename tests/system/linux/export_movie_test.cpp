@@ -176,8 +176,10 @@ TEST_F(ExportMovie, AFailedOrCancelledExportSaysWhyAndLeavesTheEarlierFile)
         const char* reason;
         int exitCode = 1;
     } cases[] = {
-        {commandFor(longClip) + " & " + whenWriting + "; kill -INT $!; wait $!", "cancelled"},
-        {"trap '' XFSZ; ulimit -f 20; " + commandFor(longClip), "failed"},
+        // As at a terminal: a job in the background of a script has Ctrl-C ignored.
+        {"env --default-signal=INT " + commandFor(longClip) + " & " + whenWriting + "; kill -INT $!; wait $!",
+         "cancelled"},
+        {"trap '' XFSZ; ulimit -f 20; " + commandFor(longClip), "file too large"},
         {commandFor(sources / "cut.mp4"), "cannot be decoded"},
         {commandFor(longClip, "--size 161x90"), "even", 2},
         {commandFor(longClip, "--size 16384x16384"), "no H.264 encoder"},

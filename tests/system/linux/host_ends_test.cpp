@@ -4,14 +4,17 @@
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
 #include "tests/support/wait.h"
+#include "tests/system/linux/held_temporary.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -26,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Tollerwyn::Test {
@@ -135,6 +139,10 @@ std::filesystem::path longClip()
                     "-f lavfi -i testsrc2=s=64x36:r=25:d=1200 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 250");
 }
 
+/// The words that start the host with Ctrl-C's signals as at a terminal. A job in the background of a script has them
+/// ignored, and the host keeps them so.
+const std::string kSignalsAsAtATerminal = "env --default-signal=INT,QUIT ";
+
 /// A shell condition: the host, which is $host, has taken the signal over, so that it no longer ends the program at
 /// once. Until $host has become the host, it is the shell's child, which may have a handler of the shell's.
 std::string catches(int signal)
@@ -167,8 +175,8 @@ TEST(HostEnds, PlayWithADisplayThatDoesNotAnswerSaysSo)
     // Cancelled while it waits on the silent one, once it has connected, it ends as cancelled, not for want of a
     // display.
     const CommandResult cancelled =
-        runShell(processes.setUp() + "env -u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " + hostCommand() +
-                 " play " + clip + " & host=$!\nuntil " + catches(SIGINT) +
+        runShell(processes.setUp() + kSignalsAsAtATerminal + "-u WAYLAND_DISPLAY DISPLAY=" + silent.name() + " " +
+                 hostCommand() + " play " + clip + " & host=$!\nuntil " + catches(SIGINT) +
                  " && ls -l /proc/$host/fd 2>/dev/null | grep -q socket: || ! kill -0 $host; do "
                  "sleep 0.01; done\nkill -INT $host\n"
                  "wait $host");
@@ -206,8 +214,9 @@ TEST(HostEnds, PlayEndsWithTheStatedDurationWhenTheRateIsDamaged)
 CommandResult interrupted(const std::string& arguments, const std::string& ready, const char* signal,
                           const std::string& temporaryFolder = "\"${TMPDIR:-/tmp}\"")
 {
-    return runShell("TMPDIR=" + temporaryFolder + " " + hostCommand() + " " + arguments + " & host=$!\nuntil " + ready +
-                    " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" + signal +
+    return runShell("TMPDIR=" + temporaryFolder + " " + kSignalsAsAtATerminal + hostCommand() + " " + arguments +
+                    " & host=$!\nuntil " + ready + " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nkill -" +
+                    signal +
                     " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\nwait $host");
 }
 
@@ -251,6 +260,30 @@ TEST(HostEnds, ACancelledPlaySaysSoAndCountsOnlyTheFramesThatCameDue)
         if (report.contains("missed")) {
             EXPECT_LE(report.at("shown").get<int>() + report.at("missed").get<int>(), report.at("expected")) << report;
         }
+    }
+}
+
+// A script's job in the background, or one started by nohup, has signals ignored, which it should not take over.
+TEST(HostEnds, ASignalThatTheHostWasStartedWithIgnoredStaysIgnored)
+{
+    const TemporaryDirectory folder;
+    const std::string clip = shellWord(makeClip(NumberedClip{}));
+    const struct {
+        const char* ignore;
+        const char* signal;
+        /// One that the host takes over, once its handlers are set.
+        int caught;
+    } cases[] = {{"", "INT", SIGTERM}, {"trap '' HUP\n", "HUP", SIGTERM}, {"trap '' TERM\n", "TERM", SIGHUP}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.signal);
+        const std::filesystem::path out = folder / (std::string(test.signal) + ".mp4");
+        // Sent as soon as the handlers are set, before the file is opened: taken over, it would cancel the export.
+        const CommandResult result =
+            runShell(std::string(test.ignore) + hostCommand() + " export " + clip + " --out " + shellWord(out) +
+                     " & host=$!\nuntil " + catches(test.caught) + " || ! kill -0 $host 2>/dev/null; do sleep 0.01; " +
+                     "done\nkill -" + test.signal + " $host\nwait $host");
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_TRUE(std::filesystem::file_size(out) > 0);
     }
 }
 
@@ -310,7 +343,7 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
 {
     const std::filesystem::path clip = longClip();
     // Once the window has shown its first frame.
-    const std::string play = hostCommand() + " play " + shellWord(clip) +
+    const std::string play = kSignalsAsAtATerminal + hostCommand() + " play " + shellWord(clip) +
                              " --json & host=$!\nuntil xwininfo -root -tree | grep -q 'Morvelt - frame' || ! kill -0 "
                              "$host; do sleep 0.01; done\n";
     // A machine loaded enough can hold the start of the display past the host's patience of 5 s, and the host then
@@ -391,7 +424,7 @@ TEST(HostEnds, APipeThatNobodyReadsIsGivenUpWhenCancelled)
     // The sound waits in the temporary folder for the pipe to be read.
     const std::string temporary = shellWord(folder / "temporary");
     const CommandResult result = interrupted("audio " + clip + " --out " + shellWord(pipe),
-                                             "ls " + temporary + "/.morvelt-* >/dev/null 2>&1", "INT", temporary);
+                                             holdsATemporaryIn(folder / "temporary"), "INT", temporary);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.errors.ends_with(": cancelled\n")) << result.errors;
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
@@ -444,13 +477,13 @@ TEST(HostEnds, ACancelledBuildEndsSoonAndKeepsTheRecordThatWasThere)
     ASSERT_EQ(runHost("thumbnails " + shortClip + strip).exitCode, 0);
     const std::vector<uint8_t> earlier = readFile(record);
     // Another video, whose whole record of 2501 thumbnails of 70x40 is 28 MB: the signal comes a third of the way.
-    const std::string third =
-        "find " + shellWord(folder.path()) + " -maxdepth 1 -name '.morvelt-*.v2cache' -size +9337000c | grep -q .";
+    const std::string third = holdsATemporaryIn(folder.path(), "$host", 9'337'000);
     for (const char* signal : {"INT", "TERM", "KILL"}) {
         SCOPED_TRACE(signal);
         // Prints the milliseconds from the signal to the end.
         const CommandResult result = runShell(
-            hostCommand() + " thumbnails " + shellWord(longClip()) + strip + " & host=$!\nuntil " + third +
+            kSignalsAsAtATerminal + hostCommand() + " thumbnails " + shellWord(longClip()) + strip +
+            " & host=$!\nuntil " + third +
             " || ! kill -0 $host 2>/dev/null; do sleep 0.01; done\nsent=$(date +%s%N)\nkill -" + signal +
             " $host\ntimeout 60 tail -s 0.01 --pid=$host -f /dev/null || kill -KILL $host\necho $((($(date +%s%N) - "
             "sent) / 1000000))\nwait $host");
@@ -477,29 +510,58 @@ std::set<std::string> temporariesIn(const std::filesystem::path& folder)
     return names;
 }
 
-TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolder)
+/// Gives the file the mark of a temporary that waits under that name.
+void markAsTemporary(const std::filesystem::path& file, const std::string& name)
+{
+    ASSERT_EQ(setxattr(file.c_str(), "user.morvelt.temporary", name.data(), name.size(), 0), 0) << std::strerror(errno);
+}
+
+TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolderAndAUserFileNamedAlikeStays)
 {
     const TemporaryDirectory folder;
-    const std::string strip =
-        " --out " + shellWord(folder / "strip.png") + " --cache " + shellWord(folder / "record.v2cache");
-    const CommandResult killed =
-        interrupted("thumbnails " + shellWord(longClip()) + strip,
-                    "ls " + shellWord(folder.path()) + "/.morvelt-*.v2cache >/dev/null 2>&1", "KILL");
-    ASSERT_NE(killed.exitCode, 0);
+    // A record build's temporaries have no name; an export's has one, for the encoder reads its ending.
+    const CommandResult killedBuild =
+        interrupted("thumbnails " + shellWord(longClip()) + " --out " + shellWord(folder / "strip.png") + " --cache " +
+                        shellWord(folder / "record.v2cache"),
+                    holdsATemporaryIn(folder.path()), "KILL");
+    ASSERT_NE(killedBuild.exitCode, 0);
+    EXPECT_TRUE(temporariesIn(folder.path()).empty());
+    const CommandResult killedExport =
+        interrupted("export " + shellWord(longClip()) + " --out " + shellWord(folder / "movie.mp4"),
+                    "ls " + shellWord(folder.path()) + "/.morvelt-*.mp4 >/dev/null 2>&1", "KILL");
+    ASSERT_NE(killedExport.exitCode, 0);
     const std::set<std::string> left = temporariesIn(folder.path());
-    ASSERT_EQ(left.size(), 2U) << testing::PrintToString(left);
+    ASSERT_EQ(left.size(), 1U) << testing::PrintToString(left);
 
-    // Others: of a process that runs, this one; of a number that no process has; of one that nobody runs but whose
-    // file is held, as by a process that this one cannot see; and names that are not a temporary's.
+    // The next run into the folder takes it away, and keeps a user's file named alike, which it writes over.
+    const std::string output = ".morvelt-31999-1.png";
+    writeFile(folder / output, std::vector<uint8_t>{1, 2, 3});
+    ASSERT_EQ(
+        runHost("thumbnails " + shellWord(longClip()) + " --count 2 --height 18 --out " + shellWord(folder / output))
+            .exitCode,
+        0);
+    EXPECT_EQ(temporariesIn(folder.path()), std::set<std::string>{output});
+    const std::vector<uint8_t> written = readFile(folder / output);
+
     // Every process's number is below the system's limit.
     int64_t limit = 0;
     std::ifstream("/proc/sys/kernel/pid_max") >> limit;
     ASSERT_GT(limit, 0);
+    // Marked as a temporary: of a process that runs, this one; of one that nobody runs but whose file is held, as by
+    // a process that this one cannot see; and of a number that no process has, which goes.
     const std::string running = ".morvelt-" + std::to_string(getpid()) + "-1.png";
-    const std::string noProcess = ".morvelt-" + std::to_string(limit) + "-1.png";
     const std::string held = ".morvelt-" + std::to_string(limit) + "-2.png";
-    for (const std::string& name : {running, noProcess, held, std::string(".morvelt-1.png"), std::string("1-1.png")})
+    const std::string gone = ".morvelt-" + std::to_string(limit) + "-3.png";
+    for (const std::string& name : {running, held, gone}) {
         writeFile(folder / name, {});
+        markAsTemporary(folder / name, name);
+    }
+    // A user's files named alike, one of them with the mark of another name.
+    const std::string users[] = {".morvelt-4000000-1.txt", ".morvelt-" + std::to_string(limit) + "-4.wav",
+                                 ".morvelt-1.png"};
+    for (const std::string& name : users)
+        writeFile(folder / name, std::vector<uint8_t>{1, 2, 3});
+    markAsTemporary(folder / users[1], gone);
     const int holder = open((folder / held).c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_SH), 0);
 
@@ -507,8 +569,9 @@ TEST(HostEnds, WhatAKilledCommandLeftGoesWithTheNextRunIntoItsFolder)
                                        " --out " + shellWord(folder / "sound.wav"));
     close(holder);
     EXPECT_EQ(next.exitCode, 0) << next.errors;
-    EXPECT_EQ(temporariesIn(folder.path()), (std::set<std::string>{running, held, ".morvelt-1.png"}));
-    EXPECT_TRUE(std::filesystem::exists(folder / "1-1.png"));
+    EXPECT_EQ(temporariesIn(folder.path()),
+              (std::set<std::string>{running, held, output, users[0], users[1], users[2]}));
+    EXPECT_TRUE(readFile(folder / output) == written);
 }
 
 TEST(HostEnds, AStillCutShortSaysHowManyPicturesItWrote)

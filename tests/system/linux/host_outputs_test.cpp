@@ -5,6 +5,7 @@
 #include "tests/support/clips.h"
 #include "tests/support/files.h"
 #include "tests/support/host_program.h"
+#include "tests/system/linux/held_temporary.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,38 @@ TEST(HostOutputs, TheStandardOutputIsWrittenThroughItsNames)
                 EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result.errors;
             }
         }
+    }
+}
+
+TEST(HostOutputs, TheStandardOutputIsWrittenAtItsOffsetInTheFileBehindItWhateverItsName)
+{
+    const TemporaryDirectory folder;
+    for (const auto& [command, ending] : commandsWriting()) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(runHost(command + shellWord(folder / ("plain" + ending))).exitCode, 0);
+        const size_t plain = readFile(folder / ("plain" + ending)).size();
+        // A name that promises another kind of file, as the shell's redirection is named by the user.
+        const std::filesystem::path group = folder / "group.raw", appended = folder / "appended.bin";
+        writeFile(group, {});
+        struct stat before {};
+        ASSERT_EQ(stat(group.c_str(), &before), 0);
+        const CommandResult grouped = runShell("( printf 'PREFIX\\n'; " + hostCommand() + " " + command +
+                                               "/dev/stdout; printf 'SUFFIX\\n' ) > " + shellWord(group));
+        ASSERT_EQ(grouped.exitCode, 0) << grouped.errors;
+        struct stat after {};
+        ASSERT_EQ(stat(group.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        const std::string text = readText(group);
+        EXPECT_TRUE(text.starts_with("PREFIX\n") && text.ends_with("SUFFIX\n"));
+        EXPECT_EQ(text.size(), plain + 14);
+
+        writeFile(appended, std::vector<uint8_t>{'O', 'L', 'D'});
+        const CommandResult added = runShell(hostCommand() + " " + command + "/dev/fd/1 >> " + shellWord(appended));
+        ASSERT_EQ(added.exitCode, 0) << added.errors;
+        const std::string both = readText(appended);
+        EXPECT_TRUE(both.starts_with("OLD"));
+        EXPECT_EQ(both.size(), plain + 3);
+        std::filesystem::remove(folder / ("plain" + ending));
     }
 }
 
@@ -691,8 +724,8 @@ TEST(HostOutputs, TwoBuildsIntoOneRecordLeaveTheLastWhole)
     };
     // The short build runs while the long one does: it starts once the long one has a file, or the record.
     const CommandResult result = runShell(
-        thumbnails(longClip, "long.png", record) + " >/dev/null & long=$!\nuntil ls " + shellWord(folder.path()) +
-        "/.morvelt-*.v2cache >/dev/null 2>&1 || test -e " + shellWord(record) + "; do sleep 0.01; done\n" +
+        thumbnails(longClip, "long.png", record) + " >/dev/null & long=$!\nuntil " +
+        holdsATemporaryIn(folder.path(), "$long") + " || test -e " + shellWord(record) + "; do sleep 0.01; done\n" +
         thumbnails(shortClip, "short.png", record) + " >/dev/null; echo short $?\nwait $long; echo long $?");
     EXPECT_EQ(result.output, "short 0\nlong 0\n") << result.errors;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "long.png") &&

@@ -6,6 +6,7 @@
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
 #include "engine/source/codecs/converters/nal_bit_reader.h"
+#include "engine/source/codecs/converters/sample_units.h"
 
 #include <algorithm>
 
@@ -84,40 +85,13 @@ constexpr uint8_t kIdrSlice = 5;
 constexpr uint8_t kAccessUnitDelimiter = 9;
 constexpr uint8_t kSupplementalInfo = 6;
 
-/// Adds the units that one length holds. Some cameras put a prefix unit there, and behind it the picture's own
-/// units, each after a start code. No unit holds a start code, so each one found begins another unit; the zeros
-/// before it end the one before.
-void appendUnitsWithin(Pieces& units, Bytes unit)
-{
-    const Bytes shortStartCode = Bytes(kStartCode).subspan(1);
-    const size_t before = units.size();
-    size_t begin = 0;
-    for (size_t at = 0; at + shortStartCode.size() <= unit.size(); ++at) {
-        if (!std::ranges::equal(unit.subspan(at, shortStartCode.size()), shortStartCode))
-            continue;
-        size_t end = at;
-        while (end > begin && unit[end - 1] == 0)
-            --end;
-        if (end > begin)
-            units.push_back(unit.subspan(begin, end - begin));
-        begin = at + shortStartCode.size();
-        at = begin - 1;
-    }
-    // Each length gives one unit at least, if only an empty one.
-    if (begin < unit.size() || units.size() == before)
-        units.push_back(unit.subspan(begin));
-}
-
 /// Every NAL unit of a length-prefixed sample; none if a unit runs past the end.
 std::optional<Pieces> splitUnits(Bytes sample, size_t lengthSize)
 {
-    Pieces units;
-    ByteReader reader(sample);
-    while (!reader.rest().empty())
-        appendUnitsWithin(units, reader.bytes(reader.number(lengthSize)));
-    if (!reader.ok())
+    SampleUnits read = readSampleUnits(sample, lengthSize);
+    if (!read.isWhole)
         return std::nullopt;
-    return units;
+    return std::move(read.units);
 }
 
 /// The units, each behind a length of that many bytes. Each fits, since none is longer than the length that held it.

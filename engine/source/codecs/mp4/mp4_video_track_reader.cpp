@@ -5,6 +5,7 @@
 #include "core/source/common/sample_timing.h"
 #include "core/source/common/value_objects.h"
 #include "engine/source/codecs/converters/avc_config.h"
+#include "engine/source/codecs/converters/sample_units.h"
 #include "engine/source/codecs/converters/stream_converter.h"
 #include "engine/source/codecs/mp4/media_data.h"
 #include "engine/source/codecs/mp4/track_format.h"
@@ -56,23 +57,24 @@ struct SampleHead {
     uint8_t sliceHeader = 0;
 };
 
-/// Walks the length-prefixed units of `head`, the start of a sample; none if it ends before the first slice begins.
+/// Walks the units of `head`, the start of a sample, as the stream converter reads them; none if it ends before the
+/// first slice begins.
 std::optional<SampleHead> walkToFirstSlice(ByteReader::Bytes head, size_t lengthSize, UnitTypes types)
 {
+    const SampleUnits read = readSampleUnits(head, lengthSize);
     SampleHead walked;
-    ByteReader reader(head);
-    while (reader.rest().size() > lengthSize) {
-        const uint64_t size = reader.number(lengthSize);
-        if (size == 0)
+    for (size_t unit = 0; unit < read.units.size(); ++unit) {
+        const ByteReader::Bytes bytes = read.units[unit];
+        if (bytes.empty())
             continue;
-        if (const uint8_t header = reader.rest().front(); types.isPicture(header)) {
-            walked.sliceHeader = header;
+        if (types.isPicture(bytes.front())) {
+            walked.sliceHeader = bytes.front();
             return walked;
         }
-        const ByteReader::Bytes unit = reader.bytes(size);
-        if (!reader.ok())
+        // A unit that the head cuts short is read whole from a longer head.
+        if (!read.isWhole && unit + 1 == read.units.size())
             break;
-        walked.unitsBefore.push_back(unit);
+        walked.unitsBefore.push_back(bytes);
     }
     return std::nullopt;
 }

@@ -14,13 +14,23 @@ ActivityState* ActivityState::instance(bool create)
 void ActivityState::activate()
 {
     std::unique_lock guard(mutex_);
-    setActive(true, guard);
+    const Entries told = change(true);
+    guard.unlock();
+    tell(told, true);
 }
 
 void ActivityState::deactivate()
 {
     std::unique_lock guard(mutex_);
-    setActive(false, guard);
+    const Entries told = change(false);
+    guard.unlock();
+    tell(told, false);
+}
+
+bool ActivityState::isActiveFor(const IActivityListener& listener) const
+{
+    const std::lock_guard guard(mutex_);
+    return active_ && std::ranges::find(heldBack_, &listener) == heldBack_.end();
 }
 
 void ActivityState::beginShowing(IActivityListener& listener)
@@ -28,82 +38,66 @@ void ActivityState::beginShowing(IActivityListener& listener)
     std::unique_lock guard(mutex_);
     if (std::ranges::find(showing_, &listener) == showing_.end())
         showing_.push_back(&listener);
-    if (active_)
-        tell(&listener, true, guard);
-    else
-        setActive(true, guard);
+    std::erase(heldBack_, &listener);
+    const Entries told = active_ ? entriesOf(listener) : change(true);
+    guard.unlock();
+    tell(told, true);
 }
 
 void ActivityState::endShowing(IActivityListener& listener)
 {
     std::unique_lock guard(mutex_);
     const bool wasShowing = std::erase(showing_, &listener) != 0;
-    if (wasShowing && !showing_.empty())
-        tell(&listener, false, guard);
-    else
-        setActive(false, guard);
+    Entries told;
+    if (wasShowing && !showing_.empty()) {
+        heldBack_.push_back(&listener);
+        told = entriesOf(listener);
+    } else {
+        told = change(false);
+    }
+    guard.unlock();
+    tell(told, false);
 }
 
-void ActivityState::setActive(bool active, std::unique_lock<std::mutex>& guard)
+ActivityState::Entries ActivityState::change(bool active)
 {
     if (active_.exchange(active) == active)
-        return;
-    const Entries listed = listeners_;
-    tellEntries(listed, {++changes_, active}, guard);
+        return {};
+    heldBack_.clear();
+    return listeners_;
 }
 
-void ActivityState::tell(IActivityListener* listener, bool active, std::unique_lock<std::mutex>& guard)
+ActivityState::Entries ActivityState::entriesOf(const IActivityListener& listener) const
 {
-    Entries listed;
-    std::ranges::copy_if(listeners_, std::back_inserter(listed),
-                         [&](const std::shared_ptr<Entry>& entry) { return entry->listener == listener; });
-    tellEntries(listed, {++changes_, active}, guard);
+    Entries found;
+    std::ranges::copy_if(listeners_, std::back_inserter(found),
+                         [&](const std::shared_ptr<Entry>& entry) { return entry->listener == &listener; });
+    return found;
 }
 
-void ActivityState::tellEntries(const Entries& entries, Change change, std::unique_lock<std::mutex>& guard)
-{
-    for (const std::shared_ptr<Entry>& entry : entries)
-        tellEntry(*entry, change, guard);
-}
-
-void ActivityState::tellEntry(Entry& entry, Change change, std::unique_lock<std::mutex>& guard)
+void ActivityState::tell(const Entries& entries, bool active)
 {
     const std::thread::id self = std::this_thread::get_id();
-    for (;;) {
-        // One that a later change has reached already would go back.
-        if (entry.isRemoved || entry.told >= change.number)
-            return;
-        if (!entry.caller)
-            break;
-        if (*entry.caller == self) {
-            if (!entry.deferred || entry.deferred->number < change.number)
-                entry.deferred = change;
-            return;
+    for (const std::shared_ptr<Entry>& entry : entries) {
+        {
+            const std::lock_guard guard(mutex_);
+            // One that was removed meanwhile may be gone.
+            if (entry->isRemoved)
+                continue;
+            entry->callers.push_back(self);
         }
-        ++waitingForCalls_;
-        callEnded_.wait(guard);
-        --waitingForCalls_;
-    }
-    for (Change next = change;;) {
-        entry.told = next.number;
-        entry.caller = self;
-        guard.unlock();
         const auto endCall = [&] {
-            guard.lock();
-            entry.caller.reset();
+            const std::lock_guard guard(mutex_);
+            entry->callers.erase(std::ranges::find(entry->callers, self));
             callEnded_.notify_all();
         };
         try {
-            next.active ? entry.listener->activated() : entry.listener->deactivated();
+            active ? entry->listener->activated() : entry->listener->deactivated();
         } catch (...) {
             endCall();
             throw;
         }
         endCall();
-        const std::optional<Change> deferred = std::exchange(entry.deferred, std::nullopt);
-        if (entry.isRemoved || !deferred || deferred->number <= entry.told)
-            return;
-        next = *deferred;
     }
 }
 
@@ -117,6 +111,7 @@ void ActivityState::removeListener(IActivityListener* listener)
 {
     std::unique_lock guard(mutex_);
     std::erase(showing_, listener);
+    std::erase(heldBack_, listener);
     const auto found = std::ranges::find_if(
         listeners_, [&](const std::shared_ptr<Entry>& entry) { return entry->listener == listener; });
     if (found == listeners_.end())
@@ -124,11 +119,15 @@ void ActivityState::removeListener(IActivityListener* listener)
     const std::shared_ptr<Entry> entry = *found;
     listeners_.erase(found);
     entry->isRemoved = true;
-    // A listener may remove itself while it is being called: then this thread is the one that calls it.
-    if (!entry->caller || *entry->caller == std::this_thread::get_id())
+    // A listener may remove itself while it is being called: the calls of this thread are not waited for.
+    const std::thread::id self = std::this_thread::get_id();
+    const auto isCalledByOthers = [&] {
+        return std::ranges::any_of(entry->callers, [&](std::thread::id caller) { return caller != self; });
+    };
+    if (!isCalledByOthers())
         return;
     ++waitingForCalls_;
-    callEnded_.wait(guard, [&] { return !entry->caller; });
+    callEnded_.wait(guard, [&] { return !isCalledByOthers(); });
     --waitingForCalls_;
 }
 

@@ -6,18 +6,16 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
 namespace Tollerwyn::Video {
 
 /// Called with no lock of the activity state held, so it may change the activity state and take any lock. It is called
-/// on the thread that made the change, before that thread's call returns; never by two threads at once for one
-/// addition, and never again from within its own call: a change that its call makes reaches it when that call returns.
-/// Each listener hears the changes in the order in which they were made, but not one that a later change has reached it
-/// before. A call must not wait for another thread that is telling this listener of a change: that thread waits for the
-/// call to end.
+/// on the thread that made the change, before that thread's call returns. Changes made on several threads at once reach
+/// a listener on those threads at once, and not always in the order in which they were made, and a change that its own
+/// call makes reaches it within that call: a listener that follows the state asks ActivityState::isActiveFor() in each
+/// call, under the lock that orders its calls, and ignores a call that the answer contradicts.
 struct IActivityListener {
     virtual void activated() = 0;
     virtual void deactivated() = 0;
@@ -36,6 +34,9 @@ public:
     void activate();
     void deactivate();
     bool isActive() const { return active_; }
+    /// Whether the listener is to be active now: video is active, and the listener has not since been told alone that
+    /// it no longer shows video.
+    bool isActiveFor(const IActivityListener& listener) const;
     bool isTransportRunning() const { return runningTransports_ > 0; }
     /// Busy means scrubbing.
     bool isPlaybackBusy() const { return playbackBusy_; }
@@ -63,53 +64,44 @@ public:
     /// Once it returns, no other thread is calling the listener, and none will, not even of a change made before: it
     /// may then be destroyed, and another added at its address. It no longer counts as showing video.
     void removeListener(IActivityListener* listener);
-    /// How many threads wait for a call of a listener on another thread to end: to remove it, or to tell it of a
-    /// change. Nothing in the module calls it.
+    /// How many threads wait for a call of a listener on another thread to end, to remove it. Nothing in the module
+    /// calls it.
     int32_t waitingForCalls() const;
 
     /// Counts the starts and stops of all clocks.
     void onTimeEvent(const TimeEvent& event) override;
 
 private:
-    /// A change of the active flag, numbered in the order in which the changes were made.
-    struct Change {
-        uint64_t number;
-        bool active;
-    };
     /// One addition of a listener. A change is told to the entries that were listed when it was made, so that one
     /// removed, and another added at its address, do not hear each other's changes.
     struct Entry {
         IActivityListener* listener;
         bool isRemoved = false;
-        /// The number of the latest change that it has been told, or is being told.
-        uint64_t told = 0;
-        /// The thread that is calling it, while one is.
-        std::optional<std::thread::id> caller;
-        /// The latest change made by its own call, which it is told when that call returns.
-        std::optional<Change> deferred;
+        /// The threads that are calling it, one for each call under way.
+        std::vector<std::thread::id> callers;
     };
     using Entries = std::vector<std::shared_ptr<Entry>>;
 
-    /// The caller holds the lock; it is let go while the listeners are told.
-    void setActive(bool active, std::unique_lock<std::mutex>& guard);
-    void tell(IActivityListener* listener, bool active, std::unique_lock<std::mutex>& guard);
-    /// Tells each of the entries the change, on this thread.
-    void tellEntries(const Entries& entries, Change change, std::unique_lock<std::mutex>& guard);
-    void tellEntry(Entry& entry, Change change, std::unique_lock<std::mutex>& guard);
+    /// Under the lock. Only the caller that changes the flag gets the entries to tell: all of those listed now.
+    Entries change(bool active);
+    Entries entriesOf(const IActivityListener& listener) const;
+    /// Tells each of the entries, on this thread and without the lock.
+    void tell(const Entries& entries, bool active);
 
     std::atomic<bool> active_{false};
     std::atomic<bool> playbackBusy_{false};
     std::atomic<int32_t> runningTransports_{0};
     mutable std::atomic<uint64_t> busyAnswers_{0};
 
-    /// A leaf: never held while a listener is called. The active flag changes under it, so that the changes are
-    /// numbered in the order in which they were made.
+    /// A leaf: never held while a listener is called. The active flag changes under it, with what each listener is to
+    /// be, so that isActiveFor() answers as the latest change left them.
     mutable std::mutex mutex_;
     /// Signalled when a listener's call ends.
     std::condition_variable callEnded_;
     Entries listeners_;
     std::vector<IActivityListener*> showing_;
-    uint64_t changes_ = 0;
+    /// Told alone that they no longer show video while others still do; until video changes for all.
+    std::vector<const IActivityListener*> heldBack_;
     int32_t waitingForCalls_ = 0;
 };
 

@@ -761,11 +761,18 @@ TEST_F(Mp4BuiltFile, ReadsTheRecoveryPointOfASyncSampleFromAllTheUnitsBeforeItsF
     // A message of user data as long as 5000 bytes comes first.
     const std::string userData = numbers(1, {5}) + std::string(19, '\xFF') + numbers(1, {155}) + std::string(5000, 'x');
     const std::string avcC = numbers(1, {1, 0x64, 0, 0x1F, 0xFF, 0xE1, 0, 4, 0x67, 0x64, 0, 0x1F, 1, 0, 2, 0x68, 0xEE});
+    // As some slow-motion recordings hold their units: one length around a prefix unit, and each unit behind a start
+    // code. The first read of the head ends inside the slice, or inside the long message, which is then read again.
+    const std::string prefix = numbers(1, {0x6E, 0xC0, 0x80, 0x0F}) + numbers(4, {1});
+    const std::string behindPrefix = prefix + "\x06" + recovery + "\x80" + numbers(4, {1}) + "\x41\xC0";
     const struct {
         std::string sample;
         int64_t frames;
     } cases[] = {
         {unit("\x06" + recovery + "\x80") + slice, 18},
+        {unit(behindPrefix), 18},
+        {unit(behindPrefix + std::string(9000, 's')), 18},
+        {unit(prefix + "\x06" + userData + recovery + "\x80" + numbers(3, {1}) + "\x41\xC0"), 18},
         {unit("\x06" + userData + recovery + "\x80") + slice, 18},
         {unit("\x06" + userData + "\x80") + unit("\x06" + recovery + "\x80") + slice, 18},
         {unit("\x06" + userData + "\x80") + slice, 0},

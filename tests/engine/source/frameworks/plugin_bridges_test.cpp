@@ -305,7 +305,8 @@ TEST_F(PluginBridges, ADecoderCanAskForAResendOrAnEarlierKeyFrameAndIsResetAfter
         {{}, 5, "F -4K 5 6 "},
         {{{5, PluginResult::kNotTaken}}, 5, "F -4K 5 5 6 "},
         {{{4, PluginResult::kNeedsKeyFrame}}, 5, "F -4K -0K -1 -2 -3 -4K 5 6 "},
-        {{{5, Result::Failed}}, -1, "F -4K 5 F "},
+        // What it holds from before the sample that failed is drained before the reset.
+        {{{5, Result::Failed}}, -1, "F -4K 5 E F "},
     };
     for (const auto& [refusals, frame, calls] : cases) {
         OpenedClip clip("a.mp4");

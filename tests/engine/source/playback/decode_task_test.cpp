@@ -190,6 +190,18 @@ TEST(DecodeTask, AJumpStartsAtARecoveryPointOnlyForFramesAfterTheRecoveryOfTheNe
     }
 }
 
+TEST(DecodeTask, ASyncSampleWhoseHeadCannotBeReadStartsAJumpAndTheDecoderDecides)
+{
+    // Recovery points at 6, 12 ... whose units cannot be walked: each is taken as the table of sync samples has it, a
+    // place to start, and the decoder gives what it gives from there: a whole picture once its refresh is complete.
+    for (const auto& [wanted, shown] : {std::pair<int64_t, int64_t>{10, 10}, {16, 16}, {7, kCorruptFrame}}) {
+        Rig rig(kIntraRefresh, false);
+        rig.stream->statedRecovery = IRecoveryPoints::kUnreadable;
+        EXPECT_EQ(rig.decode({wanted}), Frames{shown});
+        EXPECT_EQ(rig.decoder->fedFrames.front(), wanted / 6 * 6) << wanted;
+    }
+}
+
 TEST(DecodeTask, RecoveryPointsAreReadOnlyAroundAJumpAndOnlyOnce)
 {
     // Fifty recovery points; the index is built when the sample access is made, which reads no sample's data.
@@ -302,23 +314,32 @@ TEST_P(Decoding, AStreamThatStartsInTheMiddleOfAGroupDecodesFromItsFirstKeyFrame
     EXPECT_EQ(rig.decodeOneByOne({0, 4, 1, 6}), (Frames{kNoFrame, 4, kNoFrame, 6}));
 }
 
-TEST_P(Decoding, ADamagedSampleCostsNoMoreThanItsGroupAndTheHeldFrames)
+TEST_P(Decoding, ADamagedSampleCostsOnlyItselfAndWhatRefersToIt)
 {
     for (const bool isUnreadable : {false, true}) {
+        // The decoders hold frames back, as one with several threads does.
         Rig groups(kClosedGroups, GetParam());
-        Rig keyFrames(kAllKeyFrames, GetParam(), 0);
-        for (Rig* rig : {&groups, &keyFrames}) {
+        Rig oneByOne(kClosedGroups, GetParam());
+        Rig keyFrames(kAllKeyFrames, GetParam());
+        for (Rig* rig : {&groups, &oneByOne, &keyFrames}) {
             if (isUnreadable)
                 rig->stream->unreadableFrames = {23};
             else
                 rig->failAt(23);
         }
 
+        // Frame 23 is a P-picture: the B-pictures before it refer to it, and so does the rest of its group. The
+        // pictures that the decoder held when the sample came are whole.
         const Frames numbers = groups.decode(range(0, 60));
         for (int64_t frame = 0; frame < 60; ++frame)
-            EXPECT_TRUE(numbers[frame] == frame || (frame >= 18 && frame < 30 && numbers[frame] == kNoFrame)) << frame;
+            EXPECT_EQ(numbers[frame], frame > 20 && frame < 30 ? kNoFrame : frame) << frame;
 
-        EXPECT_EQ(keyFrames.decode({22, 23, 24}), (Frames{22, kNoFrame, 24}));
+        // Asked for one at a time, as stills are, the frames that came out with the first are not decoded again.
+        EXPECT_EQ(oneByOne.decodeOneByOne({18, 19, 20}), (Frames{18, 19, 20}));
+        EXPECT_EQ(std::ranges::count(oneByOne.decoder->fedFrames, 10), 1);
+        EXPECT_EQ(oneByOne.decode({21}), Frames{kNoFrame});
+
+        EXPECT_EQ(keyFrames.decode({20, 21, 22, 23, 24}), (Frames{20, 21, 22, kNoFrame, 24}));
         EXPECT_TRUE(keyFrames.succeeded);
         keyFrames.decode({23});
         EXPECT_EQ(keyFrames.succeeded, isUnreadable);

@@ -141,6 +141,8 @@ TEST(ActivityState, VideoStaysActiveUntilTheLastThatShowsItEnds)
     activity->beginShowing(*second);
     activity->endShowing(*first);
     EXPECT_TRUE(activity->isActive());
+    EXPECT_FALSE(activity->isActiveFor(*first));
+    EXPECT_TRUE(activity->isActiveFor(*second));
     activity->endShowing(*second);
     EXPECT_FALSE(activity->isActive());
     EXPECT_EQ(first->text, "+--");
@@ -181,7 +183,7 @@ struct HeldListener final : IActivityListener {
     std::thread::id activatedOn;
 };
 
-TEST(ActivityState, ChangesMadeAtOnceAreToldInTheirOrderOnTheThreadsThatMadeThem)
+TEST(ActivityState, AChangeIsToldAtOnceWhileAnEarlierOneIsStillBeingTold)
 {
     // Video ends on one thread, as a render ends, while another thread begins to show it, as a view opens.
     for (const bool byShowing : {false, true}) {
@@ -196,26 +198,27 @@ TEST(ActivityState, ChangesMadeAtOnceAreToldInTheirOrderOnTheThreadsThatMadeThem
         std::jthread ending([&] { activity->endShowing(held); });
         ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return held.isHeld.load(); }));
         std::atomic<bool> hasBegun = false;
-        std::string toldOnReturn;
         std::thread::id beginner;
         std::jthread beginning([&] {
             beginner = std::this_thread::get_id();
             byShowing ? activity->beginShowing(*journal) : activity->activate();
-            toldOnReturn = {held.last.load(), journal->text.back()};
             hasBegun = true;
         });
-        // The second change waits for the call that tells the first to end, and is then told after it.
-        ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return activity->waitingForCalls() == 1 || hasBegun; }));
-        EXPECT_FALSE(hasBegun);
+        // The second change waits for no other thread: it tells every listener itself.
+        EXPECT_TRUE(Tollerwyn::Test::waitUntil([&] { return hasBegun.load(); }));
+        if (hasBegun) {
+            EXPECT_EQ(held.activatedOn, beginner);
+            EXPECT_EQ(journal->text, "++");
+        }
         held.mayGo = true;
         ending.join();
         beginning.join();
 
+        // The first change reaches the journal last, and the state says that it is stale.
+        EXPECT_EQ(journal->text, "++-");
         EXPECT_TRUE(activity->isActive());
-        EXPECT_EQ(toldOnReturn, "++") << "returned before its listeners were told";
-        EXPECT_EQ(held.activatedOn, beginner);
-        // The first change may reach the journal before the second, or not at all once the second has.
-        EXPECT_TRUE(journal->text == "+-+" || journal->text == "++") << journal->text;
+        EXPECT_TRUE(activity->isActiveFor(held));
+        EXPECT_TRUE(activity->isActiveFor(*journal));
         activity->removeListener(&held);
     }
 }
@@ -301,8 +304,66 @@ TEST(ActivityState, PlayersThatShowEachOthersViewsFromTheirCallbacksGoOn)
     EXPECT_TRUE(first.reachedOther) << "the first player's callback waited for the second player's lock";
     EXPECT_TRUE(activity->isActive());
     EXPECT_EQ(first.activations, 1);
-    // The first change reaches the second player after the two later ones, and is not told then.
-    EXPECT_EQ(second.activations, 2);
+    // Each change reaches the second player on the thread that made it, the first one last.
+    EXPECT_EQ(second.activations, 3);
+}
+
+/// A player that changes the state from within the first call it is told: one suspends video, the other activates it
+/// again once it sees video inactive, as a player does that keeps video on.
+struct ChangingPlayer final : IActivityListener {
+    void activated() override { changeOnce(); }
+    void deactivated() override { changeOnce(); }
+    void changeOnce()
+    {
+        if (hasChanged.exchange(true))
+            return;
+        isInCall = true;
+        if (suspends) {
+            activity->deactivate();
+        } else if (Tollerwyn::Test::waitUntil([&] { return !activity->isActive(); })) {
+            activity->activate();
+        }
+    }
+
+    ActivityState* activity = nullptr;
+    bool suspends = false;
+    std::atomic<bool> hasChanged = false, isInCall = false;
+};
+
+TEST(ActivityState, TwoListenersThatChangeTheStateFromTheirCallsOnTwoThreadsGoOn)
+{
+    // Shared with the threads, which keep it if they never end.
+    struct Scene {
+        IPtr<ActivityState> activity = makeObject<ActivityState>();
+        ChangingPlayer suspending, resuming;
+        std::atomic<int> ended = 0;
+    };
+    const auto scene = std::make_shared<Scene>();
+    scene->suspending.activity = scene->resuming.activity = scene->activity.get();
+    scene->suspending.suspends = true;
+    scene->activity->activate();
+    scene->activity->addListener(&scene->suspending);
+    scene->activity->addListener(&scene->resuming);
+
+    // Each thread tells one of them that video is active, as a view that opens does; the second begins while the
+    // first is still in its call.
+    std::thread resumer([scene] {
+        scene->activity->beginShowing(scene->resuming);
+        ++scene->ended;
+    });
+    ASSERT_TRUE(Tollerwyn::Test::waitUntil([&] { return scene->resuming.isInCall.load(); }));
+    std::thread suspender([scene] {
+        scene->activity->beginShowing(scene->suspending);
+        ++scene->ended;
+    });
+    if (!Tollerwyn::Test::waitUntil([&] { return scene->ended == 2; })) {
+        resumer.detach();
+        suspender.detach();
+        FAIL() << "the two threads wait for each other";
+    }
+    resumer.join();
+    suspender.join();
+    EXPECT_TRUE(scene->activity->isActive());
 }
 
 /// Holds the thread that tells it of a change until it is let go.

@@ -220,9 +220,9 @@ TEST(RealClips, FramesComeInTheFormatAndSizeThatWereAskedFor)
     }
 }
 
-TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndTheFramesStillInTheDecoder)
+TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndNeverTheFramesBeforeIt)
 {
-    constexpr int kDamagedGroup = 30, kNextGroup = 45, kHeldFrames = 10;
+    constexpr int kDamagedGroup = 30, kNextGroup = 45;
     const auto intact = makeClip(kClosedGroups);
     const ReferenceFrames reference(intact, "nv12", kClosedGroups.frames);
     MediaServices services;
@@ -246,9 +246,9 @@ TEST(RealClips, ADamagedSampleCostsAtMostItsGroupAndTheFramesStillInTheDecoder)
         int spoiled = 0;
         for (const int64_t index : all) {
             for (const auto& frame : {atOnce[index], clip.frame(index)}) {
+                // The frames still in the decoder when the damaged sample comes were decoded before it.
                 const bool isExact = pixelsOf(frame.get()) == reference[index];
-                const bool mayBeLost = !frame && index >= sample - kHeldFrames && index < kDamagedGroup;
-                EXPECT_TRUE(isExact || mayBeLost || (index >= kDamagedGroup && index < kNextGroup))
+                EXPECT_TRUE(isExact || (index >= kDamagedGroup && index < kNextGroup))
                     << "frame " << index << " with sample " << sample << " damaged from byte " << firstByte;
                 spoiled += !isExact;
             }
@@ -342,6 +342,104 @@ TEST(RealClips, AStreamCopyCutShorterThanItsReorderingShowsFfmpegsFrames)
         }
         EXPECT_EQ(opened.frame(frames), nullptr);
     }
+}
+
+/// The clip as some slow-motion phone recordings are: each sample is one length around a prefix unit and, behind it,
+/// the picture's own units, each after a start code. The decode times bunch as bunchedDecodeTimes has them, and an
+/// edit of 2.1 s from 9,018 ticks names what is shown; the pictures are shown 1/30 s apart from there.
+std::filesystem::path prefixUnitSlowMotion(const std::filesystem::path& clip)
+{
+    std::filesystem::path path = clip.parent_path() / "prefix-units.mp4";
+    if (std::filesystem::exists(path))
+        return path;
+    constexpr int64_t kFirstShown = 9018;
+    struct Packet {
+        int64_t shown, size, position;
+    };
+    std::vector<Packet> packets;
+    std::istringstream probed(
+        outputOf("ffprobe -v error -show_entries packet=pts,size,pos -of csv=p=0 " + shellWord(clip) + " | tr , ' '"));
+    for (Packet packet{}; probed >> packet.shown >> packet.size >> packet.position;)
+        packets.push_back(packet);
+    const int64_t firstShown = std::ranges::min(packets, {}, &Packet::shown).shown;
+
+    const std::vector<uint8_t> bytes = readFile(clip);
+    const std::string original(bytes.begin(), bytes.end());
+    const auto word = [&](size_t at) {
+        return size_t{bytes.at(at)} << 24 | size_t{bytes.at(at + 1)} << 16 | size_t{bytes.at(at + 2)} << 8 |
+               bytes.at(at + 3);
+    };
+    // The new media data takes the place of the clip's, in front of the movie box.
+    size_t mediaData = 0;
+    while (original.compare(mediaData + 4, 4, "mdat") != 0)
+        mediaData += word(mediaData);
+    const auto decoded = [](int64_t sample) { return sample / 4 * 12000 + sample % 4 * 9; };
+    const std::string startCode("\0\0\0\1", 4);
+    const int64_t count = std::ssize(packets);
+    std::string data, sizes = Mp4::numbers(4, {0, 0, count}), chunks = Mp4::numbers(4, {0, count});
+    std::string durations = Mp4::numbers(4, {0, count}), offsets = Mp4::numbers(4, {0, count});
+    for (int64_t sample = 0; sample < count; ++sample) {
+        const Packet& packet = packets[static_cast<size_t>(sample)];
+        std::string units = "\x6E\xC0\x80\x0F";
+        for (auto at = static_cast<size_t>(packet.position); at < static_cast<size_t>(packet.position + packet.size);
+             at += 4 + word(at))
+            units += startCode + original.substr(at + 4, word(at));
+        chunks += Mp4::numbers(4, {static_cast<int64_t>(mediaData + 8 + data.size())});
+        data += Mp4::numbers(4, {std::ssize(units)}) + units;
+        sizes += Mp4::numbers(4, {std::ssize(units) + 4});
+        durations += Mp4::numbers(4, {1, sample + 1 < count ? decoded(sample + 1) - decoded(sample) : 3000});
+        offsets += Mp4::numbers(4, {1, kFirstShown + packet.shown - firstShown - decoded(sample)});
+    }
+    const size_t movie = original.find("moov") - 4;
+    const std::string rewritten = original.substr(0, mediaData) + Mp4::box("mdat", data) + original.substr(movie);
+    const std::string edits = Mp4::numbers(4, {0, 1, 2100, kFirstShown, 0x10000});
+    const std::filesystem::path partial = clip.parent_path() / ("prefix-units." + std::to_string(getpid()) + ".mp4");
+    Mp4::save(partial, Mp4::replaceBoxes(rewritten, {{"stsz", sizes},
+                                                     {"stsc", Mp4::numbers(4, {0, 1, 1, 1, 1})},
+                                                     {"stco", chunks},
+                                                     {"stts", durations},
+                                                     {"ctts", offsets},
+                                                     {"elst", edits}}));
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+TEST(RealClips, SlowMotionWithItsUnitsBehindAPrefixUnitGivesEveryFrameAsFfmpegDecodesIt)
+{
+    const NumberedClip description{.codec =
+                                       h264("keyint=16:bframes=3:b-pyramid=none") + " -video_track_timescale 90000",
+                                   .height = 240,
+                                   .frames = 61,
+                                   .rate = "30"};
+    const auto path = prefixUnitSlowMotion(makeClip(description));
+    std::istringstream decodeTimes(
+        outputOf("ffprobe -v error -show_entries packet=dts -of csv=p=0 " + shellWord(path)));
+    std::vector<int64_t> steps;
+    for (int64_t time = 0, last = 0; decodeTimes >> time; last = time)
+        steps.push_back(time - last);
+    ASSERT_EQ(std::ranges::count(steps, 9), 45) << "ffmpeg reads the times as they were written";
+    const auto frames = std::stoll(
+        outputOf("ffmpeg -v quiet -i " + shellWord(path) + " -fps_mode passthrough -f framemd5 - | grep -vc '^#'"));
+    ASSERT_EQ(frames, description.frames);
+
+    const ReferenceFrames reference(path, "nv12", static_cast<size_t>(frames));
+    MediaServices services;
+    OpenedClip clip(path);
+    ASSERT_TRUE(clip.isOpen);
+    std::vector<int64_t> all(static_cast<size_t>(frames));
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<int64_t> shuffled = all;
+    std::ranges::shuffle(shuffled, std::mt19937(2));
+    for (const int64_t index : shuffled) {
+        const auto frame = clip.frame(index);
+        EXPECT_EQ(frameNumberOf(frame.get()), index);
+        EXPECT_TRUE(pixelsOf(frame.get()) == reference[static_cast<size_t>(index)]) << index;
+    }
+    const auto atOnce = decodeFrames(clip.stream, all);
+    for (const int64_t index : all)
+        EXPECT_TRUE(pixelsOf(atOnce[static_cast<size_t>(index)].get()) == reference[static_cast<size_t>(index)])
+            << index;
+    EXPECT_EQ(clip.frame(frames), nullptr);
 }
 
 // The system's decoder, started at the last group's intra picture, drops that group's last P-picture when it is
