@@ -149,7 +149,9 @@ TEST_F(DamagedSizes, H264TracksAreAnsweredOrRefused)
         // Each timing box in turn, made to say far too much or too little.
         {"sample_duration", set("stts", 12, 0x7FFFFFF0), true, timed},
         {"sample_duration_tick", set("stts", 12, 1), true},
-        {"presentation_offset", set("ctts", 12, 0x7FFFFFF0), true, timed},
+        // An offset beyond any reordering drops them all, as ffmpeg does; the edit then leaves out the two pictures
+        // decoded before it, as ffmpeg's decode does.
+        {"presentation_offset", set("ctts", 12, 0x7FFFFFF0), true, "10 frames/s, 8 frames, 0.800 s"},
         {"media_time_scale_1", set("mdhd", 12, 1), true, timed},
         {"media_time_scale_huge", set("mdhd", 12, 0x7FFFFFF0), true, timed},
         {"media_duration", set("mdhd", 16, 0x7FFFFFF0), true, timed},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/source/codecs/mp4/box.h"
+#include "engine/source/codecs/mp4/offset_repairs.h"
 
 #include <optional>
 #include <utility>
@@ -42,8 +43,8 @@ public:
     std::optional<Sample> sample(uint64_t index) const;
     std::optional<ChunkPosition> chunkPosition(uint64_t index) const;
 
-    /// The duration that most samples have, in the track's units: the median. 0 without samples.
-    uint32_t usualDuration() const;
+    /// The longest duration of any sample, in the track's units. 0 without samples.
+    uint32_t longestDuration() const;
 
     /// The earliest and the latest presentation time of any sample, in the track's units. None without samples.
     std::optional<std::pair<double, double>> presentationRange() const;
@@ -54,18 +55,7 @@ public:
     uint64_t sampleAtByte(uint64_t byte) const;
 
 private:
-    struct Run {
-        uint64_t firstSample;
-        uint64_t endSample;
-    };
-    struct TimeRun : Run {
-        uint64_t decodeTime;
-        uint32_t duration;
-    };
-    struct CompositionRun : Run {
-        int32_t offset;
-    };
-    struct ChunkRun : Run {
+    struct ChunkRun : SampleRun {
         uint32_t firstChunk;
         uint32_t samplesPerChunk;
     };
@@ -76,15 +66,6 @@ private:
     bool parseTimes(Bytes payload);
     bool parseCompositionOffsets(Bytes payload);
     bool parseSyncSamples(Bytes payload);
-    void boundCompositionOffsets();
-    /// The offset that shows the sample at the time nearest to its neighbours' usual one that none of them has. None
-    /// where no neighbour is shown within the span.
-    std::optional<int32_t> freeOffset(uint64_t index) const;
-    /// Gives each sample that another's presentation time shows a time of its own.
-    void separateSharedTimes();
-    std::optional<uint64_t> decodeTimeOf(uint64_t index) const;
-    /// Whether a valid file may show a picture at that time: no further from the decode times than they span.
-    bool isWithinSpan(double presentationTime) const;
 
     uint32_t count_ = 0;
     uint32_t commonSize_ = 0;
@@ -93,7 +74,6 @@ private:
     std::vector<ChunkRun> chunkRuns_;
     std::vector<TimeRun> timeRuns_;
     std::vector<CompositionRun> compositionRuns_;
-    double decodeSpan_ = 0;                            ///< From the first decode time to the end of the last sample.
     std::optional<std::vector<uint32_t>> syncNumbers_; ///< Sorted, counted from 1. None: every sample is one.
 };
 

@@ -1,5 +1,6 @@
 #include "engine/source/codecs/mp4/video_timing.h"
 
+#include "base/log.h"
 #include "engine/source/codecs/mp4/median.h"
 
 #include <algorithm>
@@ -70,13 +71,12 @@ double rateOver(const Track& track, double seconds)
     return seconds > 0 ? track.samples->count() / seconds : 0;
 }
 
-/// Whether the samples' own durations say that one of them is damaged: the usual one gives another rate than their
-/// sum. A sample alone cannot say.
-bool hasStrayDuration(const Track& track, double decoded)
+/// Whether one sample lasts longer than the media header says that all of them do: no valid file has such a sample,
+/// so its duration is damaged. Judged against what the file states, never against the other samples' durations,
+/// which a pause, a change of rate or bunched decode times set apart from each other in valid files.
+bool hasStrayDuration(const Track& track)
 {
-    const uint32_t usual = track.samples->usualDuration();
-    return track.samples->count() < 2 || usual == 0 ||
-           !agree(decoded, static_cast<double>(track.timeScale) / usual, kDamageFactor);
+    return track.samples->longestDuration() > track.mediaDuration;
 }
 
 /// The rate, and whether a box that times the samples is damaged.
@@ -91,17 +91,27 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     const std::optional<double> presented = presentationRate(track);
     if (presented && !agree(decoded, *presented, kBunchingFactor)) {
         const std::optional<double> step = presentationStepRate(track);
-        if (!step || !agree(decoded, *step, kBunchingFactor))
-            return isPlausibleRate(*presented) ? std::pair(*presented, false) : std::pair(decoded, true);
+        if (!step || !agree(decoded, *step, kBunchingFactor)) {
+            if (isPlausibleRate(*presented))
+                return {*presented, false};
+            MORVELT_LOG(LogLevel::Warning,
+                        "The presentation times are damaged: they give %g frames a second; the decode times stand\n",
+                        *presented);
+            return {decoded, true};
+        }
     }
-    // One damaged sample duration lengthens the whole span. The other samples say so, the media header says
-    // otherwise, and the track header backs it: a damaged media header would have neither. A media header alone
-    // that spans more than the samples, as some writers make it, does not count. Tried against valid shapes whose
-    // usual duration is not their mean: a pause, 60 frames a second then 1, bunched decode times, and an empty edit
-    // that the media header spans too.
-    if (hasStrayDuration(track, decoded) && !agree(decoded, media, kDamageFactor) &&
-        agree(media, header, kDamageFactor))
+    // One damaged sample duration lengthens the whole span. That sample lasts longer than the media header says the
+    // whole media does, the media header gives another rate, and the track header backs it: a damaged media header
+    // would have neither. A media header alone that spans more than the samples, as some writers make it, does not
+    // count. Tried against valid shapes whose durations differ widely: a pause, 60 frames a second then 1, bunched
+    // decode times, stream-copy cuts of those, and an empty edit that the media header spans too; and against a
+    // duration of 2^31 ticks among twenty samples, and in a track of one.
+    if (hasStrayDuration(track) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor)) {
+        MORVELT_LOG(LogLevel::Warning,
+                    "A sample's duration is damaged: it lasts longer than the media header says the track does; the "
+                    "rate comes from the headers\n");
         return {media, true};
+    }
     return {decoded, false};
 }
 
@@ -112,8 +122,13 @@ std::pair<double, bool> measuredRate(const Movie& movie, const Track& track, dou
     const auto [rate, isDamaged] = timesRate(track, decoded, media, header);
     // A damaged time scale of the track's moves all of its times alike; a rate beyond the plausible ones is taken for
     // that. Tried against 1 frame a second in time scales of 600 and 90,000, and 60 frames a second then 1.
-    if (!isPlausibleRate(rate) && isPlausibleRate(header))
+    if (!isPlausibleRate(rate) && isPlausibleRate(header)) {
+        MORVELT_LOG(LogLevel::Warning,
+                    "The time scale of a video track is damaged: its samples come %g a second; the track header's rate "
+                    "stands\n",
+                    rate);
         return {header, true};
+    }
     return {rate, isDamaged};
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/read_everything.h"
 #include "tests/support/shell.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,9 +196,14 @@ TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
         std::filesystem::path path;
         bool isSteady;
         bool isWhole = true; ///< ffmpeg reads no more of it than this system does.
+        /// ffmpeg's duration is that of the frames it shows; not where it keeps the edit's, as when it drops the
+        /// offsets.
+        bool lastsAsItsFrames = true;
     } cases[] = {
         {"a damaged composition offset", patchedCopy(reordered, folder / "offset.mp4", "ctts", 8 + 8 * 5 + 4, 1 << 24),
          true},
+        {"an offset beyond any reordering",
+         patchedCopy(reordered, folder / "far offset.mp4", "ctts", 8 + 8 * 5 + 4, 1 << 29), true, true, false},
         {"a media header that spans the empty edit too",
          patchedCopy(late, folder / "media header.mp4", "mdhd", 16, 10 * 15360), true},
         {"a varying rate under an edit", cut, false},
@@ -226,20 +232,32 @@ TEST(Mp4Reader, TakesTimeFromTheSamplesDurationsAsFfmpegDoes)
             // ffmpeg leaves out the picture that the damaged offset shows after the end.
             EXPECT_NEAR(static_cast<double>(*getMediaFrameCount(format)),
                         static_cast<double>(shown) + start * rate.rate, 1);
-            EXPECT_NEAR(*getMediaDuration(format), start + duration, frame);
+            EXPECT_TRUE(!file.lastsAsItsFrames || std::abs(*getMediaDuration(format) - (start + duration)) <= frame)
+                << *getMediaDuration(format);
         }
         EXPECT_NEAR(*getMediaDuration(format), static_cast<double>(*getMediaFrameCount(format)) * frame, frame);
     }
 
-    // The picture whose offset is damaged is shown where the others leave a place for it, as the file meant it.
+    // The picture whose offset is damaged keeps the time that the file states, after the edit's end, and no other
+    // picture moves. Where an offset is beyond any reordering, all are dropped, and each picture is shown at its decode
+    // time, as ffmpeg shows it.
     const auto timesIn = [](const std::filesystem::path& path) {
         const auto stream = adopt(openFile(path)->getVideoStream(0));
-        std::vector<std::optional<int64_t>> times;
-        for (int64_t index = 0; index < 120; ++index)
-            times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
+        std::vector<std::pair<int64_t, int64_t>> times;
+        for (int64_t index = 0; index < 120; ++index) {
+            const SampleTimes sample = timesOf(stream->getSampleInfo(index).sample.get());
+            times.emplace_back(sample.decodeTime.value_or(-1), sample.presentationTime.value_or(-1));
+        }
         return times;
     };
-    EXPECT_EQ(timesIn(folder / "offset.mp4"), timesIn(reordered));
+    auto stated = timesIn(reordered);
+    ASSERT_NE(stated[5].first, stated[5].second);
+    stated[5].second += 1 << 24;
+    EXPECT_EQ(timesIn(folder / "offset.mp4"), stated);
+    const JournalInstalled warnings(LogLevel::Warning);
+    for (const auto& [decoded, shown] : timesIn(folder / "far offset.mp4"))
+        EXPECT_EQ(shown, decoded);
+    EXPECT_THAT(warnings.journal->functions(), testing::Contains("dropImplausibleOffsets"));
 }
 
 TEST(Mp4Reader, ReadsEachOfTwoAacTracks)
@@ -333,12 +351,14 @@ TEST_F(Mp4BuiltFile, ShowsEachOfSamplesThatShareATimeInItsOwnPlaceAndOrder)
     // Decoded 20 apart. Three share 20, before 130: they split the room between. Two share 130 at the end: the second
     // is shown a duration later.
     const std::string offsets = words("ctts", {0, 6, 1, 0, 1, 0, 1, -20, 1, -40, 1, 50, 1, 30});
+    const JournalInstalled notes(LogLevel::Info);
     const auto stream = adopt(open(file({{.tables = oneChunk(6, 1, 20) + offsets}}, "abcdef"))->getVideoStream(0));
     ASSERT_TRUE(stream);
     std::vector<std::optional<int64_t>> times;
     for (int index = 0; index < 6; ++index)
         times.push_back(timesOf(stream->getSampleInfo(index).sample.get()).presentationTime);
     EXPECT_EQ(times, (std::vector<std::optional<int64_t>>{0, 20, 56, 93, 130, 150}));
+    EXPECT_THAT(notes.journal->functions(), testing::Contains("separateSharedTimes"));
 }
 
 TEST_F(Mp4BuiltFile, ReadsLargeAndOpenEndedBoxesAndLongHeaders)
@@ -384,6 +404,9 @@ TEST_F(Mp4BuiltFile, RateCountAndDurationAgreeWhereTimingBoxesAreDamagedOrBunche
         {"bunched", words("stts", {0, 1, 20, 9}) + offsets(4800 - 9), 180, 1200, 10, 2},
         {"bunched, shown in steps", words("stts", {0, 1, 20, 9}) + offsets(1600 - 9), 180, 400, 30, 20 / 30.0},
         {"a presentation offset", words("stts", {0, 1, 20, 4800}) + offsets(0x7FFFFF), 96000, 1200, 10, 2},
+        // Decode steps far closer than the presentation times, which both headers state; offsets grow to 2 s.
+        {"decode steps closer than the pictures", words("stts", {0, 1, 20, 64}) + offsets(4800 - 64), 96000, 1200, 10,
+         2},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.name);
@@ -403,6 +426,34 @@ TEST_F(Mp4BuiltFile, RateCountAndDurationAgreeWhereTimingBoxesAreDamagedOrBunche
     ASSERT_TRUE(single);
     EXPECT_DOUBLE_EQ(*Getter<double>{MediaKey::kMediaFrameRate}(single), 25);
     EXPECT_DOUBLE_EQ(*getMediaDuration(single), 0.04);
+}
+
+TEST_F(Mp4BuiltFile, ShowsWhatTheEditShowsOfDecodeTimesBunchedAroundAPause)
+{
+    // Twelve pictures in groups of four decoded 9 ms apart, 132 ms from group to group, as 30 frames a second; shown
+    // 33 ms apart from 100 ms, with a pause of two seconds after the sixth. The edit leaves out the first picture.
+    // So the usual duration is far from the mean one, but no duration is damaged.
+    std::string durations, offsets;
+    for (int64_t sample = 0, decoded = 0; sample < 12; ++sample) {
+        const int64_t duration = sample % 4 == 3 ? 105 : 9;
+        durations += numbers(4, {1, duration});
+        offsets += numbers(4, {1, 100 + 33 * sample + (sample >= 6 ? 2000 : 0) - decoded});
+        decoded += duration;
+    }
+    const std::string tables = box("stts", numbers(4, {0, 12}) + durations) +
+                               box("ctts", numbers(4, {0, 12}) + offsets) + words("stsc", {0, 1, 1, 12, 1}) +
+                               words("stco", {0, 1, kDataOffset}) + words("stsz", {0, 1, 12});
+    const auto format = videoFormat({.tables = tables,
+                                     .edits = words("elst", {0, 1, 1418, 133, 0x10000}),
+                                     .timeScale = 1000,
+                                     .headerDuration = 1418,
+                                     .mediaDuration = 2496},
+                                    std::string(12, 'x'));
+    ASSERT_TRUE(format);
+    EXPECT_EQ(getMediaFrameCount(format), 11);
+    ShownSamples shown;
+    ASSERT_EQ(getVideoShownSamples(format, shown), Result::Ok);
+    EXPECT_EQ(shown.shownFrom, 133);
 }
 
 TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)

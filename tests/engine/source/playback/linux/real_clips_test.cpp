@@ -10,6 +10,7 @@
 #include "tests/support/shell.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -44,12 +45,12 @@ std::string shortLastOpenGroup(const std::string& options)
     return h264("keyint=27:min-keyint=27:open-gop=1:" + options);
 }
 
-/// The clip with its decode times bunched as slow-motion recordings have them: the samples of each group of four are
-/// decoded 9 ticks apart and the groups 12,000 ticks, as 30 frames a second in 90 kHz give four frames. Each picture is
-/// shown when it was, so the composition offsets reach about 15,000.
-std::filesystem::path bunchedDecodeTimes(const std::filesystem::path& clip)
+/// A copy of the clip, named `name`, whose sample N is decoded at `decoded(N)` ticks and whose last lasts `last`. Each
+/// picture is shown when it was, so the composition offsets take up the difference; the edit list and the headers stay.
+std::filesystem::path withDecodeTimes(const std::filesystem::path& clip, const std::string& name,
+                                      const std::function<int64_t(int64_t)>& decoded, int64_t last)
 {
-    std::filesystem::path path = clip.parent_path() / "bunched.mp4";
+    std::filesystem::path path = clip.parent_path() / name;
     if (std::filesystem::exists(path))
         return path;
     std::istringstream probed(
@@ -60,20 +61,40 @@ std::filesystem::path bunchedDecodeTimes(const std::filesystem::path& clip)
         firstDecoded = shown.empty() ? dts : firstDecoded;
         shown.push_back(pts - firstDecoded);
     }
-    const auto decoded = [](int64_t sample) { return sample / 4 * 12000 + sample % 4 * 9; };
     const int64_t count = std::ssize(shown);
     std::string durations = Mp4::numbers(4, {0, count}), offsets = Mp4::numbers(4, {0, count});
     for (int64_t sample = 0; sample < count; ++sample) {
-        durations += Mp4::numbers(4, {1, sample + 1 < count ? decoded(sample + 1) - decoded(sample) : 3000});
+        durations += Mp4::numbers(4, {1, sample + 1 < count ? decoded(sample + 1) - decoded(sample) : last});
         offsets += Mp4::numbers(4, {1, shown[static_cast<size_t>(sample)] - decoded(sample)});
     }
     const std::vector<uint8_t> bytes = readFile(clip);
-    const std::filesystem::path partial = clip.parent_path() / ("bunched." + std::to_string(getpid()) + ".mp4");
+    const std::filesystem::path partial = clip.parent_path() / (name + "." + std::to_string(getpid()) + ".mp4");
     Mp4::save(partial,
               Mp4::replaceBoxes(std::string(bytes.begin(), bytes.end()), {{"stts", durations}, {"ctts", offsets}}));
     std::filesystem::rename(partial, path);
     return path;
 }
+
+/// The clip with its decode times bunched as slow-motion recordings have them: the samples of each group of four are
+/// decoded 9 ticks apart and the groups 12,000 ticks, as 30 frames a second in 90 kHz give four frames. Each picture is
+/// shown when it was, so the composition offsets reach about 15,000.
+std::filesystem::path bunchedDecodeTimes(const std::filesystem::path& clip)
+{
+    return withDecodeTimes(
+        clip, "bunched.mp4", [](int64_t sample) { return sample / 4 * 12000 + sample % 4 * 9; }, 3000);
+}
+
+/// The clip with every decode step `kStep` ticks, far closer than its pictures are shown, so that the composition
+/// offsets grow along it far beyond the span of the decode times.
+template <int64_t kStep>
+std::filesystem::path decodeStepsOf(const std::filesystem::path& clip)
+{
+    return withDecodeTimes(
+        clip, "steps of " + std::to_string(kStep) + ".mp4", [](int64_t sample) { return sample * kStep; }, kStep);
+}
+
+/// Four seconds at 30 frames a second with B-pictures, in ffmpeg's time scale of 15,360 and with its edit from 1,024.
+const NumberedClip kFourSecondsWithBFrames{.codec = h264("keyint=30:bframes=3"), .frames = 120, .rate = "30"};
 
 const NumberedClip kPausedWithBFrames{.codec = h264("keyint=30:bframes=3") + " -fps_mode passthrough",
                                       .frames = 60,
@@ -164,6 +185,10 @@ const ClipCase kClips[] = {
      "nv12",
      nullptr,
      bunchedDecodeTimes},
+    // Decode times closer than the presentation times, which the edit list and the headers state.
+    {"H264DecodeStepsOf64", kFourSecondsWithBFrames, "nv12", nullptr, decodeStepsOf<64>},
+    {"H264DecodeStepsOf256", kFourSecondsWithBFrames, "nv12", nullptr, decodeStepsOf<256>},
+    {"H264DecodeStepsOf1", kFourSecondsWithBFrames, "nv12", nullptr, decodeStepsOf<1>},
     {"H264SixteenBPyramid", {.codec = h264("keyint=40:bframes=16:b-pyramid=normal"), .frames = 60}, "nv12"},
     {"H264OnePerSecondIn600",
      {.codec = h264("keyint=6:bframes=3") + " -video_track_timescale 600", .frames = 12, .rate = "1"},
@@ -285,6 +310,38 @@ TEST(RealClips, SlowMotionFromAPhoneGivesEveryFrame)
     const auto atOnce = decodeFrames(clip.stream, all);
     for (const int64_t index : all)
         EXPECT_EQ(pixelsOf(atOnce[index].get()), reference[index]) << index;
+}
+
+TEST(RealClips, AStreamCopyCutShorterThanItsReorderingShowsFfmpegsFrames)
+{
+    // The first samples of a stream with eight B-pictures are its intra picture, the P-picture after the B-pictures
+    // and the B-picture between them: a cut of a few samples shows its pictures much further apart than they are
+    // decoded, and further than the decode times span. Frame N is ffmpeg's N-th.
+    const auto clip = makeClip({.codec = "-c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params "
+                                         "log-level=0:bframes=8:b-pyramid=1",
+                                .width = 320,
+                                .height = 240,
+                                .frames = 120,
+                                .rate = "30"});
+    MediaServices services;
+    for (const int samples : {2, 3, 5}) {
+        SCOPED_TRACE(std::to_string(samples) + " samples");
+        const auto cut = makeClip("cut.mp4", "-i " + shellWord(clip) + " -c copy -frames:v " + std::to_string(samples));
+        const auto frames = static_cast<int64_t>(std::stoll(
+            outputOf("ffmpeg -v quiet -i " + shellWord(cut) + " -fps_mode passthrough -f framemd5 - | grep -vc '^#'")));
+        ASSERT_GT(frames, 1);
+        const ReferenceFrames reference(cut, "nv12", static_cast<size_t>(frames));
+        OpenedClip opened(cut);
+        ASSERT_TRUE(opened.isOpen);
+        std::vector<int64_t> all(static_cast<size_t>(frames));
+        std::iota(all.begin(), all.end(), 0);
+        for (const auto& order : {all, std::vector(all.rbegin(), all.rend())}) {
+            const auto decoded = decodeFrames(opened.stream, order);
+            for (size_t i = 0; i < order.size(); ++i)
+                EXPECT_TRUE(pixelsOf(decoded[i].get()) == reference[order[i]]) << "frame " << order[i];
+        }
+        EXPECT_EQ(opened.frame(frames), nullptr);
+    }
 }
 
 /// The clip as some slow-motion phone recordings are: each sample is one length around a prefix unit and, behind it,
