@@ -242,9 +242,11 @@ ShapeFiles makeShape(const Shape& shape, const std::filesystem::path& folder)
     const std::vector<uint8_t> bytes = readFile(source);
     const std::string file(bytes.begin(), bytes.end());
     Mp4::VideoTrack track = Mp4::readVideoTrack(file);
-    // ffmpeg writes such an edit where its seek went to an earlier sync sample than the one asked for.
-    if (std::ranges::any_of(track.times.edits, [](const Mp4::Edit& edit) { return edit.duration >= int64_t{1} << 31; }))
-        throw NotValid("ffmpeg's cut has an edit of negative length");
+    // ffmpeg writes an edit of no or of negative length where its samples end before the cut begins, as where its
+    // seek went to an earlier sync sample than the one asked for.
+    const auto isEmpty = [](const Mp4::Edit& edit) { return edit.duration == 0 || edit.duration >= int64_t{1} << 31; };
+    if (shape.cut && std::ranges::any_of(track.times.edits, isEmpty))
+        throw NotValid("ffmpeg's cut has an edit of no length");
     if (shape.pauseAt >= 0)
         pause(track.times, shape.pauseAt);
     if (shape.timeScale)
@@ -359,6 +361,7 @@ void expectFfmpegsFrames(const std::string& name, const ShapeFiles& files, uint3
 
 void expectShape(const std::string& name, const Shape& shape, uint32_t seed)
 {
+    std::cout << name << ": " << describe(shape) << std::endl;
     const TemporaryDirectory temporary;
     // MORVELT_SHAPES_KEEP names a folder that keeps the files, to look into a failure.
     const char* keep = std::getenv("MORVELT_SHAPES_KEEP");
@@ -389,8 +392,8 @@ TEST(ValidShapes, KnownShapesGiveFfmpegsFrames)
         {.encode = &encodeNamed("H.264 3 B"), .timeScale = 90000, .steps = DecodeSteps::Bunched, .prefixUnits = true},
         {.encode = &encodeNamed("H.264 intra refresh with B"), .pauseAt = 0.5, .timeScale = 600},
     };
-    for (const Shape& shape : shapes)
-        expectShape("known shape", shape, 1);
+    for (size_t number = 0; number < std::size(shapes); ++number)
+        expectShape("known shape " + std::to_string(number + 1), shapes[number], 1);
 }
 
 uint32_t fromEnvironment(const char* name, uint32_t otherwise)
@@ -412,7 +415,6 @@ TEST(ValidShapes, SeededShapesGiveFfmpegsFrames)
         if (only && number != only)
             continue;
         const std::string name = "seed " + std::to_string(seed) + " shape " + std::to_string(number);
-        std::cout << name << ": " << describe(shape) << std::endl;
         expectShape(name, shape, seed + number);
     }
 }
