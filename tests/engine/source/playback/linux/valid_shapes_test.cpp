@@ -262,23 +262,30 @@ ShapeFiles makeShape(const Shape& shape, const std::filesystem::path& folder)
     return {Mp4::save(folder / "prefix units.mp4", Mp4::withVideoTrack(file, track)), reference};
 }
 
-/// ffmpeg's pictures of a file in presentation order, and how many frames before them it leaves out as not yet whole.
+/// Every picture that ffmpeg decodes of a file in presentation order, also those that it leaves out unless told to show
+/// all, and which of them it shows by itself.
 struct FfmpegFrames {
-    std::string pictures;
-    int64_t count = 0;
-    int64_t leftOut = 0;
-
     static constexpr size_t kBytes = kWidth * kHeight * 3 / 2;
 
-    explicit FfmpegFrames(const std::filesystem::path& path)
-        : pictures(outputOf("ffmpeg -v error -i " + shellWord(path) +
-                            " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt nv12 -")),
-          count(std::ssize(pictures) / static_cast<int64_t>(kBytes)),
-          leftOut(std::stoll(outputOf("ffmpeg -v quiet -flags2 showall -i " + shellWord(path) +
-                                      " -map 0:v -fps_mode passthrough -f framemd5 - | grep -vc '^#' || true")) -
-                  count)
-    {}
+    std::string pictures;
+    std::vector<bool> isShown;
+    int64_t firstShown = -1; ///< The first picture that it shows by itself; -1 for none.
 
+    explicit FfmpegFrames(const std::filesystem::path& path) : pictures(decoded(path, "-flags2 showall"))
+    {
+        const std::string shown = decoded(path, "");
+        size_t next = 0;
+        for (size_t at = 0; at < pictures.size(); at += kBytes) {
+            isShown.push_back(shown.compare(next, kBytes, pictures, at, kBytes) == 0);
+            next += isShown.back() ? kBytes : 0;
+        }
+        if (next != shown.size())
+            throw std::runtime_error("ffmpeg shows pictures that it does not decode when told to show all");
+        firstShown = std::distance(isShown.begin(), std::ranges::find(isShown, true));
+        firstShown = firstShown < count() ? firstShown : -1;
+    }
+
+    int64_t count() const { return std::ssize(isShown); }
     std::vector<uint8_t> operator[](int64_t index) const
     {
         const auto* at = reinterpret_cast<const uint8_t*>(pictures.data()) + static_cast<size_t>(index) * kBytes;
@@ -289,6 +296,13 @@ struct FfmpegFrames {
         const size_t at = static_cast<size_t>(index) * kBytes;
         return readFrameNumber(kWidth, kHeight,
                                [&](int x, int y) { return static_cast<uint8_t>(pictures[at + y * kWidth + x]); });
+    }
+
+private:
+    static std::string decoded(const std::filesystem::path& path, const std::string& options)
+    {
+        return outputOf("ffmpeg -v quiet " + options + " -i " + shellWord(path) +
+                        " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt nv12 -");
     }
 };
 
@@ -302,50 +316,54 @@ int64_t framesCountedByTheReader(const std::filesystem::path& path)
     return MediaAttr::getMediaFrameCount(format).value_or(-1);
 }
 
-/// Reads every frame at once and some alone, and fails with the first frame of each that is not ffmpeg's. Frames that
-/// ffmpeg leaves out before its first whole picture hold the first picture that the module finds whole, which comes no
-/// later than ffmpeg's.
+/// Reads every frame at once and some alone, and fails with the first frame of each that is not ffmpeg's. A frame that
+/// ffmpeg leaves out may be missing; if not, those before the first picture that ffmpeg shows hold the first picture
+/// that the module finds whole, which comes no later than ffmpeg's, and the others are what ffmpeg decodes when told to
+/// show all.
 void expectFfmpegsFrames(const std::string& name, const ShapeFiles& files, uint32_t seed)
 {
     const FfmpegFrames reference(files.reference);
-    const int64_t frames = reference.count + reference.leftOut;
+    const int64_t frames = reference.count(), firstShown = reference.firstShown;
     EXPECT_EQ(framesCountedByTheReader(files.read), frames) << name << ": the frames that the reader counts";
     OpenedClip clip(files.read);
-    if (reference.count == 0) {
+    if (firstShown < 0) {
         // A cut whose edit shows none of its samples, or none whole.
         EXPECT_TRUE(!clip.isOpen || !clip.frame(0)) << name << ": a frame where ffmpeg has none";
         return;
     }
     ASSERT_TRUE(clip.isOpen) << name;
 
-    const int firstNumber = reference.numberOf(0) - static_cast<int>(reference.leftOut);
-    const int firstWhole =
-        std::clamp<int>(frameNumberOf(clip.frame(0).get()) - firstNumber, 0, static_cast<int>(reference.leftOut));
+    const int64_t firstNumber = reference.numberOf(firstShown) - firstShown;
+    const int64_t firstWhole = std::clamp<int64_t>(frameNumberOf(clip.frame(0).get()) - firstNumber, 0, firstShown);
     // The first wrong frame of the requests, and how many are wrong of how many.
     int wrong = 0, asked = 0;
-    std::string first;
+    std::string first, list;
     const auto check = [&](const std::vector<int64_t>& indices) {
         const auto decoded = decodeFrames(clip.stream, indices);
         for (size_t i = 0; i < indices.size(); ++i, ++asked) {
             const int64_t index = indices[i];
             const int number = frameNumberOf(decoded[i].get());
-            const int64_t shown = index - reference.leftOut;
-            const bool isRight = shown >= 0
-                                     ? pixelsOf(decoded[i].get()) == reference[shown]
-                                     : number == firstNumber + std::max<int>(static_cast<int>(index), firstWhole);
+            const bool mayLack = !reference.isShown[static_cast<size_t>(index)];
+            const bool isRight =
+                (mayLack && !decoded[i]) || (index >= firstShown ? pixelsOf(decoded[i].get()) == reference[index]
+                                                                 : number == firstNumber + std::max(index, firstWhole));
+            if (!isRight && wrong < 12)
+                list += " " + std::to_string(index);
             if (!isRight && wrong++ == 0) {
                 std::ostringstream text;
                 text << "frame " << index << " is "
                      << (decoded[i] ? "picture " + std::to_string(number) : std::string("missing")) << ", ffmpeg's is "
-                     << (shown >= 0 ? reference.numberOf(shown) : firstNumber + static_cast<int>(index));
+                     << (index >= firstShown ? reference.numberOf(index) : firstNumber + index)
+                     << (reference.isShown[static_cast<size_t>(index)] ? "" : " (not shown by ffmpeg unless told)");
                 first = text.str();
             }
         }
     };
     const auto expectRight = [&](const char* order) {
         EXPECT_EQ(wrong, 0) << name << ", " << order << ": " << wrong << " of " << asked << " frames wrong, the first "
-                            << first;
+                            << first << "; wrong:" << list << (wrong > 12 ? " ..." : "");
         wrong = asked = 0;
+        list.clear();
     };
     std::vector<int64_t> all(static_cast<size_t>(frames));
     std::iota(all.begin(), all.end(), 0);
