@@ -118,7 +118,7 @@ Shape pickShape(std::mt19937& random)
     if (chance(0.4)) {
         const int samples = std::uniform_int_distribution(1, 12)(random);
         shape.cut = Cut{.syncSample = std::uniform_int_distribution(0, 3)(random),
-                        .framesAfter = std::uniform_int_distribution(0, samples - 1)(random),
+                        .framesAfter = std::uniform_int_distribution(0, (samples - 1) / 2)(random),
                         .samples = samples};
     }
     if (chance(0.3))
@@ -219,8 +219,7 @@ std::filesystem::path cutOf(const std::filesystem::path& clip, const Cut& cut)
         syncTimes.push_back(time);
     if (syncTimes.empty())
         throw std::runtime_error("no sync samples");
-    // Never before the sync sample, or ffmpeg starts at the one before, and writes an edit of negative length where
-    // the samples end before the cut begins.
+    // Never before the sync sample, or ffmpeg starts at the one before.
     const double from = syncTimes[std::min<size_t>(cut.syncSample, syncTimes.size() - 1)] + cut.framesAfter / 30.0;
     std::ostringstream arguments;
     arguments << std::fixed << std::setprecision(6) << "-ss " << from << " -i " << shellWord(clip)
@@ -242,8 +241,8 @@ ShapeFiles makeShape(const Shape& shape, const std::filesystem::path& folder)
     const std::vector<uint8_t> bytes = readFile(source);
     const std::string file(bytes.begin(), bytes.end());
     Mp4::VideoTrack track = Mp4::readVideoTrack(file);
-    // ffmpeg writes an edit of no or of negative length where its samples end before the cut begins, as where its
-    // seek went to an earlier sync sample than the one asked for.
+    // ffmpeg writes an edit of no or of negative length where no sample that it copied is shown from the cut's start
+    // on, as where the few samples after the sync sample are pictures shown before it.
     const auto isEmpty = [](const Mp4::Edit& edit) { return edit.duration == 0 || edit.duration >= int64_t{1} << 31; };
     if (shape.cut && std::ranges::any_of(track.times.edits, isEmpty))
         throw NotValid("ffmpeg's cut has an edit of no length");
@@ -409,6 +408,14 @@ TEST(ValidShapes, KnownShapesGiveFfmpegsFrames)
         {.encode = &encodeNamed("H.264 3 B"), .steps = DecodeSteps::OneTick},
         {.encode = &encodeNamed("H.264 3 B"), .timeScale = 90000, .steps = DecodeSteps::Bunched, .prefixUnits = true},
         {.encode = &encodeNamed("H.264 intra refresh with B"), .pauseAt = 0.5, .timeScale = 600},
+        // Bunched decode times, whose usual step is 9 ticks, beside a media header that spans far more than they do.
+        {.encode = &encodeNamed("H.264 without B"),
+         .cut = Cut{.syncSample = 1, .framesAfter = 1, .samples = 11},
+         .pauseAt = 0.5,
+         .steps = DecodeSteps::Bunched},
+        {.encode = &encodeNamed("H.264 16 B"),
+         .cut = Cut{.syncSample = 1, .framesAfter = 3, .samples = 8},
+         .steps = DecodeSteps::Bunched},
     };
     for (size_t number = 0; number < std::size(shapes); ++number)
         expectShape("known shape " + std::to_string(number + 1), shapes[number], 1);
