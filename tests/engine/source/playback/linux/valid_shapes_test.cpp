@@ -315,64 +315,75 @@ int64_t framesCountedByTheReader(const std::filesystem::path& path)
     return MediaAttr::getMediaFrameCount(format).value_or(-1);
 }
 
-/// Reads every frame at once and some alone, and fails with the first frame of each that is not ffmpeg's. A frame that
-/// ffmpeg leaves out may be missing; if not, those before the first picture that ffmpeg shows hold the first picture
-/// that the module finds whole, which comes no later than ffmpeg's, and the others are what ffmpeg decodes when told to
-/// show all.
+/// What is wrong with the module's frame at an index, if anything. A frame that ffmpeg leaves out may be missing; if
+/// not, those before the first picture that ffmpeg shows hold the first picture that the module finds whole, which
+/// comes no later than ffmpeg's, and the others are what ffmpeg decodes when told to show all.
+std::optional<std::string> faultOf(const FfmpegFrames& reference, int64_t index, IMediaSample* frame,
+                                   int64_t firstWhole)
+{
+    const bool isLeftOut = !reference.isShown[static_cast<size_t>(index)];
+    const bool isHeld = index < reference.firstShown;
+    const int64_t firstNumber = reference.numberOf(reference.firstShown) - reference.firstShown;
+    const int number = frameNumberOf(frame);
+    if ((isLeftOut && !frame) || (isHeld && number == firstNumber + std::max(index, firstWhole)) ||
+        (!isHeld && pixelsOf(frame) == reference[index]))
+        return std::nullopt;
+    std::ostringstream text;
+    text << "frame " << index << " is " << (frame ? "picture " + std::to_string(number) : std::string("missing"))
+         << ", ffmpeg's is " << (isHeld ? firstNumber + index : reference.numberOf(index))
+         << (isLeftOut ? " (which ffmpeg shows only when told to show all)" : "");
+    return text.str();
+}
+
+/// The frames of some requests that are wrong: how many, the first, and a list.
+struct Faults {
+    int count = 0, asked = 0;
+    std::string first, list;
+
+    void add(int64_t index, const std::optional<std::string>& fault)
+    {
+        ++asked;
+        if (!fault)
+            return;
+        first = count == 0 ? *fault : first;
+        list += ++count <= 12 ? " " + std::to_string(index) : count == 13 ? " ..." : "";
+    }
+};
+
+/// Reads every frame at once and some alone, and fails with the first wrong frame of each way. There must be as many
+/// frames as ffmpeg decodes when told to show all.
 void expectFfmpegsFrames(const std::string& name, const ShapeFiles& files, uint32_t seed)
 {
     const FfmpegFrames reference(files.reference);
-    const int64_t frames = reference.count(), firstShown = reference.firstShown;
+    const int64_t frames = reference.count();
     EXPECT_EQ(framesCountedByTheReader(files.read), frames) << name << ": the frames that the reader counts";
     OpenedClip clip(files.read);
-    if (firstShown < 0) {
+    if (reference.firstShown < 0) {
         // A cut whose edit shows none of its samples, or none whole.
         EXPECT_TRUE(!clip.isOpen || !clip.frame(0)) << name << ": a frame where ffmpeg has none";
         return;
     }
     ASSERT_TRUE(clip.isOpen) << name;
-
-    const int64_t firstNumber = reference.numberOf(firstShown) - firstShown;
-    const int64_t firstWhole = std::clamp<int64_t>(frameNumberOf(clip.frame(0).get()) - firstNumber, 0, firstShown);
-    // The first wrong frame of the requests, and how many are wrong of how many.
-    int wrong = 0, asked = 0;
-    std::string first, list;
-    const auto check = [&](const std::vector<int64_t>& indices) {
+    const int64_t firstWhole = std::clamp<int64_t>(frameNumberOf(clip.frame(0).get()) -
+                                                       reference.numberOf(reference.firstShown) + reference.firstShown,
+                                                   0, reference.firstShown);
+    const auto check = [&](const std::vector<int64_t>& indices, Faults& faults) {
         const auto decoded = decodeFrames(clip.stream, indices);
-        for (size_t i = 0; i < indices.size(); ++i, ++asked) {
-            const int64_t index = indices[i];
-            const int number = frameNumberOf(decoded[i].get());
-            const bool mayLack = !reference.isShown[static_cast<size_t>(index)];
-            const bool isRight =
-                (mayLack && !decoded[i]) || (index >= firstShown ? pixelsOf(decoded[i].get()) == reference[index]
-                                                                 : number == firstNumber + std::max(index, firstWhole));
-            if (!isRight && wrong < 12)
-                list += " " + std::to_string(index);
-            if (!isRight && wrong++ == 0) {
-                std::ostringstream text;
-                text << "frame " << index << " is "
-                     << (decoded[i] ? "picture " + std::to_string(number) : std::string("missing")) << ", ffmpeg's is "
-                     << (index >= firstShown ? reference.numberOf(index) : firstNumber + index)
-                     << (reference.isShown[static_cast<size_t>(index)] ? "" : " (not shown by ffmpeg unless told)");
-                first = text.str();
-            }
-        }
-    };
-    const auto expectRight = [&](const char* order) {
-        EXPECT_EQ(wrong, 0) << name << ", " << order << ": " << wrong << " of " << asked << " frames wrong, the first "
-                            << first << "; wrong:" << list << (wrong > 12 ? " ..." : "");
-        wrong = asked = 0;
-        list.clear();
+        for (size_t i = 0; i < indices.size(); ++i)
+            faults.add(indices[i], faultOf(reference, indices[i], decoded[i].get(), firstWhole));
     };
     std::vector<int64_t> all(static_cast<size_t>(frames));
     std::iota(all.begin(), all.end(), 0);
-    check(all);
-    expectRight("all at once");
+    Faults atOnce, alone;
+    check(all, atOnce);
     std::ranges::shuffle(all, std::mt19937(seed));
     all.resize(std::min<size_t>(all.size(), 8));
     for (const int64_t index : all)
-        check({index});
-    expectRight("each alone");
+        check({index}, alone);
+    for (const auto& [way, faults] : {std::pair{"all at once", &atOnce}, {"each alone", &alone}}) {
+        EXPECT_EQ(faults->count, 0) << name << ", " << way << ": " << faults->count << " of " << faults->asked
+                                    << " frames wrong, the first " << faults->first << "; wrong:" << faults->list;
+    }
     EXPECT_EQ(clip.frame(frames), nullptr) << name << ": a frame after ffmpeg's last";
 }
 
