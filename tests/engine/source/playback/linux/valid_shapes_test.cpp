@@ -20,9 +20,10 @@
 #include <sstream>
 
 // Valid files in many shapes, made from a few encodes whose tables are rewritten and which are cut as ffmpeg cuts them:
-// every frame must be the picture that ffmpeg decodes in its place, and there must be as many. The shapes are picked
-// at random from a seed; MORVELT_SHAPES_SEED picks another seed, MORVELT_SHAPES how many, MORVELT_SHAPES_ONLY one of
-// them (by its number in the output), so that a failure can be made again.
+// every frame must be the picture that ffmpeg decodes in its place, and there must be as many as ffmpeg decodes when
+// told to show all. The shapes are picked at random from a seed; MORVELT_SHAPES_SEED picks another seed, MORVELT_SHAPES
+// how many, MORVELT_SHAPES_ONLY one of them (by its number in the output), so that a failure can be made again, and
+// MORVELT_SHAPES_KEEP a folder that keeps the files. scripts/fuzz valid_shapes runs it with new seeds.
 
 namespace Tollerwyn::Video {
 namespace {
@@ -391,7 +392,6 @@ void expectShape(const std::string& name, const Shape& shape, uint32_t seed)
 {
     std::cout << name << ": " << describe(shape) << std::endl;
     const TemporaryDirectory temporary;
-    // MORVELT_SHAPES_KEEP names a folder that keeps the files, to look into a failure.
     const char* keep = std::getenv("MORVELT_SHAPES_KEEP");
     const std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) / name : temporary.path();
     try {
