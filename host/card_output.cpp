@@ -115,12 +115,14 @@ std::vector<ModeShape> modeShapesOf(IVideoOutputSettings& output)
     return shapes;
 }
 
-/// What the labels of one display mode begin with, without the separator that follows it.
-std::string sharedBeginning(const std::vector<std::string>& labels)
+/// The name of one display mode: what its labels begin with, up to the separator before their pixel format. Those
+/// that the card offers it in may share more than the name, as when all have 8 bits, and one label alone shares all.
+std::string modeNameOf(const std::vector<std::string>& labels)
 {
     std::string shared = labels.front();
     for (const std::string& label : labels)
         shared.resize(std::ranges::mismatch(shared, label).in1 - shared.begin());
+    shared.resize(std::min(shared.size(), shared.find(" - ")));
     return shared.substr(0, shared.find_last_not_of(" -,") + 1);
 }
 
@@ -143,7 +145,7 @@ void checkOneModeBegins(IVideoOutputSettings& output, const std::vector<std::str
     std::vector<std::string> names;
     names.reserve(matches.size());
     for (const auto& [shape, itsLabels] : matches)
-        names.push_back(sharedBeginning(itsLabels));
+        names.push_back(modeNameOf(itsLabels));
     throw UsageError("--mode: \"" + beginning + "\" begins the names of " + std::to_string(names.size()) + " modes: " +
                      joined(names) + "; --mode " + kListModes + " lists all " + std::to_string(labels.size()));
 }

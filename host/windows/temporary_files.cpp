@@ -2,8 +2,8 @@
 
 #include "host/file_rights.h"
 
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <string>
 
 #include <windows.h>
 
@@ -19,21 +19,82 @@ std::filesystem::path markOf(const std::filesystem::path& file)
     return file.native() + L":morvelt.temporary";
 }
 
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Handle open(const std::filesystem::path& path, DWORD access, DWORD disposition)
+{
+    const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+bool keepsStreams(HANDLE file)
+{
+    DWORD flags = 0;
+    return GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_NAMED_STREAMS) != 0;
+}
+
+/// Whether what is open as the mark is a stream of that file. A disk that keeps no streams, or says it does when it
+/// does not, may take the mark's name for a file of its own beside the temporary, which its removal leaves, and which
+/// a user's file may have beside it too.
+bool isStreamOf(HANDLE mark, HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION ofMark{}, ofFile{};
+    return GetFileInformationByHandle(mark, &ofMark) && GetFileInformationByHandle(file, &ofFile) &&
+           ofMark.dwVolumeSerialNumber == ofFile.dwVolumeSerialNumber &&
+           ofMark.nFileIndexHigh == ofFile.nFileIndexHigh && ofMark.nFileIndexLow == ofFile.nFileIndexLow;
+}
+
+/// Removes what the handle is open on.
+void removeOpen(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 void mark(const std::filesystem::path& file)
 {
-    std::ofstream(markOf(file), std::ios::binary) << file.filename().string();
+    const Handle whole = open(file, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    if (!whole || !keepsStreams(whole.get()))
+        return;
+    const Handle stream = open(markOf(file), GENERIC_WRITE | DELETE, CREATE_NEW);
+    if (!stream)
+        return;
+    if (!isStreamOf(stream.get(), whole.get())) {
+        removeOpen(stream.get());
+        return;
+    }
+    const std::string name = file.filename().string();
+    DWORD written = 0;
+    WriteFile(stream.get(), name.data(), static_cast<DWORD>(name.size()), &written, nullptr);
 }
 
 void unmark(const std::filesystem::path& file)
 {
-    DeleteFileW(markOf(file).c_str());
+    const Handle whole = open(file, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    const Handle stream = open(markOf(file), DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    if (whole && stream && isStreamOf(stream.get(), whole.get()))
+        removeOpen(stream.get());
 }
 
 bool carriesTheMark(const std::filesystem::path& file)
 {
-    std::ifstream stream(markOf(file), std::ios::binary);
-    const std::string value{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    return stream.is_open() && value == file.filename().string();
+    const Handle whole = open(file, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    const Handle stream = open(markOf(file), GENERIC_READ, OPEN_EXISTING);
+    if (!whole || !stream || !isStreamOf(stream.get(), whole.get()))
+        return false;
+    const std::string name = file.filename().string();
+    // One byte more than the name, so that a longer value does not pass for it.
+    std::string value(name.size() + 1, '\0');
+    DWORD read = 0;
+    if (!ReadFile(stream.get(), value.data(), static_cast<DWORD>(value.size()), &read, nullptr))
+        return false;
+    value.resize(read);
+    return value == name;
 }
 
 bool writerHasEnded(int64_t process)
