@@ -371,7 +371,7 @@ TEST(HostEnds, PlayInAWindowEndsWhenCancelledAndWhenTheDisplayCloses)
 }
 
 // A file cut short under the player is no longer the one that it read: it ends as for a damaged file, with the frames
-// that had come due.
+// that had come due. It is cut once the player's preload runs: a file cut while it is still being opened is damaged.
 TEST(HostEnds, PlayEndsWhenItsFileChanges)
 {
     const TemporaryDirectory folder;
@@ -381,8 +381,8 @@ TEST(HostEnds, PlayEndsWhenItsFileChanges)
         const std::string clip = shellWord(folder / "cut.mp4");
         const CommandResult result =
             runShell(hostCommand() + " play " + clip + output +
-                     " --json & host=$!\nuntil ls -l /proc/$host/fd "
-                     "2>/dev/null | grep -q cut.mp4 || ! kill -0 $host; do sleep 0.01; done\n: >" +
+                     " --json & host=$!\nuntil grep -qs 'Video Preload' /proc/$host/task/*/comm || ! kill -0 "
+                     "$host; do sleep 0.01; done\n: >" +
                      clip +
                      "\nlast=$(($(date +%s) + 30))\nwhile kill -0 $host 2>/dev/null && [ $(date +%s) -lt $last ]; do "
                      "sleep 0.01; done\nkill $host 2>/dev/null\nwait $host");
