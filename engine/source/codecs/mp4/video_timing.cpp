@@ -71,12 +71,17 @@ double rateOver(const Track& track, double seconds)
     return seconds > 0 ? track.samples->count() / seconds : 0;
 }
 
-/// Whether one sample lasts longer than the media header says that all of them do: no valid file has such a sample,
-/// so its duration is damaged. Judged against what the file states, never against the other samples' durations,
-/// which a pause, a change of rate or bunched decode times set apart from each other in valid files.
+/// Whether one sample lasts longer than the media header says that all of them do, while the others fit in it: no
+/// valid file has such a sample, so its duration is damaged. Judged against what the file states, never against the
+/// other samples' durations, which a pause, a change of rate or bunched decode times set apart from each other in
+/// valid files. A header that spans less than the others too states less than the samples, as that of a stream-copy
+/// cut whose first pictures lie before its edit does; that is no damage of theirs.
 bool hasStrayDuration(const Track& track)
 {
-    return track.samples->longestDuration() > track.mediaDuration;
+    const uint64_t longest = track.samples->longestDuration();
+    const auto last = track.samples->sample(uint64_t{track.samples->count()} - 1);
+    const uint64_t end = last ? last->decodeTime + last->duration : 0;
+    return longest > track.mediaDuration && end >= longest && end - longest <= track.mediaDuration;
 }
 
 /// The rate, and whether a box that times the samples is damaged.

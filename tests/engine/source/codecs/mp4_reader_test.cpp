@@ -456,6 +456,27 @@ TEST_F(Mp4BuiltFile, ShowsWhatTheEditShowsOfDecodeTimesBunchedAroundAPause)
     EXPECT_EQ(shown.shownFrom, 133);
 }
 
+TEST_F(Mp4BuiltFile, ShowsWhatTheEditShowsOfACutWhoseMediaHeaderSpansLessThanItsSamples)
+{
+    // A stream-copy cut of three samples, 33 ms each, that starts at a sync sample shown at 100 ms: the two decoded
+    // after it are shown before it, outside the edit of 34 ms. The media header says 33 ms, less than one sample
+    // lasts, and so does the track header; none of the durations is damaged.
+    const std::string tables = words("stts", {0, 3, 1, 33, 1, 34, 1, 33}) + words("ctts", {0, 2, 1, 100, 2, 0}) +
+                               words("stsc", {0, 1, 1, 3, 1}) + words("stco", {0, 1, kDataOffset}) +
+                               words("stsz", {0, 1, 3});
+    const auto format = videoFormat({.tables = tables,
+                                     .edits = words("elst", {0, 1, 34, 100, 0x10000}),
+                                     .timeScale = 1000,
+                                     .headerDuration = 34,
+                                     .mediaDuration = 33},
+                                    std::string(3, 'x'));
+    ASSERT_TRUE(format);
+    EXPECT_EQ(getMediaFrameCount(format), 1);
+    ShownSamples shown;
+    ASSERT_EQ(getVideoShownSamples(format, shown), Result::Ok);
+    EXPECT_EQ(shown.shownFrom, 100);
+}
+
 TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
 {
     const Rect whole{0, 0, 720, 576};

@@ -490,6 +490,10 @@ TEST(ValidShapes, KnownShapesGiveFfmpegsFrames)
          .pauseAt = 0.2,
          .timeScale = 600,
          .steps = DecodeSteps::SixtyFourTicks},
+        // A cut whose media header spans less than one of its samples lasts.
+        {.encode = &encodeNamed("MPEG-4"),
+         .cut = Cut{.syncSample = 3, .framesAfter = 0, .samples = 3},
+         .timeScale = 1000},
     };
     for (size_t number = 0; number < std::size(shapes); ++number)
         expectShape("known shape " + std::to_string(number + 1), shapes[number], 1);
