@@ -490,7 +490,11 @@ TEST(ValidShapes, KnownShapesGiveFfmpegsFrames)
          .pauseAt = 0.2,
          .timeScale = 600,
          .steps = DecodeSteps::SixtyFourTicks},
-        // A cut whose media header spans less than one of its samples lasts.
+        // Cuts whose media headers span less than one of their samples lasts.
+        {.encode = &encodeNamed("H.264 intra refresh with B"),
+         .cut = Cut{.syncSample = 3, .framesAfter = 0, .samples = 4},
+         .timeScale = 1000,
+         .steps = DecodeSteps::Bunched},
         {.encode = &encodeNamed("MPEG-4"),
          .cut = Cut{.syncSample = 3, .framesAfter = 0, .samples = 3},
          .timeScale = 1000},
