@@ -184,7 +184,8 @@ IMediaSample* ScriptedStreamDecoder::fetchFrame(Status* status)
     *status = fetchStatus.value_or(Status::NeedsInput);
     while (!fetchStatus && heldFrames_.size() > (isDraining_ ? 0 : delay_)) {
         const auto held = heldFrames_.extract(heldFrames_.begin());
-        if (!held.mapped() || (isDraining_ && dropsOnDrain && dropsOnDrain(held.key(), start_)))
+        if (!held.mapped() || (isDraining_ && dropsOnDrain && dropsOnDrain(held.key(), start_)) ||
+            (dropsLeading && held.key() < start_))
             continue;
         FrameRequest request({.pixelFormat = PixelFormat::Bgra, .codedSize = kScriptedSize});
         const auto timing = createSampleTiming({ScriptedStream::timeOf(held.key())});

@@ -88,6 +88,9 @@ public:
     std::optional<Status> fetchStatus;
     /// Sees each frame that a drain gives out, with the key frame that the decoder was started at; true drops it.
     std::function<bool(int64_t frame, int64_t start)> dropsOnDrain;
+    /// Drops the pictures shown before the key frame that it was started at, as a decoder does that cannot make the
+    /// pictures at the start of a cut which refer to samples from before it.
+    bool dropsLeading = false;
     std::vector<int64_t> fedFrames;
 
     Video::IMediaAttributes* getMediaInfo() override { return retained(info); }

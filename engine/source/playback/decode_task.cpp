@@ -84,6 +84,7 @@ private:
     void place(IPtr<IMediaSample> frame);
     void deliver(int64_t frameIndex, const IPtr<IMediaSample>& frame);
     void keepHeldFramesAndReset();
+    void showFirstPictureForLeading();
 
     ITaskControl& control_;
     std::vector<WorkItem> items_;
@@ -91,6 +92,11 @@ private:
     /// Frames before this time come out damaged: they refer to samples from before the start of the run, or the run's
     /// recovery is not complete.
     int64_t firstUndamagedTime_ = INT64_MIN;
+    /// Frames before this time are shown before the first sample of the run, which was started for one of them;
+    /// INT64_MIN if the run's target is not such a frame.
+    int64_t leadingUntil_ = INT64_MIN;
+    /// The first picture that the decoder gave in such a run.
+    IPtr<IMediaSample> firstPicture_;
 };
 
 bool Decode::run(IFrameCursor* cursor)
@@ -202,6 +208,7 @@ bool Decode::decodeFromGroupBefore(IGopFrameCursor& cursor, const WorkItem& item
 {
     if (cursor.prepare(item.frameIndex, followingFrameIndex) == kNoFrame || !cursor.stepBack()) {
         cursor.prepare(kNoFrame, kNoFrame);
+        showFirstPictureForLeading();
         return true;
     }
     access->clearStash();
@@ -230,6 +237,9 @@ std::optional<Decode::FeedEnd> Decode::feedToTheEnd(IGopFrameCursor& cursor, con
 /// target itself leads the first sample, the stream has nothing better to offer.
 void Decode::noteRunStart(IGopFrameCursor& cursor, int64_t firstTime, const WorkItem& item)
 {
+    firstPicture_ = nullptr;
+    const bool leads = item.presentationTime != kUnknownTime && firstTime > item.presentationTime;
+    leadingUntil_ = leads ? firstTime : INT64_MIN;
     if (firstTime <= item.presentationTime)
         firstUndamagedTime_ = firstTime;
     if (const int64_t wholeFrom = cursor.firstWholeTime(); wholeFrom != kUnknownTime)
@@ -247,7 +257,9 @@ Decode::FeedEnd Decode::feed(IGopFrameCursor& cursor, const WorkItem& item, bool
         const int64_t time = presentationTimeOf(sample.get());
         if (std::exchange(isNewRun, false))
             noteRunStart(cursor, time, item);
-        decoder->control(isWanted(time) ? DecoderControl::DeliverFrames : DecoderControl::DiscardFrames);
+        const bool awaitsFirstPicture = leadingUntil_ != INT64_MIN && !firstPicture_;
+        decoder->control(isWanted(time) || awaitsFirstPicture ? DecoderControl::DeliverFrames
+                                                              : DecoderControl::DiscardFrames);
 
         const DecoderStatus status = sendSample(sample.get(), uninterrupted);
         if (status == DecoderStatus::NeedsKeyFrame) {
@@ -300,6 +312,8 @@ bool Decode::collectFrames(ITaskControl& interruption)
         if (hasFrame) {
             ++framesFetched_;
             output->releaseFrame(frame.get());
+            if (leadingUntil_ != INT64_MIN && !firstPicture_)
+                firstPicture_ = frame;
             place(std::move(frame));
         }
         if (!hasFrame || status != DecoderStatus::Ok)
@@ -334,6 +348,21 @@ void Decode::place(IPtr<IMediaSample> frame)
     for (WorkItem& item : items_) {
         if (time != kUnknownTime && item.isPending() && item.presentationTime == time)
             item.frame = frame;
+    }
+}
+
+/// A stream may start with pictures that refer to samples from before its start, as a cut that starts at a sync
+/// sample has those that are decoded after it and shown before it. A decoder that cannot make them leaves them out;
+/// the file still shows them, and they show the first picture that the decoder gives. Only frames shown before the
+/// run's first sample stand in so, and only for a picture that came, so damage elsewhere still costs its own frames.
+void Decode::showFirstPictureForLeading()
+{
+    if (!firstPicture_)
+        return;
+    const int64_t firstTime = presentationTimeOf(firstPicture_.get());
+    for (WorkItem& item : items_) {
+        if (item.isPending() && item.presentationTime < leadingUntil_ && item.presentationTime < firstTime)
+            item.frame = retimed(*firstPicture_, item.presentationTime);
     }
 }
 

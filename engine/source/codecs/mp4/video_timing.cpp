@@ -79,6 +79,13 @@ bool hasStrayDuration(const Track& track)
     return track.samples->longestDuration() > track.mediaDuration;
 }
 
+/// Whether the usual step from one picture to the next gives the rate, where the pictures are not all shown at once.
+bool stepsAsStated(const Track& track, double rate)
+{
+    const std::optional<double> step = presentationStepRate(track);
+    return !step || agree(*step, rate, kDamageFactor);
+}
+
 /// The rate, and whether a box that times the samples is damaged.
 std::pair<double, bool> timesRate(const Track& track, double decoded, double media, double header)
 {
@@ -103,10 +110,13 @@ std::pair<double, bool> timesRate(const Track& track, double decoded, double med
     // One damaged sample duration lengthens the whole span. That sample lasts longer than the media header says the
     // whole media does, the media header gives another rate, and the track header backs it: a damaged media header
     // would have neither. A media header alone that spans more than the samples, as some writers make it, does not
-    // count. Tried against valid shapes whose durations differ widely: a pause, 60 frames a second then 1, bunched
-    // decode times, stream-copy cuts of those, and an empty edit that the media header spans too; and against a
-    // duration of 2^31 ticks among twenty samples, and in a track of one.
-    if (hasStrayDuration(track) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor)) {
+    // count. The pictures must also step as the media header has them: a stream-copy cut whose first pictures lie
+    // before its edit states in both headers only the edit's span, which may be shorter than one of its samples.
+    // Tried against valid shapes whose durations differ widely: a pause, 60 frames a second then 1, bunched decode
+    // times, stream-copy cuts of those, also of a few samples whose headers span one, and an empty edit that the media
+    // header spans too; and against a duration of 2^31 ticks among twenty samples, and in a track of one.
+    if (hasStrayDuration(track) && !agree(decoded, media, kDamageFactor) && agree(media, header, kDamageFactor) &&
+        stepsAsStated(track, media)) {
         MORVELT_LOG(LogLevel::Warning,
                     "A sample's duration is damaged: it lasts longer than the media header says the track does; the "
                     "rate comes from the headers\n");

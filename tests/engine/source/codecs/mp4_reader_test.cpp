@@ -456,6 +456,39 @@ TEST_F(Mp4BuiltFile, ShowsWhatTheEditShowsOfDecodeTimesBunchedAroundAPause)
     EXPECT_EQ(shown.shownFrom, 133);
 }
 
+TEST_F(Mp4BuiltFile, ShowsWhatTheEditShowsOfACutWhoseMediaHeaderSpansLessThanItsSamples)
+{
+    // Stream-copy cuts that start at a sync sample, shown first at `from`: the samples decoded after it are shown
+    // before it, outside the edit of 33 ms (20 of the movie's ticks). Both headers state about the edit's span, less
+    // than one sample lasts; none of the durations is damaged.
+    const struct {
+        const char* name;
+        std::string times;
+        int64_t samples;
+        int64_t from;
+    } cases[] = {
+        {"33 ms each", words("stts", {0, 3, 1, 33, 1, 34, 1, 33}) + words("ctts", {0, 2, 1, 100, 2, 0}), 3, 100},
+        {"decode times bunched",
+         words("stts", {0, 2, 3, 9, 1, 105}) + words("ctts", {0, 4, 1, 167, 1, 91, 1, 49, 1, 106}), 4, 167},
+    };
+    for (const auto& [name, times, samples, from] : cases) {
+        SCOPED_TRACE(name);
+        const std::string tables = times + words("stsc", {0, 1, 1, samples, 1}) + words("stco", {0, 1, kDataOffset}) +
+                                   words("stsz", {0, 1, samples});
+        const auto format = videoFormat({.tables = tables,
+                                         .edits = words("elst", {0, 1, 20, from, 0x10000}),
+                                         .timeScale = 1000,
+                                         .headerDuration = 20,
+                                         .mediaDuration = 33},
+                                        std::string(static_cast<size_t>(samples), 'x'));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(getMediaFrameCount(format), 1);
+        ShownSamples shown;
+        EXPECT_EQ(getVideoShownSamples(format, shown), Result::Ok);
+        EXPECT_EQ(shown.shownFrom, from);
+    }
+}
+
 TEST_F(Mp4BuiltFile, DerivesApertureAndDisplaySize)
 {
     const Rect whole{0, 0, 720, 576};

@@ -314,6 +314,37 @@ TEST_P(Decoding, AStreamThatStartsInTheMiddleOfAGroupDecodesFromItsFirstKeyFrame
     EXPECT_EQ(rig.decodeOneByOne({0, 4, 1, 6}), (Frames{kNoFrame, 4, kNoFrame, 6}));
 }
 
+TEST_P(Decoding, LeadingPicturesThatTheDecoderDropsShowTheFirstPictureThatItGives)
+{
+    // Frames 0 and 1 are decoded after the key frame 2 and refer to a picture before the stream's start, as at the
+    // start of a cut; 6 and 7 lead the key frame 8 and come from the group before.
+    const std::string types = repeated("bbIbbP", 4);
+    Frames wholeStream = range(0, 24);
+    wholeStream[0] = wholeStream[1] = 2;
+    {
+        Rig rig(types, GetParam());
+        rig.decoder->dropsLeading = true;
+        EXPECT_EQ(rig.decode(range(0, 24)), wholeStream);
+        EXPECT_TRUE(rig.succeeded);
+    }
+    const struct {
+        Frames wanted, shown;
+    } cases[] = {{{1}, {2}}, {{0, 7}, {2, 7}}, {{1, 0, 4}, {2, 2, 4}}, {{6, 1}, {6, 2}}};
+    for (const auto& [wanted, shown] : cases) {
+        Rig rig(types, GetParam());
+        rig.decoder->dropsLeading = true;
+        EXPECT_EQ(rig.decode(wanted), shown) << wanted.front();
+        EXPECT_EQ(rig.decodeOneByOne(wanted), shown) << wanted.front();
+    }
+    // They stand in only for a picture that the decoder gave: with the key frame damaged, they are missing.
+    Rig rig(types, GetParam());
+    rig.decoder->dropsLeading = true;
+    rig.failAt(2);
+    const Frames numbers = rig.decode(range(0, 24));
+    EXPECT_EQ(Frames(numbers.begin(), numbers.begin() + 3), (Frames{kNoFrame, kNoFrame, kNoFrame}));
+    EXPECT_EQ(Frames(numbers.begin() + 8, numbers.end()), range(8, 24));
+}
+
 TEST_P(Decoding, ADamagedSampleCostsOnlyItselfAndWhatRefersToIt)
 {
     for (const bool isUnreadable : {false, true}) {

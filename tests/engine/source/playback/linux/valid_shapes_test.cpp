@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -262,6 +263,34 @@ ShapeFiles makeShape(const Shape& shape, const std::filesystem::path& folder)
     return {Mp4::save(folder / "prefix units.mp4", Mp4::withVideoTrack(file, track)), reference};
 }
 
+/// The first number of each line of ffprobe's output that starts with one.
+std::vector<std::pair<int64_t, std::string>> probed(const std::filesystem::path& path, const std::string& options)
+{
+    std::istringstream lines(
+        outputOf("ffprobe -v error -select_streams v " + options + " -of csv=p=0 " + shellWord(path)));
+    std::vector<std::pair<int64_t, std::string>> found;
+    for (std::string line; std::getline(lines, line);) {
+        size_t end = 0;
+        if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            found.emplace_back(std::stoll(line, &end), line.substr(end));
+    }
+    return found;
+}
+
+/// How many samples the file shows before the first picture that ffmpeg decodes, even when told to show all: pictures
+/// at the start of a cut that refer to samples from before it, and that its decoders leave out.
+int64_t leadingPicturesLeftOut(const std::filesystem::path& path)
+{
+    const auto frames = probed(path, "-flags2 showall -show_entries frame=pts");
+    if (frames.empty())
+        return 0;
+    const int64_t firstTime = frames.front().first;
+    // Packets that ffmpeg marks as discarded lie outside the edit.
+    return std::ranges::count_if(probed(path, "-show_entries packet=pts,flags"), [&](const auto& packet) {
+        return packet.first < firstTime && packet.second.find('D') == std::string::npos;
+    });
+}
+
 /// Every picture that ffmpeg decodes of a file in presentation order, also those that it leaves out unless told to show
 /// all, and which of them it shows by itself.
 struct FfmpegFrames {
@@ -270,8 +299,12 @@ struct FfmpegFrames {
     std::string pictures;
     std::vector<bool> isShown;
     int64_t firstShown = -1; ///< The first picture that it shows by itself; -1 for none.
+    /// The frames that the file shows before ffmpeg's first picture, which it does not decode: the module counts them,
+    /// and they show that first picture.
+    int64_t leading = 0;
 
-    explicit FfmpegFrames(const std::filesystem::path& path) : pictures(decoded(path, "-flags2 showall"))
+    explicit FfmpegFrames(const std::filesystem::path& path)
+        : pictures(decoded(path, "-flags2 showall")), leading(leadingPicturesLeftOut(path))
     {
         const std::string shown = decoded(path, "");
         size_t next = 0;
@@ -286,6 +319,8 @@ struct FfmpegFrames {
     }
 
     int64_t count() const { return std::ssize(isShown); }
+    /// The frames that the module counts.
+    int64_t frames() const { return count() + (count() > 0 ? leading : 0); }
     std::vector<uint8_t> operator[](int64_t index) const
     {
         const auto* at = reinterpret_cast<const uint8_t*>(pictures.data()) + static_cast<size_t>(index) * kBytes;
@@ -316,9 +351,9 @@ int64_t framesCountedByTheReader(const std::filesystem::path& path)
     return MediaAttr::getMediaFrameCount(format).value_or(-1);
 }
 
-/// What is wrong with the module's frame at an index, if anything. A frame that ffmpeg leaves out may be missing; if
-/// not, those before the first picture that ffmpeg shows hold the first picture that the module finds whole, which
-/// comes no later than ffmpeg's, and the others are what ffmpeg decodes when told to show all.
+/// What is wrong with the module's frame at an index of ffmpeg's, if anything. A frame that ffmpeg leaves out may be
+/// missing; if not, those before the first picture that ffmpeg shows hold the first picture that the module finds
+/// whole, which comes no later than ffmpeg's, and the others are what ffmpeg decodes when told to show all.
 std::optional<std::string> faultOf(const FfmpegFrames& reference, int64_t index, IMediaSample* frame,
                                    int64_t firstWhole)
 {
@@ -334,6 +369,20 @@ std::optional<std::string> faultOf(const FfmpegFrames& reference, int64_t index,
          << ", ffmpeg's is " << (isHeld ? firstNumber + index : reference.numberOf(index))
          << (isLeftOut ? " (which ffmpeg shows only when told to show all)" : "");
     return text.str();
+}
+
+/// What is wrong with the module's frame, if anything: the leading frames that ffmpeg does not decode show its first
+/// picture, and those after them are ffmpeg's frames from its first on.
+std::optional<std::string> faultOfFrame(const FfmpegFrames& reference, int64_t index, IMediaSample* frame,
+                                        int64_t firstWhole)
+{
+    if (index >= reference.leading)
+        return faultOf(reference, index - reference.leading, frame, firstWhole);
+    if (frame && pixelsOf(frame) == reference[0])
+        return std::nullopt;
+    return "frame " + std::to_string(index) + " is " +
+           (frame ? "picture " + std::to_string(frameNumberOf(frame)) : std::string("missing")) +
+           ", which ffmpeg leaves out; it must show ffmpeg's first, picture " + std::to_string(reference.numberOf(0));
 }
 
 /// The frames of some requests that are wrong: how many, the first, and a list.
@@ -352,11 +401,11 @@ struct Faults {
 };
 
 /// Reads every frame at once and some alone, and fails with the first wrong frame of each way. There must be as many
-/// frames as ffmpeg decodes when told to show all.
+/// frames as ffmpeg decodes when told to show all, and the leading ones that it leaves out.
 void expectFfmpegsFrames(const std::string& name, const ShapeFiles& files, uint32_t seed)
 {
     const FfmpegFrames reference(files.reference);
-    const int64_t frames = reference.count();
+    const int64_t frames = reference.frames();
     EXPECT_EQ(framesCountedByTheReader(files.read), frames) << name << ": the frames that the reader counts";
     OpenedClip clip(files.read);
     if (reference.firstShown < 0) {
@@ -365,13 +414,13 @@ void expectFfmpegsFrames(const std::string& name, const ShapeFiles& files, uint3
         return;
     }
     ASSERT_TRUE(clip.isOpen) << name;
-    const int64_t firstWhole = std::clamp<int64_t>(frameNumberOf(clip.frame(0).get()) -
+    const int64_t firstWhole = std::clamp<int64_t>(frameNumberOf(clip.frame(reference.leading).get()) -
                                                        reference.numberOf(reference.firstShown) + reference.firstShown,
                                                    0, reference.firstShown);
     const auto check = [&](const std::vector<int64_t>& indices, Faults& faults) {
         const auto decoded = decodeFrames(clip.stream, indices);
         for (size_t i = 0; i < indices.size(); ++i)
-            faults.add(indices[i], faultOf(reference, indices[i], decoded[i].get(), firstWhole));
+            faults.add(indices[i], faultOfFrame(reference, indices[i], decoded[i].get(), firstWhole));
     };
     std::vector<int64_t> all(static_cast<size_t>(frames));
     std::iota(all.begin(), all.end(), 0);
@@ -427,6 +476,28 @@ TEST(ValidShapes, KnownShapesGiveFfmpegsFrames)
         {.encode = &encodeNamed("H.264 16 B"),
          .cut = Cut{.syncSample = 1, .framesAfter = 3, .samples = 8},
          .steps = DecodeSteps::Bunched},
+        // Cuts whose first pictures refer to samples before them and are shown, for want of an edit or past a pause.
+        {.encode = &encodeNamed("HEVC 8 B"),
+         .cut = Cut{.syncSample = 1, .framesAfter = 3, .samples = 8},
+         .timeScale = 90000,
+         .edits = false},
+        {.encode = &encodeNamed("MPEG-4"),
+         .cut = Cut{.syncSample = 1, .framesAfter = 2, .samples = 7},
+         .timeScale = 600,
+         .edits = false},
+        {.encode = &encodeNamed("HEVC 8 B"),
+         .cut = Cut{.syncSample = 1, .framesAfter = 3, .samples = 7},
+         .pauseAt = 0.2,
+         .timeScale = 600,
+         .steps = DecodeSteps::SixtyFourTicks},
+        // Cuts whose media headers span less than one of their samples lasts.
+        {.encode = &encodeNamed("H.264 intra refresh with B"),
+         .cut = Cut{.syncSample = 3, .framesAfter = 0, .samples = 4},
+         .timeScale = 1000,
+         .steps = DecodeSteps::Bunched},
+        {.encode = &encodeNamed("MPEG-4"),
+         .cut = Cut{.syncSample = 3, .framesAfter = 0, .samples = 3},
+         .timeScale = 1000},
     };
     for (size_t number = 0; number < std::size(shapes); ++number)
         expectShape("known shape " + std::to_string(number + 1), shapes[number], 1);
