@@ -16,6 +16,8 @@ std::filesystem::path buildDirectory();
 std::vector<uint8_t> readFile(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+/// The names of what a folder holds, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 /// A new, empty folder that is removed with its content.
 class TemporaryDirectory {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 
 #include <sys/xattr.h>
@@ -15,15 +14,6 @@ namespace Tollerwyn::Host {
 namespace {
 
 namespace Support = Tollerwyn::Test;
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
-}
 
 bool isMarked(const std::filesystem::path& file)
 {
@@ -39,7 +29,7 @@ TEST(TemporaryFile, TakesItsPlaceUnderANewNameOrOverAnOldFileAndIsGoneIfItNeverD
         TemporaryFile file;
         ASSERT_FALSE(file.make(folder.path(), ".wav", false, TemporaryNaming::MayBeUnnamed));
         std::ofstream(file.path()) << "written";
-        EXPECT_EQ(namesIn(folder.path()).size(), std::string(name) == "new.wav" ? 1U : 2U);
+        EXPECT_EQ(Support::namesIn(folder.path()).size(), std::string(name) == "new.wav" ? 1U : 2U);
         ASSERT_FALSE(file.putInPlace(folder / name));
         EXPECT_EQ(Support::readText(folder / name), "written");
         EXPECT_FALSE(isMarked(folder / name));
@@ -49,7 +39,7 @@ TEST(TemporaryFile, TakesItsPlaceUnderANewNameOrOverAnOldFileAndIsGoneIfItNeverD
         ASSERT_FALSE(dropped.make(folder.path(), ".wav", false, TemporaryNaming::MayBeUnnamed));
         std::ofstream(dropped.path()) << "dropped";
     }
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"new.wav", "old.wav"}));
+    EXPECT_EQ(Support::namesIn(folder.path()), (std::vector<std::string>{"new.wav", "old.wav"}));
 }
 
 TEST(TemporaryFile, ANamedOneHasTheEndingAndTheMarkUntilItTakesItsPlace)
@@ -63,7 +53,7 @@ TEST(TemporaryFile, ANamedOneHasTheEndingAndTheMarkUntilItTakesItsPlace)
     if (!isMarked(file.path()))
         GTEST_SKIP() << "this file system keeps no attributes of users";
     ASSERT_FALSE(file.putInPlace(folder / "movie.mp4"));
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"movie.mp4"});
+    EXPECT_EQ(Support::namesIn(folder.path()), std::vector<std::string>{"movie.mp4"});
     EXPECT_FALSE(isMarked(folder / "movie.mp4"));
 }
 

@@ -14,15 +14,6 @@ namespace {
 
 namespace Support = Tollerwyn::Test;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
-}
-
 TEST(TemporaryFile, IsTheOneNewFileWhileItWaitsAndLeavesOnlyWhatTookItsPlace)
 {
     const Support::TemporaryDirectory folder;
@@ -37,13 +28,13 @@ TEST(TemporaryFile, IsTheOneNewFileWhileItWaitsAndLeavesOnlyWhatTookItsPlace)
             if (std::filesystem::exists(folder / "new.wav"))
                 waiting.emplace_back("new.wav");
             std::ranges::sort(waiting);
-            EXPECT_EQ(namesIn(folder.path()), waiting);
+            EXPECT_EQ(Support::namesIn(folder.path()), waiting);
             if (*name) {
                 ASSERT_FALSE(file.putInPlace(folder / name));
                 EXPECT_EQ(Support::readText(folder / name), "written");
             }
         }
-        EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"new.wav", "old.wav"}));
+        EXPECT_EQ(Support::namesIn(folder.path()), (std::vector<std::string>{"new.wav", "old.wav"}));
     }
 }
 
@@ -55,10 +46,10 @@ TEST(TemporaryFile, AUserFileBesideOneNamedLikeATemporaryIsNoMark)
     Support::writeFile(folder / name, std::vector<uint8_t>{'m', 'i', 'n', 'e'});
     const std::string beside = name + ":morvelt.temporary";
     std::ofstream(folder / beside) << name;
-    if (namesIn(folder.path()).size() != 2)
+    if (Support::namesIn(folder.path()).size() != 2)
         GTEST_SKIP() << "this disk keeps that name as a stream of the file, as its own mark";
     removeAbandonedTemporaries(folder.path());
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{name, beside}));
+    EXPECT_EQ(Support::namesIn(folder.path()), (std::vector<std::string>{name, beside}));
 }
 
 } // namespace
